@@ -1,0 +1,63 @@
+// The progress window "gsThermometerBar": a label "Progress", a bar and a percent caption,
+// driven by a value from 0 to 100. Each change redraws the bar and lets the window repaint.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tessarine::platform {
+
+class ProgressView;
+
+// The window's model: what the Qt view draws and what tests read.
+class ThermometerBar {
+ public:
+  static constexpr int kBarWidth = 380;
+
+  explicit ThermometerBar(ProgressView* view = nullptr) : view_(view) {}
+  ~ThermometerBar();
+
+  void show();
+  void set_value(int value);  // clamped to 0..100; redraws the view
+  int value() const { return value_; }
+  int bar_width() const { return value_ * kBarWidth / 100; }
+  std::string caption() const { return std::to_string(value_) + "%"; }
+  bool visible() const { return visible_; }
+  void release();  // closes the window
+  // Every value assigned, in order (tests read it).
+  const std::vector<int>& history() const { return history_; }
+
+ private:
+  ProgressView* view_;
+  int value_ = 0;
+  bool visible_ = false;
+  std::vector<int> history_;
+};
+
+// Draws a ThermometerBar; the Qt layer implements it, and a headless run has none.
+class ProgressView {
+ public:
+  virtual ~ProgressView() = default;
+  virtual void shown(const ThermometerBar& bar) = 0;
+  virtual void changed(const ThermometerBar& bar) = 0;  // redraw and let the window repaint
+  virtual void released(const ThermometerBar& bar) = 0;
+};
+
+// The stepping convention of a table walk: start + (end - start) * recno / count, rounded with
+// halves upward (recno and count include rows marked deleted), assigned only when it changes.
+class ProgressStep {
+ public:
+  ProgressStep(ThermometerBar& bar, int meterstart, int meterend) : bar_(bar), start_(meterstart), end_(meterend) {}
+  void at(std::size_t recno, std::size_t count);
+
+ private:
+  ThermometerBar& bar_;
+  int start_, end_;
+  int last_ = -1;
+};
+
+// The batch runners' rule: the whole part of done / total * 100.
+int whole_share(std::size_t done, std::size_t total);
+
+}  // namespace tessarine::platform

@@ -1,0 +1,108 @@
+// A DBF table file with its memo file and its index tags (held in memory).
+//
+// Records are numbered from 1 in physical order; rows marked deleted are counted. Every write
+// goes straight to the file. Errors (a truncated or foreign file, a memo pointer past the end,
+// a write to a table opened read-only or exclusively elsewhere) throw XbaseError naming the file.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/value.h"
+
+namespace tessarine::xbase {
+
+class XbaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class OpenMode { Shared, Exclusive, ReadOnly };
+
+class Table;
+
+// An index key: bytes that sort in key order. A character key is the text as stored (padded);
+// a number is encoded so that byte order is numeric order (see key_of).
+using IndexKey = std::string;
+using KeyFunction = std::function<IndexKey(const Table&, std::size_t recno)>;
+
+IndexKey key_of(const Value& v, FieldType type = FieldType::Character);
+IndexKey key_of_number(double d);
+
+struct TagDef {
+  std::string name;      // tag name, looked up without regard to case
+  std::string field;     // the field it is built on, or empty for an expression tag
+  KeyFunction key;       // set for an expression tag
+  bool numeric = false;  // an expression tag whose keys are numbers (seek encodes numbers)
+};
+
+class Table {
+ public:
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Opens a table file. The name is looked up without regard to case, with or without ".dbf".
+  static std::shared_ptr<Table> open(const std::filesystem::path& file, OpenMode mode = OpenMode::Shared);
+  // Creates (overwriting) a table file: version 0x30 with an .fpt memo file when a field needs
+  // one, version 0x03 without. The new table is open shared, as open() leaves it.
+  static std::shared_ptr<Table> create(const std::filesystem::path& file, std::vector<FieldDef> fields);
+  // A table held only in memory (query cursors); same behaviour, no files.
+  static std::shared_ptr<Table> create_memory(std::string name, std::vector<FieldDef> fields);
+
+  const std::filesystem::path& path() const;  // empty for a memory table
+  const std::string& name() const;            // file stem as found on disk, or the cursor name
+  OpenMode mode() const;
+  bool in_memory() const;
+
+  const std::vector<FieldDef>& fields() const;
+  int field_index(std::string_view name) const;  // -1 when the table has no such field
+  const FieldDef& field(int index) const;
+  bool has_field(std::string_view name) const { return field_index(name) >= 0; }
+
+  std::size_t record_count() const;  // rows marked deleted included
+  bool deleted(std::size_t recno) const;
+  Value get(std::size_t recno, int field) const;
+  Value get(std::size_t recno, std::string_view field) const;  // throws on an unknown field
+
+  void put(std::size_t recno, int field, const Value& v);
+  void put(std::size_t recno, std::string_view field, const Value& v);
+  std::size_t append_blank();  // returns the new record number
+  void set_deleted(std::size_t recno, bool deleted);
+  void pack();  // needs the table opened exclusively
+  void zap();   // needs the table opened exclusively
+
+  // Index tags, kept in memory and in step with every write.
+  void add_tag(TagDef tag);
+  void add_tag(std::string_view name, std::string_view field);
+  bool has_tag(std::string_view name) const;
+  std::vector<TagDef> tags() const;
+  void drop_tags();
+  // Record numbers in the tag's key order (equal keys in record order).
+  const std::vector<std::size_t>& tag_order(std::string_view tag) const;
+  IndexKey tag_key(std::string_view tag, std::size_t recno) const;
+  bool tag_numeric(std::string_view tag) const;
+
+  // Copies the table (every row, deleted flags kept) into a new file, with its tags.
+  std::shared_ptr<Table> copy_to(const std::filesystem::path& file, bool with_tags = true) const;
+  // Appends the rows of another table, field by field by name; returns the rows appended.
+  std::size_t append_from(const Table& other, bool skip_deleted = true);
+
+  struct Impl;
+
+ private:
+  explicit Table(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Finds a file in a folder without regard to case ("Prefs.DBF" finds "prefs.dbf"). Returns the
+// path as it exists, or the folder joined with the name when nothing matches.
+std::filesystem::path find_file(const std::filesystem::path& folder, std::string_view name);
+
+}  // namespace tessarine::xbase
