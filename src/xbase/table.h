@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -94,11 +95,18 @@ class Table {
   // Appends the rows of another table, field by field by name; returns the rows appended.
   std::size_t append_from(const Table& other, bool skip_deleted = true);
 
+  // A count that changes with every write to the table (a value, an appended row, a deleted
+  // mark, pack, zap), so that a cache built over the table can tell that it is out of date.
+  // Every writing member calls touch().
+  std::uint64_t generation() const { return generation_; }
+  void touch() { ++generation_; }
+
   struct Impl;
 
  private:
   explicit Table(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+  std::uint64_t generation_ = 0;
 };
 
 // Finds a file in a folder without regard to case ("Prefs.DBF" finds "prefs.dbf"). Returns the
