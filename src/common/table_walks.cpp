@@ -1,0 +1,95 @@
+#include "common/table_walks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "xbase/text.h"
+
+namespace tessarine::common {
+
+int field_of(const xbase::Table& t, std::string_view field) {
+  int i = t.field_index(field);
+  if (i < 0) throw xbase::XbaseError("table " + t.name() + " has no field " + std::string(field));
+  return i;
+}
+
+long long id_at(const xbase::Table& t, std::size_t recno, int field) {
+  return static_cast<long long>(std::llround(t.get(recno, field).number()));
+}
+
+std::size_t first_row_with(const xbase::Table& t, std::string_view field, long long id) {
+  int f = field_of(t, field);
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r)
+    if (id_at(t, r, f) == id) return r;
+  return 0;
+}
+
+std::unordered_map<long long, std::size_t> first_rows_by(const xbase::Table& t, std::string_view field) {
+  int f = field_of(t, field);
+  std::unordered_map<long long, std::size_t> out;
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) out.emplace(id_at(t, r, f), r);
+  return out;
+}
+
+std::vector<std::size_t> rows_with(const xbase::Table& t, std::string_view field, long long id) {
+  int f = field_of(t, field);
+  std::vector<std::size_t> out;
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r)
+    if (id_at(t, r, f) == id) out.push_back(r);
+  return out;
+}
+
+long long max_id(const xbase::Table& t, std::string_view field) {
+  int f = field_of(t, field);
+  long long best = 0;
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) best = std::max(best, id_at(t, r, f));
+  return best;
+}
+
+namespace {
+bool same_value(const xbase::Value& stored, const xbase::Value& v, const xbase::FieldDef& def) {
+  using xbase::FieldType;
+  switch (def.type) {
+    case FieldType::Character:
+      return stored.text() == xbase::pad(v.text(), static_cast<std::size_t>(def.width));
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::General:
+      return stored.text() == v.text();
+    case FieldType::Numeric:
+    case FieldType::Float:
+    case FieldType::Integer:
+    case FieldType::Currency:
+      return std::fabs(stored.number() - v.number()) < 1e-9;
+    case FieldType::Logical:
+      return stored.logical() == v.logical();
+    default:
+      return stored == v;
+  }
+}
+}  // namespace
+
+bool put_if_changed(xbase::Table& t, std::size_t recno, int field, const xbase::Value& v) {
+  if (same_value(t.get(recno, field), v, t.field(field))) return false;
+  t.put(recno, field, v);
+  return true;
+}
+
+bool put_if_changed(xbase::Table& t, std::size_t recno, std::string_view field, const xbase::Value& v) {
+  return put_if_changed(t, recno, field_of(t, field), v);
+}
+
+void copy_row_by_name(const xbase::Table& from, std::size_t from_recno, xbase::Table& to, std::size_t to_recno) {
+  const auto& fields = to.fields();
+  for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+    int src = from.field_index(fields[static_cast<std::size_t>(i)].name);
+    if (src < 0) continue;
+    to.put(to_recno, i, from.get(from_recno, src));
+  }
+}
+
+bool begins_with_blank(std::string_view s) { return s.empty() || s.front() == ' '; }
+
+bool blank(std::string_view s) { return xbase::trim_view(s).empty(); }
+
+}  // namespace tessarine::common

@@ -1,0 +1,193 @@
+#include "import/download_offer.h"
+
+#include "common/end_program.h"
+#include "common/table_walks.h"
+#include "xbase/text.h"
+
+namespace tessarine::import {
+
+using common::begins_with_blank;
+using common::blank;
+using xbase::Value;
+
+namespace {
+
+bool read_online(std::string_view web) { return xbase::search_equal(web, "Y"); }
+
+}  // namespace
+
+bool has_download_candidates(common::Env& env) {
+  auto& s = env.session;
+  xbase::Session::SelectGuard keep(s);
+  s.use("download");
+  const xbase::Table& linkpar = s.use("linkpar").table();
+  const xbase::Table& writings = s.use("writings").table();
+  int routine = common::field_of(writings, "routine");
+  int web = common::field_of(writings, "web");
+  int wid = common::field_of(writings, "writingid");
+  int partext = common::field_of(linkpar, "partext");
+
+  // Only the writings that may be candidates need their first paragraph, so the paragraph
+  // table is walked once at most.
+  std::vector<long long> wanted;
+  for (std::size_t r = 1, n = writings.record_count(); r <= n; ++r) {
+    if (begins_with_blank(writings.get(r, routine).text())) continue;
+    if (begins_with_blank(writings.get(r, web).text())) continue;
+    wanted.push_back(common::id_at(writings, r, wid));
+  }
+  if (wanted.empty()) return false;
+  auto first = common::first_rows_by(linkpar, "writingid");
+  for (long long id : wanted) {
+    auto it = first.find(id);
+    if (it == first.end() || blank(linkpar.get(it->second, partext).text())) return true;
+  }
+  return false;
+}
+
+void checkup2(common::Env& env, const RoutineRegistry& routines) {
+  bool any = has_download_candidates(env);
+  env.session.use("writings").clear_filter();
+  if (any) {
+    auto answer = env.ui.message("Would you like to download them now?", "Download and import documents from Internet",
+                                 platform::Buttons::YesNo, platform::Icon::Question, platform::DefaultButton::Second);
+    if (answer == platform::Answer::Yes) gtest9(env, routines);
+  }
+  env.session.use("writings").clear_filter();
+}
+
+const std::vector<DownloadChooser::Column>& DownloadChooser::columns() {
+  static const std::vector<Column> cols = {
+      {"Include", "yes_no", 50}, {"Status", "status", 60}, {"Writer", "writer", 140}, {"Title", "title", 240},
+      {"WebURL", "weburl", 340}, {"Year", "year", 40},     {"Type", "rectype", 60},
+  };
+  return cols;
+}
+
+DownloadChooser::DownloadChooser(common::Env& env, const RoutineRegistry& routines) : env_(env), routines_(routines) {}
+
+xbase::Table& DownloadChooser::table() const { return env_.session.use("download").table(); }
+
+void DownloadChooser::prepare() {
+  auto& s = env_.session;
+  xbase::Table& writings = s.use("writings").table();
+  xbase::Table& download = s.use("download").table();
+  int yes_no = common::field_of(download, "yes_no");
+  int status = common::field_of(download, "status");
+  int d_routine = common::field_of(download, "routine");
+  int w_routine = common::field_of(writings, "routine");
+  int w_web = common::field_of(writings, "web");
+  auto first = common::first_rows_by(writings, "writingid");
+  int d_wid = common::field_of(download, "writingid");
+
+  for (std::size_t r = 1, n = download.record_count(); r <= n; ++r) common::put_if_changed(download, r, yes_no, Value(false));
+
+  for (std::size_t r = 1, n = download.record_count(); r <= n; ++r) {
+    std::string state;
+    auto it = first.find(common::id_at(download, r, d_wid));
+    // A row whose writing does not exist copies its routine nowhere and can never run.
+    if (it != first.end()) {
+      std::size_t w = it->second;
+      std::string name = download.get(r, d_routine).text();
+      common::put_if_changed(writings, w, w_routine, Value(name));
+      bool has_routine = !blank(name);
+      bool online = read_online(writings.get(w, w_web).text());
+      if (has_routine && online) {
+        // Only a routine the program knows may be offered; Download would otherwise run nothing.
+        if (is_plain_routine_name(name) && routines_.has(name))
+          state = "Available";
+        else
+          env_.ui.message(xbase::trim(name) + " not found");
+      } else if (has_routine) {
+        state = "Complete";
+      }
+    }
+    common::put_if_changed(download, r, status, Value(state));
+  }
+
+  for (std::size_t r = 1, n = download.record_count(); r <= n; ++r)
+    if (xbase::search_equal(download.get(r, status).text(), "Available")) common::put_if_changed(download, r, yes_no, Value(true));
+
+  s.use("download").go_top();
+}
+
+std::size_t DownloadChooser::row_count() const { return table().record_count(); }
+
+bool DownloadChooser::included(std::size_t row) const { return table().get(row + 1, "yes_no").logical(); }
+
+void DownloadChooser::set_included(std::size_t row, bool on) {
+  common::put_if_changed(table(), row + 1, "yes_no", Value(on));
+}
+
+std::string DownloadChooser::cell(std::size_t row, std::size_t column) const {
+  const auto& cols = columns();
+  if (column >= cols.size()) return {};
+  xbase::Table& t = table();
+  int f = t.field_index(cols[column].field);
+  if (f < 0) return {};
+  Value v = t.get(row + 1, f);
+  if (column == 0) return v.logical() ? "Y" : "";
+  if (v.is_number()) {
+    double d = v.number();
+    return d == static_cast<double>(static_cast<long long>(d)) ? std::to_string(static_cast<long long>(d)) : v.text();
+  }
+  return xbase::trim(v.text());
+}
+
+void DownloadChooser::select_all() {
+  xbase::Table& t = table();
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) common::put_if_changed(t, r, "yes_no", Value(true));
+  refresh();
+}
+
+void DownloadChooser::deselect_all() {
+  xbase::Table& t = table();
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) common::put_if_changed(t, r, "yes_no", Value(false));
+  refresh();
+}
+
+void DownloadChooser::download() {
+  std::size_t n = table().record_count();
+  for (std::size_t r = 1; r <= n; ++r) {
+    xbase::Table& t = table();
+    if (r > t.record_count()) break;
+    if (!t.get(r, "yes_no").logical()) continue;
+    if (!xbase::search_equal(t.get(r, "status").text(), "Available")) continue;
+    std::string name = xbase::trim(t.get(r, "routine").text());
+    const Routine* routine = routines_.find(name);
+    if (!routine) {
+      env_.ui.message(name + " not found");
+      continue;
+    }
+    env_.session.use("download").go(r);
+    bool ok = false;
+    try {
+      ok = (*routine)(env_);
+    } catch (const common::EndProgram&) {
+      throw;
+    } catch (const std::exception& e) {
+      env_.ui.message(e.what());
+    }
+    // The routine may have selected or closed other tables.
+    xbase::WorkArea& area = env_.session.use("download");
+    area.go(r);
+    if (ok) common::put_if_changed(area.table(), r, "status", Value("Complete"));
+    refresh();
+  }
+  release();
+}
+
+void DownloadChooser::exit() { release(); }
+
+void DownloadChooser::refresh() {
+  if (on_refresh) on_refresh();
+  env_.ui.process_events();
+}
+
+void gtest9(common::Env& env, const RoutineRegistry& routines) {
+  DownloadChooser chooser(env, routines);
+  chooser.prepare();
+  env.ui.run_modal(chooser);
+  env.session.use("writings");
+}
+
+}  // namespace tessarine::import

@@ -1,0 +1,40 @@
+#include "import/routines.h"
+
+#include <stdexcept>
+
+#include "xbase/text.h"
+
+namespace tessarine::import {
+
+RoutineRegistry& RoutineRegistry::global() {
+  static RoutineRegistry registry;
+  return registry;
+}
+
+void RoutineRegistry::add(std::string_view name, Routine routine) {
+  if (!is_plain_routine_name(name)) throw std::invalid_argument("not a plain routine name: " + std::string(name));
+  routines_[xbase::upper(xbase::trim(name))] = std::move(routine);
+}
+
+const Routine* RoutineRegistry::find(std::string_view name) const {
+  auto it = routines_.find(xbase::upper(xbase::trim(name)));
+  return it == routines_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> RoutineRegistry::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, routine] : routines_) out.push_back(name);
+  return out;
+}
+
+bool is_plain_routine_name(std::string_view name) {
+  std::string_view n = xbase::trim_view(name);
+  if (n.empty()) return false;
+  for (unsigned char c : n) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace tessarine::import

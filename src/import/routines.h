@@ -1,0 +1,52 @@
+// Import routines run by name: the download chooser, the navigator and the batch runners call a
+// routine by the name a table holds. Only names registered here can run; a name is compared
+// without regard to case and without surrounding blanks.
+//
+// A routine finds its own writing, marks it held locally once its pages are processed, leaves
+// its paragraphs as table ff in download/<its name>/, and returns whether it succeeded.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/env.h"
+
+namespace tessarine::import {
+
+using Routine = std::function<bool(common::Env&)>;
+
+class RoutineRegistry {
+ public:
+  // The registry the program runs routines from; the import families add theirs to it.
+  static RoutineRegistry& global();
+
+  // Adds (or replaces) a routine. The name must be a plain name (see is_plain_routine_name).
+  void add(std::string_view name, Routine routine);
+  // The routine of that name, or nullptr.
+  const Routine* find(std::string_view name) const;
+  bool has(std::string_view name) const { return find(name) != nullptr; }
+  // The registered names in upper case, in name order.
+  std::vector<std::string> names() const;
+
+ private:
+  std::map<std::string, Routine> routines_;  // key: trimmed upper-case name
+};
+
+// Adds a routine to the global registry when the program starts (a namespace-scope object in
+// the routine's own file). The file must be linked in: reference it from the family's
+// registration function when the linker could drop it.
+struct RegisterRoutine {
+  RegisterRoutine(std::string_view name, Routine routine) {
+    RoutineRegistry::global().add(name, std::move(routine));
+  }
+};
+
+// A routine name that may become a folder name under download/: letters, digits, "_" and "-",
+// at least one of them, and nothing else (no blanks, dots or slashes). Surrounding blanks of a
+// padded field are not part of the name.
+bool is_plain_routine_name(std::string_view name);
+
+}  // namespace tessarine::import

@@ -1,0 +1,116 @@
+// Repairs of paragraph ids, of a moved summary section, of council writers and of writings
+// left without paragraphs.
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/library_ids.h"
+#include "common/table_walks.h"
+#include "startup/repairs.h"
+#include "xbase/text.h"
+
+namespace tessarine::startup {
+
+using common::field_of;
+using common::id_at;
+using common::put_if_changed;
+using xbase::Value;
+namespace ids = common::ids;
+
+void fixlinkpar(common::Env& env) {
+  auto& s = env.session;
+  s.close_all();
+  xbase::Table& linkpar = s.use("linkpar").table();
+  int f = field_of(linkpar, "linkparid");
+  std::size_t n = linkpar.record_count();
+  std::vector<std::size_t> zero;
+  for (std::size_t r = 1; r <= n; ++r)
+    if (id_at(linkpar, r, f) == 0) zero.push_back(r);
+  if (zero.empty()) return;
+  // Every row without an id is numbered, not only the first run of them, and no number already
+  // in use is handed out again: a later start would otherwise number the rest from the same
+  // start value and give two paragraphs one id.
+  std::unordered_set<long long> used;
+  used.reserve(n);
+  for (std::size_t r = 1; r <= n; ++r) used.insert(id_at(linkpar, r, f));
+  long long next = ids::kFirstNumberedParagraph;
+  for (std::size_t r : zero) {
+    do ++next;
+    while (used.count(next));
+    linkpar.put(r, f, Value(next));
+  }
+}
+
+void fixsumm(common::Env& env) {
+  auto& s = env.session;
+  xbase::Table& linkpar = s.use("linkpar").table();
+  int l_sec = field_of(linkpar, "sectionid");
+  std::vector<std::size_t> rows = common::rows_with(linkpar, "writingid", ids::kMovedWriting);
+  if (!rows.empty() && id_at(linkpar, rows.front(), l_sec) == ids::kNewSummarySection) return;
+  for (std::size_t r : rows)
+    if (id_at(linkpar, r, l_sec) == ids::kOldSummarySection) linkpar.put(r, l_sec, Value(ids::kNewSummarySection));
+  xbase::Table& sections = s.use("sections").table();
+  int s_sec = field_of(sections, "sectionid");
+  int s_wid = field_of(sections, "writingid");
+  for (std::size_t r : common::rows_with(sections, "writingid", ids::kMovedWriting))
+    if (id_at(sections, r, s_sec) == ids::kOldSummarySection) put_if_changed(sections, r, s_wid, Value(0));
+}
+
+void fixec(common::Env& env) {
+  auto& s = env.session;
+  xbase::Table& linkpar = s.use("linkpar").table();
+  int l_pid = field_of(linkpar, "personid");
+  std::size_t first = common::first_row_with(linkpar, "writingid", ids::kCouncilTestWriting);
+  if (first != 0 && id_at(linkpar, first, l_pid) != ids::kCouncilTestPerson) return;
+
+  xbase::Table& person = s.use("person").table();
+  xbase::Table& writings = s.use("writings").table();
+  int p_council = field_of(person, "councilno");
+  int p_pid = field_of(person, "personid");
+  int p_name = field_of(person, "father1");
+  int w_pid = field_of(writings, "personid");
+  int w_wid = field_of(writings, "writingid");
+  int l_wid = field_of(linkpar, "writingid");
+
+  std::unordered_map<long long, std::vector<std::size_t>> paragraphs;
+  for (std::size_t r = 1, n = linkpar.record_count(); r <= n; ++r) paragraphs[id_at(linkpar, r, l_wid)].push_back(r);
+
+  for (std::size_t p = 1, n = person.record_count(); p <= n; ++p) {
+    if (id_at(person, p, p_council) == 0) continue;
+    long long council = id_at(person, p, p_pid);
+    env.ui.transient("Correcting " + xbase::trim(person.get(p, p_name).text()));
+    for (std::size_t w = 1, m = writings.record_count(); w <= m; ++w) {
+      if (id_at(writings, w, w_pid) != council) continue;
+      auto it = paragraphs.find(id_at(writings, w, w_wid));
+      if (it == paragraphs.end()) continue;
+      for (std::size_t r : it->second) put_if_changed(linkpar, r, l_pid, Value(council));
+    }
+  }
+}
+
+void fixmiss(common::Env& env) {
+  auto& s = env.session;
+  xbase::Table& writings = s.use("writings").table();
+  std::size_t test = common::first_row_with(writings, "writingid", ids::kMissingTestWriting);
+  if (test == 0 || common::blank(writings.get(test, "titleshort").text())) return;
+
+  xbase::Table& linkpar = s.use("linkpar").table();
+  int l_wid = field_of(linkpar, "writingid");
+  std::unordered_set<long long> with_paragraphs;
+  for (std::size_t r = 1, n = linkpar.record_count(); r <= n; ++r) with_paragraphs.insert(id_at(linkpar, r, l_wid));
+
+  int w_wid = field_of(writings, "writingid");
+  int w_pid = field_of(writings, "personid");
+  int w_short = field_of(writings, "titleshort");
+  int w_long = field_of(writings, "titlelong");
+  std::size_t n = writings.record_count();
+  for (std::size_t w = 1; w <= n; ++w) {
+    env.ui.transient("Removing duplicates " + std::to_string(w) + " of " + std::to_string(n));
+    if (with_paragraphs.count(id_at(writings, w, w_wid))) continue;
+    put_if_changed(writings, w, w_pid, Value(0));
+    put_if_changed(writings, w, w_short, Value(""));
+    put_if_changed(writings, w, w_long, Value(""));
+  }
+  env.ui.transient("Ready");
+}
+
+}  // namespace tessarine::startup
