@@ -1,0 +1,82 @@
+// Finding the paragraphs of `linkpar` that hold the search words.
+//
+// A paragraph matches when its text, upper-cased byte for byte with the Windows-1252 table,
+// contains the first word upper-cased the same way, and the second word when there is one, and
+// when the filter admits it. Two roads give exactly the same rows in the same order:
+//  - plain_search walks the table row by row (the reference);
+//  - LinkparCache keeps the columns the search needs, and the upper-cased texts end to end, in
+//    memory, and scans them on every core. It is rebuilt whenever the table has been written
+//    since it was built, so it never answers from stale data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reader/search_filter.h"
+
+namespace tessarine::xbase {
+class Table;
+}
+
+namespace tessarine::reader {
+
+struct TextQuery {
+  std::string word1;         // trimmed, not empty
+  std::string word2;         // trimmed; empty for a one-word search
+  bool after_blank = false;  // a word counts only where a blank stands before it
+};
+
+// Record numbers of the matching rows, ordered by `bookseq`, then `linkparid` (rows that tie on
+// both, such as rows still without an id, stay in record order). Rows marked deleted are left
+// out while `hide_deleted` is on.
+std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_deleted, const ParagraphFilter& filter,
+                                      const TextQuery& query);
+
+class LinkparCache {
+ public:
+  explicit LinkparCache(unsigned threads = 0);  // 0: one per core
+
+  // Builds the cache when it is missing or stale, then scans it.
+  std::vector<std::size_t> search(const std::shared_ptr<xbase::Table>& linkpar, bool hide_deleted,
+                                  const ParagraphFilter& filter, const TextQuery& query);
+
+  // Builds (or rebuilds) the cache over the table now.
+  void build(const std::shared_ptr<xbase::Table>& linkpar);
+  // True when the cache describes the table as it is now.
+  bool fresh(const xbase::Table& linkpar) const;
+  void invalidate();
+  std::size_t rows() const { return rows_; }
+
+ private:
+  struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time{};
+    bool operator==(const FileStamp&) const = default;
+  };
+  struct Stamp {
+    const xbase::Table* table = nullptr;
+    std::uint64_t generation = 0;
+    std::size_t records = 0;
+    FileStamp dbf, memo;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp stamp_of(const xbase::Table& t);
+
+  unsigned threads_;
+  bool built_ = false;
+  Stamp stamp_;
+  std::weak_ptr<xbase::Table> table_;
+  std::size_t rows_ = 0;
+  std::vector<std::uint8_t> deleted_;
+  std::vector<std::uint16_t> cats_;
+  std::vector<long long> personid_, writingid_;
+  std::vector<std::uint32_t> order_;  // row indexes (record number - 1) in result order
+  std::vector<std::uint64_t> offset_;  // rows_ + 1 offsets into text_
+  std::string text_;                   // every text, upper-cased, end to end
+};
+
+}  // namespace tessarine::reader

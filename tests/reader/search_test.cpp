@@ -1,0 +1,417 @@
+// The text searches end to end over small libraries: which rows reach linkpar2 and in what
+// order, the messages and the 500 question, and the fast road against the plain one.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+#include "platform/variables.h"
+#include "reader/search.h"
+#include "support/fixture.h"
+#include "xbase/session.h"
+#include "xbase/table.h"
+#include "xbase/text.h"
+
+namespace tessarine::reader {
+namespace {
+
+using support::Field;
+using support::Rows;
+using xbase::Value;
+
+class RecordingUi : public platform::Ui {
+ public:
+  std::vector<platform::MessageBox> boxes;
+  std::vector<std::string> transients;
+  std::deque<platform::Answer> answers;
+
+  platform::Answer message(const platform::MessageBox& box) override {
+    boxes.push_back(box);
+    if (answers.empty()) return box.buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::No;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void transient(const std::string& text) override { transients.push_back(text); }
+  void transient_wait(const std::string& text) override { transients.push_back(text); }
+  std::optional<std::filesystem::path> save_file(const std::string&, const std::filesystem::path&,
+                                                 const std::string&) override {
+    return std::nullopt;
+  }
+  bool open_in_desktop_browser(const std::string&) override { return false; }
+  void show_table(const platform::GridTable&) override {}
+  void run_modal(platform::Dialog& d) override { d.release(); }
+  void process_events() override {}
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (auto& b : boxes) out.push_back(b.text);
+    return out;
+  }
+};
+
+const std::vector<Field> kLinkpar = {
+    {"linkparid", 'N', 10}, {"sectionid", 'N', 10}, {"writingid", 'N', 10}, {"personid", 'N', 10},
+    {"partext", 'M', 0},    {"par", 'N', 5},        {"book", 'C', 20},      {"chapter", 'N', 5},
+    {"verse", 'N', 5},      {"abbrev", 'C', 10},    {"bookseq", 'N', 10},   {"link1", 'C', 200},
+    {"refind", 'C', 1},
+};
+
+// One paragraph: id, writing, writer, book, bookseq, text.
+Rows::value_type para(long long id, long long writing, long long person, const std::string& book, double bookseq,
+                      const std::string& text) {
+  return {Value(static_cast<double>(id)), Value(1), Value(static_cast<double>(writing)),
+          Value(static_cast<double>(person)), Value(text), Value(1), Value(book), Value(0), Value(0),
+          Value("ab"), Value(bookseq), Value(""), Value("")};
+}
+
+std::vector<long long> ids_of(xbase::Session& s, std::string_view table) {
+  std::vector<long long> out;
+  xbase::Table& t = s.area(table).table();
+  for (std::size_t r = 1; r <= t.record_count(); ++r) out.push_back(t.get(r, "linkparid").integer());
+  return out;
+}
+
+std::vector<std::vector<std::string>> contents(xbase::Session& s, std::string_view table) {
+  std::vector<std::vector<std::string>> out;
+  xbase::Table& t = s.area(table).table();
+  for (std::size_t r = 1; r <= t.record_count(); ++r) {
+    std::vector<std::string> row;
+    for (int f = 0; f < static_cast<int>(t.fields().size()); ++f) row.push_back(t.get(r, f).text());
+    out.push_back(row);
+  }
+  return out;
+}
+
+struct Library {
+  support::TempLibrary lib;
+  std::unique_ptr<xbase::Session> session;
+  RecordingUi ui;
+  platform::Variables vars;
+  LinkparCache cache{4};
+
+  explicit Library(const Rows& rows, const std::vector<std::size_t>& deleted = {}) {
+    lib.table("linkpar", kLinkpar, rows, deleted);
+    session = std::make_unique<xbase::Session>(lib.folder());
+    session->set_hide_deleted(true);
+  }
+  SearchContext ctx(bool fast) { return SearchContext{*session, ui, vars, fast ? &cache : nullptr}; }
+  bool all(std::string_view w1, std::string_view w2 = "", bool fast = true) {
+    auto c = ctx(fast);
+    return writings_search(c, w1, w2, WritingsBoxes{}, 'S', 0, 0, false);
+  }
+};
+
+class SearchRoads : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SearchRoads, WordsMatchIgnoringCaseInsideWordsInAnyOrder) {
+  Library l({
+      para(10, 1, 1, "CCC", 5, "Amazing Grace how sweet"),   // 1
+      para(11, 1, 1, "CCC", 1, "the human race"),            // 2
+      para(12, 1, 1, "CCC", 5, "peace and GRACE"),           // 3
+      para(13, 1, 1, "CCC", 5, "grace deleted"),             // 4, deleted
+      para(9, 1, 1, "CCC", 5, "no match here"),              // 5
+      para(8, 1, 1, "CCC", 5, "Peace first, then grace"),    // 6
+  }, {4});
+  struct Case {
+    const char* w1;
+    const char* w2;
+    std::vector<long long> ids;  // in bookseq, linkparid order
+  };
+  const Case cases[] = {
+      {"race", "", {11, 8, 10, 12}},
+      {"  GRACE ", "", {8, 10, 12}},
+      {"grace", "peace", {8, 12}},
+      {"peace", "grace", {8, 12}},
+      {"grace", "race", {8, 10, 12}},  // both words may share one occurrence
+      {"zzz", "", {}},
+  };
+  for (const Case& c : cases) {
+    l.all(c.w1, c.w2, GetParam());
+    EXPECT_EQ(ids_of(*l.session, "linkpar2"), c.ids) << c.w1 << "/" << c.w2;
+  }
+}
+
+TEST_P(SearchRoads, ResultTableHoldsTheWordsThenEveryParagraphField) {
+  Library l({para(42, 7, 83, "CCC", 3, "Full of grace.")});
+  ASSERT_TRUE(l.all(" grace", "", GetParam()));
+  xbase::Table& t = l.session->area("linkpar2").table();
+  ASSERT_EQ(t.fields().size(), kLinkpar.size() + 2);
+  EXPECT_TRUE(xbase::iequal(t.field(0).name, "wsearch1"));
+  EXPECT_EQ(t.field(0).width, 5);
+  EXPECT_TRUE(xbase::iequal(t.field(1).name, "wsearch2"));
+  EXPECT_EQ(t.field(1).width, 1);
+  for (std::size_t i = 0; i < kLinkpar.size(); ++i) EXPECT_TRUE(xbase::iequal(t.field(int(i) + 2).name, kLinkpar[i].name));
+  ASSERT_EQ(t.record_count(), 1u);
+  EXPECT_EQ(t.get(1, "wsearch1").text(), "grace");
+  EXPECT_EQ(t.get(1, "wsearch2").text(), " ");
+  EXPECT_EQ(t.get(1, "partext").text(), "Full of grace.");
+  EXPECT_EQ(t.get(1, "personid").integer(), 83);
+  EXPECT_EQ(xbase::trim(t.get(1, "book").text()), "CCC");
+
+  ASSERT_TRUE(l.all("grace", "full", GetParam()));
+  EXPECT_EQ(l.session->area("linkpar2").table().get(1, "wsearch2").text(), "full");
+}
+
+TEST_P(SearchRoads, MoreThan500MatchesAsksWhetherToKeepTheFirst500) {
+  Rows rows;
+  for (int i = 0; i < 501; ++i) rows.push_back(para(1000 - i, 1, 1, "PR", i % 3, "word " + std::to_string(i)));
+  Library l(rows);
+
+  l.ui.answers = {platform::Answer::Yes};
+  ASSERT_TRUE(l.all("word", "", GetParam()));
+  ASSERT_EQ(l.ui.boxes.size(), 1u);
+  const platform::MessageBox& q = l.ui.boxes[0];
+  EXPECT_EQ(q.text, "Only show first 500?");
+  EXPECT_EQ(q.title, "501 matches found");
+  EXPECT_EQ(q.buttons, platform::Buttons::YesNo);
+  EXPECT_EQ(q.icon, platform::Icon::Stop);
+  EXPECT_EQ(q.default_button, platform::DefaultButton::Second);
+  EXPECT_EQ(l.ui.transients.back(), "501 matches found in 1 seconds");
+  std::vector<long long> kept = ids_of(*l.session, "linkpar2");
+  ASSERT_EQ(kept.size(), 500u);
+  EXPECT_EQ(ids_of(*l.session, "linkpar3"), kept);
+  // The first 500 in result order: bookseq 0 first, highest bookseq's largest id dropped.
+  EXPECT_EQ(kept.front(), 502);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), 1000 - 2), 0);  // bookseq 2, the largest id
+
+  l.ui.answers = {platform::Answer::No};
+  ASSERT_TRUE(l.all("word", "", GetParam()));
+  EXPECT_EQ(ids_of(*l.session, "linkpar2").size(), 501u);
+
+  l.ui.boxes.clear();
+  ASSERT_TRUE(l.all("word", "2", GetParam()));  // far fewer rows: no question
+  EXPECT_TRUE(l.ui.boxes.empty());
+}
+
+TEST_P(SearchRoads, Exactly500MatchesAskNothing) {
+  Rows rows;
+  for (int i = 0; i < 500; ++i) rows.push_back(para(i + 1, 1, 1, "PR", 1, "word"));
+  Library l(rows);
+  ASSERT_TRUE(l.all("word", "", GetParam()));
+  EXPECT_TRUE(l.ui.boxes.empty());
+  EXPECT_EQ(ids_of(*l.session, "linkpar2").size(), 500u);
+}
+
+TEST_P(SearchRoads, MessagesWhenThereIsNothingToShow) {
+  Library l({para(1, 3663, 5, "CATH", 1, "Abbey of the monks"), para(2, 9, 5, "PR", 1, "Another text")});
+  auto ctx = l.ctx(GetParam());
+
+  // A second word alone: the variables are replaced, no query runs.
+  l.all("grace", "", GetParam());
+  l.ui.boxes.clear();
+  l.ui.transients.clear();
+  EXPECT_FALSE(writings_search(ctx, "   ", "monks", WritingsBoxes{}, 'S', 0, 0, false));
+  EXPECT_EQ(l.ui.texts(), std::vector<std::string>{"You must enter a word to search"});
+  EXPECT_TRUE(l.ui.transients.empty());
+  EXPECT_EQ(l.vars.str("msearch1"), "");
+  EXPECT_EQ(l.vars.str("msearch3"), "monks");
+
+  l.ui.boxes.clear();
+  EXPECT_FALSE(writings_search(ctx, "zebra", "", WritingsBoxes{}, 'S', 0, 0, false));
+  EXPECT_EQ(l.ui.texts(), std::vector<std::string>{"No matches"});
+  EXPECT_EQ(l.ui.transients.back(), "0 matches found in 1 seconds");
+  EXPECT_TRUE(ids_of(*l.session, "linkpar2").empty());
+
+  // The encyclopedia's text search says so before any count, and keeps to its writing.
+  l.ui.boxes.clear();
+  l.ui.transients.clear();
+  EXPECT_FALSE(encyclopedia_text_search(ctx, "another", ""));
+  EXPECT_EQ(l.ui.texts(), std::vector<std::string>{"No matches found"});
+  EXPECT_TRUE(l.ui.transients.empty());
+  EXPECT_TRUE(encyclopedia_text_search(ctx, "monks", ""));
+  EXPECT_EQ(ids_of(*l.session, "linkpar2"), std::vector<long long>{1});
+  EXPECT_EQ(l.vars.str("msearch2"), "AND (");
+
+  // The Bookmarks tab shows its page even when empty.
+  l.ui.boxes.clear();
+  EXPECT_TRUE(bookmarks_search(ctx, "zebra", "", WritingsBoxes{}));
+  EXPECT_TRUE(l.ui.boxes.empty());
+  EXPECT_TRUE(ids_of(*l.session, "linkpar2").empty());
+}
+
+TEST_P(SearchRoads, BookmarksMatchAWordOnlyAfterABlank) {
+  struct Case {
+    const char* text;
+    bool found;
+  };
+  const Case cases[] = {
+      {"won a race today", true}, {"by grace alone", false}, {"race to the end", false},
+      {"line\nrace", false},      {"the \"race\"", false},    {"tab\trace", false},
+      {"two  RACES", true},
+  };
+  Rows rows;
+  for (std::size_t i = 0; i < std::size(cases); ++i) rows.push_back(para(long(i) + 1, 1, 1, "PR", 1, cases[i].text));
+  Library l(rows);
+  auto ctx = l.ctx(GetParam());
+  ASSERT_TRUE(bookmarks_search(ctx, "race", "", WritingsBoxes{}));
+  std::vector<long long> expected;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    if (cases[i].found) expected.push_back(long(i) + 1);
+  EXPECT_EQ(ids_of(*l.session, "linkpar2"), expected);
+  // Both words need a blank before them.
+  ASSERT_TRUE(bookmarks_search(ctx, "race", "today", WritingsBoxes{}));
+  EXPECT_EQ(ids_of(*l.session, "linkpar2"), std::vector<long long>{1});
+  ASSERT_TRUE(bookmarks_search(ctx, "race", "won", WritingsBoxes{}));
+  EXPECT_TRUE(ids_of(*l.session, "linkpar2").empty());
+}
+
+TEST_P(SearchRoads, BrowseModeAndCategoryBoxes) {
+  Library l({
+      para(1, 100, 83, "CCC", 1, "grace in the catechism"),
+      para(2, 101, 83, "Genesis", 1, "grace in a verse"),
+      para(3, 100, 84, "PR", 1, "grace elsewhere"),
+      para(4, 102, 467, "Ephesians", 1, "grace by Dravik"),
+      para(5, 103, 9, "EC", 1, "grace of a council"),
+  });
+  auto ctx = l.ctx(GetParam());
+  WritingsBoxes none;
+  ASSERT_TRUE(writings_search(ctx, "grace", "", none, 'B', 83, 100, true));
+  EXPECT_EQ(ids_of(*l.session, "linkpar2"), std::vector<long long>{1});
+  ASSERT_TRUE(writings_search(ctx, "grace", "", none, 'B', 83, 100, false));
+  EXPECT_EQ(ids_of(*l.session, "linkpar2"), (std::vector<long long>{1, 2}));
+  EXPECT_EQ(l.vars.str("msearch2"), " AND personid=83");
+
+  WritingsBoxes early;
+  early.fathers = true;
+  ASSERT_TRUE(writings_search(ctx, "grace", "", early, 'S', 0, 0, false));
+  EXPECT_EQ(ids_of(*l.session, "linkpar2"), std::vector<long long>{5});
+  early.dravik = true;
+  early.extra_shown = true;
+  ASSERT_TRUE(writings_search(ctx, "grace", "", early, 'S', 0, 0, false));
+  EXPECT_EQ(ids_of(*l.session, "linkpar2"), (std::vector<long long>{4, 5}));
+  early.saints = true;
+  ASSERT_TRUE(writings_search(ctx, "grace", "", early, 'S', 0, 0, false));
+  EXPECT_EQ(ids_of(*l.session, "linkpar2"), (std::vector<long long>{1, 2, 3, 4, 5}));
+
+  BibleBoxes bible;
+  bible.current_writingid = 101;
+  ASSERT_TRUE(bible_search(ctx, "grace", "", bible));
+  EXPECT_EQ(ids_of(*l.session, "linkpar2"), std::vector<long long>{2});
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchPlainAndFast, SearchRoads, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "fast" : "plain"; });
+
+// A library with the cases that trip a fast scanner: deleted rows, empty texts, words at the very
+// start and end of texts and split across two neighbouring texts, mixed-case book names, codes
+// sharing a prefix, letters above 127, rows tying on bookseq and id.
+Rows tricky_rows() {
+  const std::vector<std::string> books = {"CCC", "CCCX", "CC", "CODE", "CODEX", "EC", "ED", "EA", "EE", "CD",
+                                          "CL", "CM", "CN", "CV", "POPE", "POP", "OT", "AP", "PR", "CATH",
+                                          "Ecclesiastes", "Ephesians", "Colossians", "1 Corinthians", "\xC9" "CC", ""};
+  const std::vector<std::string> words = {"grace", "GRACE", "Grace", "gra", "ce", "race", "peace", "\xE9t\xE9",
+                                          "\xC9T\xC9", "caf\xE9", "CAF\xC9", "the", "and", " ", ".", "amen"};
+  std::mt19937 rng(12345);
+  Rows rows;
+  for (int i = 0; i < 6000; ++i) {
+    std::string text;
+    int n = static_cast<int>(rng() % 12);
+    for (int k = 0; k < n; ++k) {
+      text += words[rng() % words.size()];
+      if (rng() % 3) text += ' ';
+    }
+    if (i % 97 == 0) text.clear();
+    if (i % 89 == 0) text = "grace";                  // the word is the whole text
+    if (i % 83 == 0) text += "gra";                   // and the next text begins with "ce"
+    if (i % 83 == 1) text = "ce" + text;
+    long long id = (i % 211 == 0) ? 0 : 5000 - (i % 1700);
+    long long person = (i % 13 == 0) ? 467 : (i % 17 == 0) ? 83 : i % 5;
+    long long writing = (i % 7 == 0) ? 3663 : (i % 11 == 0) ? 807 : 900 + i % 4;
+    rows.push_back(para(id, writing, person, books[rng() % books.size()], double(i % 9), text));
+  }
+  return rows;
+}
+
+std::vector<std::size_t> tricky_deleted() {
+  std::vector<std::size_t> d;
+  for (std::size_t r = 3; r <= 6000; r += 37) d.push_back(r);
+  return d;
+}
+
+TEST(SearchFastRoad, GivesTheSameResultTablesAsThePlainWalk) {
+  Library l(tricky_rows(), tricky_deleted());
+  l.cache = LinkparCache(8);
+
+  using Run = std::function<bool(SearchContext&)>;
+  auto all_boxes = [] {
+    WritingsBoxes b;
+    b.ccc = b.canon = b.councils = b.doctors = b.fathers = b.nonchristian = b.other = b.popes = b.classics = true;
+    b.dravik = b.velmorant = b.extra_shown = true;
+    return b;
+  };
+  auto one = [](bool WritingsBoxes::*m, bool extra) {
+    WritingsBoxes b;
+    b.*m = true;
+    b.extra_shown = extra;
+    return b;
+  };
+  BibleBoxes kjv_niv;
+  kjv_niv.search_translation = false;
+  kjv_niv.ticked[0] = kjv_niv.ticked[2] = true;
+  BibleBoxes current;
+  current.current_writingid = 807;
+
+  const std::vector<std::pair<std::string, Run>> searches = {
+      {"grace everywhere", [](SearchContext& c) { return writings_search(c, "grace", "", {}, 'S', 0, 0, false); }},
+      {"split word", [](SearchContext& c) { return writings_search(c, "gRAce", "", {}, 'S', 0, 0, false); }},
+      {"accented", [](SearchContext& c) { return writings_search(c, "\xC9t\xE9", "", {}, 'S', 0, 0, false); }},
+      {"caf\xE9 and the", [](SearchContext& c) { return writings_search(c, "caf\xE9", "THE", {}, 'S', 0, 0, false); }},
+      {"blank and stop", [](SearchContext& c) { return writings_search(c, "e .", "", {}, 'S', 0, 0, false); }},
+      {"every category box",
+       [&](SearchContext& c) { return writings_search(c, "peace", "", all_boxes(), 'S', 0, 0, false); }},
+      {"catechism", [&](SearchContext& c) { return writings_search(c, "a", "", one(&WritingsBoxes::ccc, true), 'S', 0, 0, false); }},
+      {"canon", [&](SearchContext& c) { return writings_search(c, "a", "", one(&WritingsBoxes::canon, true), 'S', 0, 0, false); }},
+      {"early", [&](SearchContext& c) { return writings_search(c, "a", "", one(&WritingsBoxes::fathers, false), 'S', 0, 0, false); }},
+      {"classics", [&](SearchContext& c) { return writings_search(c, "a", "", one(&WritingsBoxes::classics, false), 'S', 0, 0, false); }},
+      {"dravik", [&](SearchContext& c) { return writings_search(c, "race", "", one(&WritingsBoxes::dravik, true), 'S', 0, 0, false); }},
+      {"browse writer", [&](SearchContext& c) { return writings_search(c, "grace", "amen", {}, 'B', 467, 0, false); }},
+      {"browse writing", [&](SearchContext& c) { return writings_search(c, "the", "", {}, 'B', 83, 3663, true); }},
+      {"bible boxes", [&](SearchContext& c) { return bible_search(c, "and", "", kjv_niv); }},
+      {"bible current", [&](SearchContext& c) { return bible_search(c, "grace", "", current); }},
+      {"encyclopedia", [](SearchContext& c) { return encyclopedia_text_search(c, "grace", "peace"); }},
+      {"bookmarks", [](SearchContext& c) { return bookmarks_search(c, "race", "", {}); }},
+      {"bookmarks two", [](SearchContext& c) { return bookmarks_search(c, "grace", "amen", {}); }},
+      {"nothing", [](SearchContext& c) { return writings_search(c, "zebra", "", {}, 'S', 0, 0, false); }},
+  };
+  for (const auto& [name, run] : searches) {
+    auto plain = l.ctx(false);
+    l.ui.answers = {platform::Answer::No};
+    bool shown_plain = run(plain);
+    auto expected = contents(*l.session, "linkpar2");
+    auto fast = l.ctx(true);
+    l.ui.answers = {platform::Answer::No};
+    bool shown_fast = run(fast);
+    EXPECT_EQ(shown_fast, shown_plain) << name;
+    EXPECT_EQ(contents(*l.session, "linkpar2"), expected) << name;
+    EXPECT_FALSE(expected.empty() && name != "nothing") << name << " finds nothing: a weak case";
+  }
+}
+
+TEST(SearchFastRoad, FollowsEveryWriteToTheTable) {
+  Library l({para(1, 1, 1, "PR", 1, "grace"), para(2, 1, 1, "PR", 1, "nothing")});
+  auto fast = l.ctx(true);
+  auto found = [&](const char* w) {
+    writings_search(fast, w, "", {}, 'S', 0, 0, false);
+    return ids_of(*l.session, "linkpar2");
+  };
+  ASSERT_EQ(found("grace"), std::vector<long long>{1});
+  xbase::Table& t = l.session->area("linkpar").table();
+
+  t.put(2, "partext", Value("more grace"));
+  EXPECT_EQ(found("grace"), (std::vector<long long>{1, 2}));
+  t.put(2, "bookseq", Value(0));
+  EXPECT_EQ(found("grace"), (std::vector<long long>{2, 1}));
+  std::size_t r = t.append_blank();
+  t.put(r, "linkparid", Value(3));
+  t.put(r, "partext", Value("grace again"));
+  t.put(r, "bookseq", Value(5));
+  EXPECT_EQ(found("grace"), (std::vector<long long>{2, 1, 3}));
+  t.set_deleted(1, true);
+  EXPECT_EQ(found("grace"), (std::vector<long long>{2, 3}));
+}
+
+}  // namespace
+}  // namespace tessarine::reader
