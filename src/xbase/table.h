@@ -89,6 +89,17 @@ class Table {
   const std::vector<std::size_t>& tag_order(std::string_view tag) const;
   IndexKey tag_key(std::string_view tag, std::size_t recno) const;
   bool tag_numeric(std::string_view tag) const;
+  // Place of a record in the tag's order (from 0).
+  std::size_t tag_position(std::string_view tag, std::size_t recno) const;
+  // First place in the tag's order whose key is not below `key`.
+  std::size_t tag_lower_bound(std::string_view tag, const IndexKey& key) const;
+
+  // A blank value of the field's type, as a blank row holds it.
+  Value blank_value(int field) const;
+  // Appends rows at once (values in field order; a short row leaves its last fields blank).
+  void append_rows(const std::vector<std::vector<Value>>& rows);
+  unsigned char version() const;    // the header's version byte
+  unsigned char code_page() const;  // the header's code-page byte
 
   // Copies the table (every row, deleted flags kept) into a new file, with its tags.
   std::shared_ptr<Table> copy_to(const std::filesystem::path& file, bool with_tags = true) const;

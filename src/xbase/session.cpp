@@ -1,0 +1,498 @@
+#include "xbase/session.h"
+
+#include "xbase/text.h"
+
+namespace tessarine::xbase {
+
+namespace {
+// Evaluates a predicate with the area standing on another record, then puts it back.
+struct Standing {
+  std::size_t& recno;
+  bool& eof;
+  bool& bof;
+  std::size_t saved_recno;
+  bool saved_eof, saved_bof;
+  Standing(std::size_t& r, bool& e, bool& b, std::size_t at)
+      : recno(r), eof(e), bof(b), saved_recno(r), saved_eof(e), saved_bof(b) {
+    recno = at;
+    eof = bof = false;
+  }
+  ~Standing() {
+    recno = saved_recno;
+    eof = saved_eof;
+    bof = saved_bof;
+  }
+};
+}  // namespace
+
+WorkArea::WorkArea(Session& session, std::string alias, std::shared_ptr<Table> table)
+    : session_(&session), alias_(std::move(alias)), table_(std::move(table)) {}
+
+const std::vector<std::size_t>* WorkArea::order_vector() const {
+  if (order_.empty()) return nullptr;
+  return &table_->tag_order(order_);
+}
+
+bool WorkArea::visible(std::size_t recno) const {
+  if (recno < 1 || recno > table_->record_count()) return false;
+  if (session_->hide_deleted() && table_->deleted(recno)) return false;
+  if (filter_) {
+    auto* self = const_cast<WorkArea*>(this);
+    Standing s(self->recno_, self->eof_, self->bof_, recno);
+    return filter_(*this);
+  }
+  return true;
+}
+
+std::size_t WorkArea::recno() const {
+  if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return table_->record_count() + 1;
+  return recno_;
+}
+
+// Positions by place in the current order. Places run 0..n-1.
+namespace {
+struct Walker {
+  const Table& table;
+  const std::vector<std::size_t>* order;
+  std::size_t size() const { return order ? order->size() : table.record_count(); }
+  std::size_t at(std::size_t place) const { return order ? (*order)[place] : place + 1; }
+};
+}  // namespace
+
+void WorkArea::go_top() {
+  Walker w{*table_, order_vector()};
+  const std::size_t n = w.size();
+  bof_ = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t r = w.at(i);
+    if (visible(r)) {
+      recno_ = r;
+      eof_ = false;
+      moved();
+      return;
+    }
+  }
+  recno_ = table_->record_count() + 1;
+  eof_ = bof_ = true;
+  moved();
+}
+
+void WorkArea::go_bottom() {
+  Walker w{*table_, order_vector()};
+  bof_ = false;
+  for (std::size_t i = w.size(); i > 0; --i) {
+    const std::size_t r = w.at(i - 1);
+    if (visible(r)) {
+      recno_ = r;
+      eof_ = false;
+      moved();
+      return;
+    }
+  }
+  recno_ = table_->record_count() + 1;
+  eof_ = bof_ = true;
+  moved();
+}
+
+void WorkArea::go(std::size_t recno) {
+  if (recno < 1 || recno > table_->record_count())
+    throw XbaseError(table_->name() + ": record " + std::to_string(recno) + " is out of range");
+  recno_ = recno;
+  eof_ = bof_ = false;
+  moved();
+}
+
+void WorkArea::skip(long n) {
+  Walker w{*table_, order_vector()};
+  const std::size_t size = w.size();
+  if (n == 0) {
+    moved();
+    return;
+  }
+  // The place to start from: the current row's place, or past either end.
+  long place;
+  if (eof_) {
+    if (n > 0) {
+      moved();
+      return;
+    }
+    place = static_cast<long>(size);
+  } else if (order_.empty()) {
+    place = static_cast<long>(recno_) - 1;
+  } else {
+    place = static_cast<long>(table_->tag_position(order_, recno_));
+  }
+  const long step = n > 0 ? 1 : -1;
+  long remaining = n > 0 ? n : -n;
+  long last_visible = -1;
+  while (remaining > 0) {
+    place += step;
+    if (place < 0 || place >= static_cast<long>(size)) break;
+    if (visible(w.at(static_cast<std::size_t>(place)))) {
+      --remaining;
+      last_visible = place;
+    }
+  }
+  if (remaining == 0) {
+    recno_ = w.at(static_cast<std::size_t>(last_visible));
+    eof_ = bof_ = false;
+  } else if (step > 0) {
+    recno_ = table_->record_count() + 1;
+    eof_ = true;
+    bof_ = false;
+  } else {
+    // Ran past the top: stand on the first visible row with the beginning flag set.
+    bof_ = true;
+    eof_ = false;
+    bool any = false;
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::size_t r = w.at(i);
+      if (visible(r)) {
+        recno_ = r;
+        any = true;
+        break;
+      }
+    }
+    if (!any) {
+      recno_ = table_->record_count() + 1;
+      eof_ = true;
+    }
+  }
+  moved();
+}
+
+Value WorkArea::get(std::string_view field) const {
+  const int i = table_->field_index(field);
+  if (i < 0) throw XbaseError(table_->name() + ": no field named " + std::string(field));
+  if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return table_->blank_value(i);
+  return table_->get(recno_, i);
+}
+
+std::string WorkArea::str(std::string_view field) const { return get(field).text(); }
+double WorkArea::num(std::string_view field) const { return get(field).number(); }
+bool WorkArea::logical(std::string_view field) const { return get(field).logical(); }
+
+void WorkArea::replace(std::string_view field, const Value& v) {
+  if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return;
+  table_->put(recno_, field, v);
+}
+
+void WorkArea::append_blank() {
+  recno_ = table_->append_blank();
+  eof_ = bof_ = false;
+  moved();
+}
+
+void WorkArea::delete_row() {
+  if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return;
+  table_->set_deleted(recno_, true);
+}
+
+void WorkArea::recall() {
+  if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return;
+  table_->set_deleted(recno_, false);
+}
+
+bool WorkArea::deleted() const {
+  if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return false;
+  return table_->deleted(recno_);
+}
+
+bool WorkArea::locate(Predicate p) {
+  locate_ = std::move(p);
+  Walker w{*table_, order_vector()};
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const std::size_t r = w.at(i);
+    if (!visible(r)) continue;
+    bool hit;
+    {
+      Standing s(recno_, eof_, bof_, r);
+      hit = locate_(*this);
+    }
+    if (hit) {
+      recno_ = r;
+      eof_ = bof_ = false;
+      found_ = true;
+      moved();
+      return true;
+    }
+  }
+  recno_ = table_->record_count() + 1;
+  eof_ = true;
+  bof_ = false;
+  found_ = false;
+  moved();
+  return false;
+}
+
+bool WorkArea::continue_locate() {
+  if (!locate_ || eof_) {
+    found_ = false;
+    return false;
+  }
+  Walker w{*table_, order_vector()};
+  std::size_t start = order_.empty() ? recno_ : table_->tag_position(order_, recno_) + 1;
+  for (std::size_t i = start; i < w.size(); ++i) {
+    const std::size_t r = w.at(i);
+    if (!visible(r)) continue;
+    bool hit;
+    {
+      Standing s(recno_, eof_, bof_, r);
+      hit = locate_(*this);
+    }
+    if (hit) {
+      recno_ = r;
+      eof_ = bof_ = false;
+      found_ = true;
+      moved();
+      return true;
+    }
+  }
+  recno_ = table_->record_count() + 1;
+  eof_ = true;
+  found_ = false;
+  moved();
+  return false;
+}
+
+void WorkArea::set_order(std::string_view tag) {
+  if (tag.empty()) {
+    set_order_off();
+    return;
+  }
+  if (!table_->has_tag(tag)) throw XbaseError(table_->name() + ": no index tag named " + std::string(tag));
+  for (const auto& t : table_->tags())
+    if (iequal(t.name, tag)) order_ = t.name;
+}
+
+void WorkArea::set_order_off() { order_.clear(); }
+
+namespace {
+// The encoded key a seek looks for on a tag, and whether a stored key matches it.
+IndexKey seek_key(const Table& t, const std::string& tag, const Value& key) {
+  if (t.tag_numeric(tag)) return key_of_number(key.number());
+  if (key.is_date()) return key.date().to_dbf();
+  if (key.is_logical()) return key.logical() ? "T" : "F";
+  if (key.is_number())
+    throw XbaseError(t.name() + ": a number cannot be sought on the text tag " + tag);
+  return key.text();
+}
+}  // namespace
+
+bool WorkArea::seek(const Value& key) {
+  if (order_.empty()) throw XbaseError(table_->name() + ": no index order is set for a seek");
+  const IndexKey k = seek_key(*table_, order_, key);
+  const bool numeric = table_->tag_numeric(order_);
+  const auto& order = table_->tag_order(order_);
+  for (std::size_t i = table_->tag_lower_bound(order_, k); i < order.size(); ++i) {
+    const std::size_t r = order[i];
+    const IndexKey stored = table_->tag_key(order_, r);
+    const bool match = numeric ? stored == k : search_equal(stored, k);
+    if (!match) break;
+    if (visible(r)) {
+      recno_ = r;
+      eof_ = bof_ = false;
+      found_ = true;
+      moved();
+      return true;
+    }
+  }
+  recno_ = table_->record_count() + 1;
+  eof_ = true;
+  bof_ = false;
+  found_ = false;
+  moved();
+  return false;
+}
+
+void WorkArea::set_filter(Predicate p) { filter_ = std::move(p); }
+void WorkArea::clear_filter() { filter_ = nullptr; }
+
+void WorkArea::set_relation(std::string child_alias, KeyExpr key) {
+  relations_.push_back({lower(child_alias), std::move(key)});
+  moved();
+}
+
+void WorkArea::clear_relations() { relations_.clear(); }
+
+void WorkArea::moved() {
+  for (const auto& rel : relations_) {
+    WorkArea* child = session_->find(rel.child);
+    if (!child || child == this) continue;
+    if (eof_) {
+      child->recno_ = child->table_->record_count() + 1;
+      child->eof_ = true;
+      child->bof_ = false;
+      child->found_ = false;
+      child->moved();
+      continue;
+    }
+    const Value key = rel.key(*this);
+    if (child->order_.empty()) {
+      // Without an order a numeric key is a record number.
+      const double n = key.number();
+      if (!key.is_text() && n >= 1 && n <= static_cast<double>(child->table_->record_count())) {
+        child->go(static_cast<std::size_t>(n));
+      } else {
+        child->recno_ = child->table_->record_count() + 1;
+        child->eof_ = true;
+        child->bof_ = false;
+        child->moved();
+      }
+      continue;
+    }
+    child->seek(key);  // moves its own children too
+  }
+}
+
+void WorkArea::pack() {
+  table_->pack();
+  go_top();
+}
+
+void WorkArea::zap() {
+  table_->zap();
+  go_top();
+}
+
+std::size_t WorkArea::append_from(const Table& other) { return table_->append_from(other, true); }
+
+void WorkArea::copy_row_from(const WorkArea& from) {
+  if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return;
+  const auto& fields = table_->fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!from.has_field(fields[i].name)) continue;
+    table_->put(recno_, static_cast<int>(i), from.get(fields[i].name));
+  }
+}
+
+// ----- Session -----
+
+Session::Session(std::filesystem::path folder) : folder_(std::move(folder)) {}
+Session::~Session() = default;
+
+std::filesystem::path Session::path_of(std::string_view name) const {
+  std::filesystem::path p(std::string{name});
+  if (p.is_absolute()) return p;
+  std::filesystem::path found = find_file(folder_, name);
+  std::error_code ec;
+  if (!std::filesystem::exists(found, ec) && !p.has_extension()) {
+    std::filesystem::path with = find_file(folder_, std::string(name) + ".dbf");
+    if (std::filesystem::exists(with, ec)) return with;
+  }
+  return found;
+}
+
+namespace {
+std::string alias_for(std::string_view name, std::string_view alias) {
+  if (!alias.empty()) return lower(alias);
+  return lower(std::filesystem::path(std::string(name)).stem().string());
+}
+}  // namespace
+
+WorkArea& Session::use(std::string_view name, OpenMode mode, std::string_view alias) {
+  const std::string a = alias_for(name, alias);
+  if (auto* w = find(a)) {
+    selected_ = a;
+    return *w;
+  }
+  auto table = Table::open(path_of(name), mode);
+  return adopt(a, std::move(table));
+}
+
+WorkArea& Session::reopen(std::string_view name, OpenMode mode, std::string_view alias) {
+  const std::string a = alias_for(name, alias);
+  close(a);
+  // The same file under another alias would keep an exclusive open out.
+  if (mode == OpenMode::Exclusive) {
+    const auto p = std::filesystem::weakly_canonical(path_of(name));
+    std::vector<std::string> same;
+    for (const auto& [key, area] : areas_)
+      if (!area->table().in_memory() && std::filesystem::weakly_canonical(area->table().path()) == p)
+        same.push_back(key);
+    for (const auto& k : same) close(k);
+  }
+  auto table = Table::open(path_of(name), mode);
+  return adopt(a, std::move(table));
+}
+
+WorkArea& Session::create(std::string_view name, std::vector<FieldDef> fields, std::string_view alias) {
+  const std::string a = alias_for(name, alias);
+  close(a);
+  std::filesystem::path p = path_of(name);
+  if (!p.has_extension()) p += ".dbf";
+  std::error_code ec;
+  const auto canon = std::filesystem::weakly_canonical(p, ec);
+  std::vector<std::string> same;
+  for (const auto& [key, area] : areas_)
+    if (!area->table().in_memory() && std::filesystem::weakly_canonical(area->table().path(), ec) == canon)
+      same.push_back(key);
+  for (const auto& k : same) close(k);
+  auto table = Table::create(p, std::move(fields));
+  return adopt(a, std::move(table));
+}
+
+WorkArea& Session::create_cursor(std::string_view alias, std::vector<FieldDef> fields) {
+  return adopt(alias, Table::create_memory(std::string(alias), std::move(fields)));
+}
+
+WorkArea& Session::adopt(std::string_view alias, std::shared_ptr<Table> table) {
+  const std::string a = lower(alias);
+  close(a);
+  auto area = std::make_unique<WorkArea>(*this, a, std::move(table));
+  WorkArea& ref = *area;
+  areas_[a] = std::move(area);
+  selected_ = a;
+  ref.go_top();
+  return ref;
+}
+
+WorkArea& Session::select(std::string_view alias) {
+  WorkArea& w = select_quiet(alias);
+  selected_ = w.alias();
+  return w;
+}
+
+WorkArea* Session::find(std::string_view alias) {
+  auto it = areas_.find(lower(alias));
+  return it == areas_.end() ? nullptr : it->second.get();
+}
+
+const WorkArea* Session::find(std::string_view alias) const {
+  auto it = areas_.find(lower(alias));
+  return it == areas_.end() ? nullptr : it->second.get();
+}
+
+WorkArea& Session::current() {
+  if (selected_.empty()) throw XbaseError("no table is selected");
+  return select_quiet(selected_);
+}
+
+WorkArea& Session::select_quiet(std::string_view alias) {
+  WorkArea* w = find(alias);
+  if (!w) throw XbaseError("alias " + std::string(alias) + " is not open");
+  return *w;
+}
+
+std::vector<std::string> Session::aliases() const {
+  std::vector<std::string> r;
+  for (const auto& [k, v] : areas_) r.push_back(k);
+  return r;
+}
+
+void Session::close(std::string_view alias) {
+  const std::string a = lower(alias);
+  areas_.erase(a);
+  if (selected_ == a) selected_.clear();
+}
+
+void Session::close_all() {
+  areas_.clear();
+  selected_.clear();
+}
+
+Session::SelectGuard::~SelectGuard() {
+  if (alias_.empty() || s_.is_open(alias_)) s_.selected_ = alias_;
+}
+
+}  // namespace tessarine::xbase

@@ -1,0 +1,1192 @@
+#include "xbase/table.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+#include "xbase/mapped_file.h"
+#include "xbase/text.h"
+
+namespace tessarine::xbase {
+
+namespace fs = std::filesystem;
+using detail::MappedFile;
+
+namespace {
+
+std::uint32_t le32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
+         std::uint32_t(u[3]) << 24;
+}
+std::uint16_t le16(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<std::uint16_t>(u[0] | u[1] << 8);
+}
+std::uint32_t be32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return std::uint32_t(u[0]) << 24 | std::uint32_t(u[1]) << 16 | std::uint32_t(u[2]) << 8 |
+         std::uint32_t(u[3]);
+}
+void put_le32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void put_le16(char* p, std::uint16_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
+}
+void put_be32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
+}
+void put_le64(char* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint64_t le64(const char* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+bool known_version(unsigned char v) {
+  switch (v) {
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x32:
+    case 0x43: case 0x63: case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_numeric_type(FieldType t, int width) {
+  switch (t) {
+    case FieldType::Numeric: case FieldType::Float: case FieldType::Integer: case FieldType::Currency:
+      return true;
+    case FieldType::Blob:
+      return width == 8;  // a double in tables of that family
+    default:
+      return false;
+  }
+}
+
+bool is_memo_type(FieldType t, int width) {
+  return t == FieldType::Memo || t == FieldType::General || (t == FieldType::Blob && width != 8) ||
+         static_cast<char>(t) == 'P';
+}
+
+std::string today_header_bytes() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  std::string s(3, '\0');
+  s[0] = static_cast<char>(tm.tm_year % 256);
+  s[1] = static_cast<char>(tm.tm_mon + 1);
+  s[2] = static_cast<char>(tm.tm_mday);
+  return s;
+}
+
+// Julian day number of a calendar date (the form date-time fields store).
+std::int32_t julian_of(const Date& d) {
+  if (d.empty()) return 0;
+  const int a = (14 - d.month) / 12, y = d.year + 4800 - a, m = d.month + 12 * a - 3;
+  return d.day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
+struct FieldInfo {
+  FieldDef def;
+  char raw_type = 'C';
+  std::size_t offset = 0;  // from the start of the record (the deleted flag is byte 0)
+  bool hidden = false;     // system fields (the null flags) are kept but not shown
+  bool memo = false;
+  bool binary_pointer = false;  // 4-byte memo pointer; otherwise 10 ASCII digits
+  bool numeric = false;
+};
+
+enum class MemoKind { None, Fpt, Dbt3, Dbt4, Memory };
+
+}  // namespace
+
+struct Table::Impl {
+  fs::path path, memo_path;
+  std::string name;
+  OpenMode mode = OpenMode::Shared;
+  bool memory = false;
+  unsigned char version = 0x30, codepage = 0x03, flags = 0;
+  std::string header_date = today_header_bytes();
+  std::string trailer;  // bytes between the field terminator and the first record
+  std::size_t header_len = 0, record_len = 1, count = 0;
+  std::vector<FieldInfo> all;
+  std::vector<FieldDef> fields;
+  std::vector<int> visible_to_all;
+  MappedFile dbf, memo;
+  MemoKind memo_kind = MemoKind::None;
+  std::uint32_t block_size = 64;
+  bool locked = false;  // holds its flock (shared or exclusive)
+  bool date_written = false;
+  // Memory tables.
+  std::vector<char> mem;
+  std::vector<std::string> mem_memos;
+
+  struct Tag {
+    TagDef def;
+    int field = -1;  // index into `fields`
+    bool numeric = false;
+    mutable bool built = false;
+    mutable std::vector<std::size_t> order;
+    mutable std::vector<std::uint32_t> pos;  // by record number
+    mutable std::vector<std::size_t> pending;
+    mutable std::vector<char> pending_flag;
+  };
+  std::vector<Tag> tags;
+
+  std::string where() const { return memory ? "cursor " + name : path.string(); }
+  [[noreturn]] void fail(const std::string& what) const { throw XbaseError(where() + ": " + what); }
+
+  const char* record(std::size_t recno) const {
+    if (recno < 1 || recno > count)
+      fail("record " + std::to_string(recno) + " is out of range (" + std::to_string(count) + " records)");
+    if (memory) return mem.data() + (recno - 1) * record_len;
+    return dbf.data() + header_len + (recno - 1) * record_len;
+  }
+
+  int index_of(std::string_view field) const {
+    // "alias.field" is accepted as the field.
+    if (auto dot = field.rfind('.'); dot != std::string_view::npos) field = field.substr(dot + 1);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (iequal(fields[i].name, field)) return static_cast<int>(i);
+    return -1;
+  }
+  int must_index(std::string_view field) const {
+    int i = index_of(field);
+    if (i < 0) fail("no field named " + std::string(field));
+    return i;
+  }
+  const FieldInfo& info(int field) const {
+    if (field < 0 || field >= static_cast<int>(fields.size())) fail("field number out of range");
+    return all[visible_to_all[field]];
+  }
+
+  // ----- memo file -----
+  std::string read_memo(std::uint64_t block) const {
+    if (block == 0) return {};
+    if (memory_memos()) {
+      if (block > mem_memos.size()) fail("memo pointer past the end");
+      return mem_memos[block - 1];
+    }
+    const std::size_t size = memo.size();
+    const char* base = memo.data();
+    if (memo_kind == MemoKind::Fpt) {
+      const std::uint64_t off = block * block_size;
+      if (off + 8 > size) fail("memo pointer past the end of " + memo_path.filename().string());
+      const std::uint32_t len = be32(base + off + 4);
+      if (off + 8 + len > size) fail("memo past the end of " + memo_path.filename().string());
+      return std::string(base + off + 8, len);
+    }
+    const std::uint64_t off = block * block_size;
+    if (off >= size) fail("memo pointer past the end of " + memo_path.filename().string());
+    if (off + 8 <= size && static_cast<unsigned char>(base[off]) == 0xFF &&
+        static_cast<unsigned char>(base[off + 1]) == 0xFF && base[off + 2] == 0x08 && base[off + 3] == 0) {
+      const std::uint32_t len = le32(base + off + 4);
+      if (len < 8 || off + len > size) fail("memo past the end of " + memo_path.filename().string());
+      return std::string(base + off + 8, len - 8);
+    }
+    const char* start = base + off;
+    const void* end = std::memchr(start, 0x1A, size - off);
+    const std::size_t len = end ? static_cast<const char*>(end) - start : size - off;
+    return std::string(start, len);
+  }
+  bool memory_memos() const { return memory; }
+
+  std::uint64_t memo_pointer(const FieldInfo& f, const char* rec) const {
+    const char* p = rec + f.offset;
+    if (f.binary_pointer) return le32(p);
+    std::uint64_t v = 0;
+    for (int i = 0; i < f.def.width; ++i) {
+      if (p[i] >= '0' && p[i] <= '9') v = v * 10 + static_cast<unsigned>(p[i] - '0');
+    }
+    return v;
+  }
+
+  // Memos of one write are gathered and written at once, before the records that point at them.
+  struct MemoBatch {
+    std::string bytes;
+    std::uint64_t first_block = 0, next_block = 0;
+  };
+  std::uint64_t memo_next_block() const {
+    if (memo_kind == MemoKind::Fpt) {
+      const std::uint64_t from_header = memo.size() >= 4 ? be32(memo.data()) : 0;
+      const std::uint64_t from_size = (memo.size() + block_size - 1) / block_size;
+      return std::max<std::uint64_t>({from_header, from_size, 512 / block_size ? 512 / block_size : 1});
+    }
+    const std::uint64_t from_header = memo.size() >= 4 ? le32(memo.data()) : 1;
+    const std::uint64_t from_size = (memo.size() + block_size - 1) / block_size;
+    return std::max<std::uint64_t>({from_header, from_size, 1});
+  }
+  std::uint64_t add_memo(MemoBatch& batch, const std::string& data, bool text) {
+    if (data.empty()) return 0;
+    if (memory) {
+      mem_memos.push_back(data);
+      return mem_memos.size();
+    }
+    if (memo_kind == MemoKind::None) fail("the table has no memo file");
+    if (batch.next_block == 0) batch.first_block = batch.next_block = memo_next_block();
+    const std::uint64_t block = batch.next_block;
+    std::string chunk;
+    if (memo_kind == MemoKind::Fpt) {
+      chunk.resize(8);
+      put_be32(chunk.data(), text ? 1 : 0);
+      put_be32(chunk.data() + 4, static_cast<std::uint32_t>(data.size()));
+      chunk += data;
+    } else if (memo_kind == MemoKind::Dbt4) {
+      chunk = std::string("\xFF\xFF\x08\x00", 4);
+      chunk.resize(8);
+      put_le32(chunk.data() + 4, static_cast<std::uint32_t>(data.size() + 8));
+      chunk += data;
+    } else {
+      chunk = data + "\x1A\x1A";
+    }
+    const std::size_t blocks = (chunk.size() + block_size - 1) / block_size;
+    chunk.resize(blocks * block_size, '\0');
+    batch.bytes += chunk;
+    batch.next_block += blocks;
+    if (batch.next_block > std::numeric_limits<std::uint32_t>::max()) fail("the memo file is full");
+    return block;
+  }
+  void flush_memos(MemoBatch& batch) {
+    if (memory || batch.bytes.empty()) return;
+    memo.write(batch.first_block * block_size, batch.bytes.data(), batch.bytes.size());
+    char head[4];
+    if (memo_kind == MemoKind::Fpt)
+      put_be32(head, static_cast<std::uint32_t>(batch.next_block));
+    else
+      put_le32(head, static_cast<std::uint32_t>(batch.next_block));
+    memo.write(0, head, 4);
+    batch = MemoBatch{};
+  }
+
+  // ----- values -----
+  Value blank(const FieldInfo& f) const {
+    switch (f.def.type) {
+      case FieldType::Character: return Value(std::string(f.def.width, ' '));
+      case FieldType::Integer: return Value(std::int64_t(0), true);
+      case FieldType::Logical: return Value(false);
+      case FieldType::Date: return Value(Date{});
+      case FieldType::DateTime: return Value(DateTime{});
+      default:
+        if (f.numeric) return Value(0.0);
+        if (f.memo) return Value(std::string());
+        return Value(std::string(f.def.width, ' '));
+    }
+  }
+
+  Value decode(const FieldInfo& f, const char* rec) const {
+    const char* p = rec + f.offset;
+    const int w = f.def.width;
+    if (f.memo) return Value(read_memo(memo_pointer(f, rec)));
+    switch (f.def.type) {
+      case FieldType::Character: return Value(std::string(p, w));
+      case FieldType::Numeric:
+      case FieldType::Float: {
+        char buf[64];
+        int n = std::min(w, 63);
+        std::memcpy(buf, p, n);
+        buf[n] = 0;
+        char* s = buf;
+        while (*s == ' ') ++s;
+        if (!*s) return Value(0.0);
+        char* end = nullptr;
+        double d = std::strtod(s, &end);
+        if (end == s) return Value(0.0);  // "*****" overflow marks read as zero
+        return Value(d);
+      }
+      case FieldType::Integer:
+        return Value(static_cast<std::int64_t>(static_cast<std::int32_t>(le32(p))), true);
+      case FieldType::Currency:
+        return Value(static_cast<double>(static_cast<std::int64_t>(le64(p))) / 10000.0);
+      case FieldType::Blob: {  // the double of the tables that use B for numbers
+        double d;
+        std::uint64_t bits = le64(p);
+        std::memcpy(&d, &bits, 8);
+        return Value(d);
+      }
+      case FieldType::Logical: {
+        const char c = p[0];
+        return Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+      }
+      case FieldType::Date: return Value(Date::from_dbf(std::string_view(p, 8)));
+      case FieldType::DateTime: {
+        DateTime dt;
+        dt.julian_day = static_cast<std::int32_t>(le32(p));
+        dt.millis = static_cast<std::int32_t>(le32(p + 4));
+        return Value(dt);
+      }
+      default: return Value(std::string(p, w));
+    }
+  }
+
+  std::string format_number(const FieldInfo& f, double d) const {
+    if (!std::isfinite(d)) fail("field " + f.def.name + " cannot hold a value that is not a number");
+    const int w = f.def.width;
+    for (int dec = f.def.decimals; dec >= 0; --dec) {
+      char buf[400];
+      int n = std::snprintf(buf, sizeof buf, "%*.*f", w, dec, d);
+      if (n > 0 && n <= w) return std::string(buf, n);
+    }
+    fail("numeric overflow: " + Value(d).text() + " does not fit field " + f.def.name + " (width " +
+         std::to_string(w) + ")");
+  }
+
+  // Writes the stored form of `v` into `out` (the field's bytes of a record buffer).
+  void encode(const FieldInfo& f, const Value& v, char* out, MemoBatch& memos) {
+    const int w = f.def.width;
+    if (f.memo) {
+      std::string data = v.is_null() ? std::string() : v.text();
+      const std::uint64_t block = add_memo(memos, data, f.def.type == FieldType::Memo);
+      if (f.binary_pointer) {
+        put_le32(out, static_cast<std::uint32_t>(block));
+      } else {
+        std::string digits = block ? std::to_string(block) : std::string();
+        std::string s(w, ' ');
+        if (!digits.empty()) s.replace(w - digits.size(), digits.size(), digits);
+        std::memcpy(out, s.data(), w);
+      }
+      return;
+    }
+    switch (f.def.type) {
+      case FieldType::Character: {
+        std::string s = v.is_null() ? std::string() : v.text();
+        std::string padded = pad(s, w);
+        std::memcpy(out, padded.data(), w);
+        return;
+      }
+      case FieldType::Numeric:
+      case FieldType::Float: {
+        if (v.is_null()) {
+          std::memset(out, ' ', w);
+          return;
+        }
+        std::string s = format_number(f, v.number());
+        std::memcpy(out, s.data(), w);
+        return;
+      }
+      case FieldType::Integer: {
+        const double d = v.number();
+        if (!(d >= -2147483648.0 && d <= 2147483647.0))
+          fail("numeric overflow: " + v.text() + " does not fit integer field " + f.def.name);
+        put_le32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::llround(d))));
+        return;
+      }
+      case FieldType::Currency:
+        put_le64(out, static_cast<std::uint64_t>(std::llround(v.number() * 10000.0)));
+        return;
+      case FieldType::Blob: {
+        double d = v.number();
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        put_le64(out, bits);
+        return;
+      }
+      case FieldType::Logical:
+        out[0] = v.is_null() ? ' ' : (v.logical() ? 'T' : 'F');
+        return;
+      case FieldType::Date: {
+        std::string s = v.date().to_dbf();
+        std::memcpy(out, s.data(), 8);
+        return;
+      }
+      case FieldType::DateTime: {
+        DateTime dt;
+        if (auto p = std::get_if<DateTime>(&v.storage()))
+          dt = *p;
+        else if (v.is_date())
+          dt.julian_day = julian_of(v.date());
+        put_le32(out, static_cast<std::uint32_t>(dt.julian_day));
+        put_le32(out + 4, static_cast<std::uint32_t>(dt.millis));
+        return;
+      }
+      default: {
+        std::string padded = pad(v.text(), w);
+        std::memcpy(out, padded.data(), w);
+        return;
+      }
+    }
+  }
+
+  std::string blank_record() const {
+    std::string r(record_len, ' ');
+    for (const auto& f : all) {
+      const bool binary = f.binary_pointer || f.def.type == FieldType::Integer ||
+                          f.def.type == FieldType::Currency || f.def.type == FieldType::DateTime ||
+                          (f.def.type == FieldType::Blob && !f.memo) || f.hidden;
+      if (binary) std::memset(r.data() + f.offset, 0, f.def.width);
+    }
+    return r;
+  }
+
+  // ----- writing -----
+  void check_writable() {
+    if (memory) return;
+    if (mode == OpenMode::ReadOnly) fail("the table is open read-only");
+    if (!dbf.writable()) fail("the file may not be written (read-only file)");
+    if (!locked) {
+      // Another holder had it exclusively when we opened; perhaps no longer.
+      if (::flock(dbf.fd(), LOCK_SH | LOCK_NB) != 0) fail("the table is open exclusively elsewhere");
+      locked = true;
+    }
+  }
+  void write_record_bytes(std::size_t recno, std::size_t offset, const char* bytes, std::size_t n) {
+    if (memory) {
+      std::memcpy(mem.data() + (recno - 1) * record_len + offset, bytes, n);
+      return;
+    }
+    dbf.write(header_len + (recno - 1) * record_len + offset, bytes, n);
+    touch_date();
+  }
+  void touch_date() {
+    if (memory || date_written) return;
+    header_date = today_header_bytes();
+    dbf.write(1, header_date.data(), 3);
+    date_written = true;
+  }
+  void write_count() {
+    if (memory) return;
+    char b[4];
+    put_le32(b, static_cast<std::uint32_t>(count));
+    dbf.write(4, b, 4);
+  }
+
+  std::string header_bytes(std::size_t records) const {
+    std::string h(32, '\0');
+    h[0] = static_cast<char>(version);
+    h.replace(1, 3, header_date);
+    put_le32(h.data() + 4, static_cast<std::uint32_t>(records));
+    put_le16(h.data() + 8, static_cast<std::uint16_t>(header_len));
+    put_le16(h.data() + 10, static_cast<std::uint16_t>(record_len));
+    h[28] = static_cast<char>(flags);
+    h[29] = static_cast<char>(codepage);
+    for (const auto& f : all) {
+      std::string d(32, '\0');
+      std::string n = f.def.name.substr(0, 10);
+      std::memcpy(d.data(), n.data(), n.size());
+      d[11] = f.raw_type;
+      put_le32(d.data() + 12, static_cast<std::uint32_t>(f.offset));
+      int width = f.def.width, decimals = f.def.decimals;
+      if (f.def.type == FieldType::Character && width > 255) {
+        decimals = width / 256;
+        width %= 256;
+      }
+      d[16] = static_cast<char>(width);
+      d[17] = static_cast<char>(decimals);
+      if (f.hidden) d[18] = 0x05;
+      h += d;
+    }
+    h += '\r';
+    h += trailer;
+    if (h.size() < header_len) h.resize(header_len, '\0');
+    return h;
+  }
+
+  void mark_all_tags_stale() {
+    for (auto& t : tags) {
+      t.built = false;
+      t.pending.clear();
+      t.pending_flag.clear();
+    }
+  }
+  void note_change(std::size_t recno, int field) {
+    for (auto& t : tags) {
+      if (!t.built) continue;
+      if (t.field >= 0 && field >= 0 && t.field != field) continue;
+      if (t.pending_flag.size() <= recno) t.pending_flag.resize(std::max(recno + 1, count + 1), 0);
+      if (!t.pending_flag[recno]) {
+        t.pending_flag[recno] = 1;
+        t.pending.push_back(recno);
+      }
+    }
+  }
+
+  // ----- index tags -----
+  IndexKey key(const Tag& t, std::size_t recno, const Table& self) const {
+    if (t.field < 0) return t.def.key ? t.def.key(self, recno) : IndexKey();
+    const FieldInfo& f = info(t.field);
+    if (f.def.type == FieldType::Character) return IndexKey(record(recno) + f.offset, f.def.width);
+    return key_of(decode(f, record(recno)), f.numeric ? FieldType::Numeric : f.def.type);
+  }
+
+  void build(const Tag& t, const Table& self) const {
+    if (t.built && t.pending.empty()) return;
+    if (t.built && t.pending.size() * 8 < count + 64) {
+      merge_pending(t, self);
+      return;
+    }
+    t.order.resize(count);
+    if (t.field >= 0 && info(t.field).def.type == FieldType::Character) {
+      const FieldInfo& f = info(t.field);
+      std::vector<std::pair<std::string_view, std::uint32_t>> e(count);
+      for (std::size_t r = 1; r <= count; ++r)
+        e[r - 1] = {std::string_view(record(r) + f.offset, f.def.width), static_cast<std::uint32_t>(r)};
+      std::sort(e.begin(), e.end());
+      for (std::size_t i = 0; i < count; ++i) t.order[i] = e[i].second;
+    } else if (t.field >= 0 && info(t.field).numeric) {
+      const FieldInfo& f = info(t.field);
+      std::vector<std::pair<double, std::uint32_t>> e(count);
+      for (std::size_t r = 1; r <= count; ++r)
+        e[r - 1] = {decode(f, record(r)).number(), static_cast<std::uint32_t>(r)};
+      std::sort(e.begin(), e.end());
+      for (std::size_t i = 0; i < count; ++i) t.order[i] = e[i].second;
+    } else {
+      std::vector<std::pair<IndexKey, std::size_t>> e(count);
+      for (std::size_t r = 1; r <= count; ++r) e[r - 1] = {key(t, r, self), r};
+      std::sort(e.begin(), e.end());
+      for (std::size_t i = 0; i < count; ++i) t.order[i] = e[i].second;
+    }
+    finish(t, 0);
+  }
+
+  void finish(const Tag& t, std::size_t from) const {
+    t.pos.resize(count + 1);
+    for (std::size_t i = from; i < t.order.size(); ++i) t.pos[t.order[i]] = static_cast<std::uint32_t>(i);
+    t.pending.clear();
+    t.pending_flag.assign(count + 1, 0);
+    t.built = true;
+  }
+
+  // Takes the changed records out and puts them back at their new places; cheaper than a full
+  // sort when a few rows changed since the tag was last used.
+  void merge_pending(const Tag& t, const Table& self) const {
+    std::vector<std::size_t> kept;
+    kept.reserve(count);
+    for (std::size_t r : t.order)
+      if (r <= count && !(r < t.pending_flag.size() && t.pending_flag[r])) kept.push_back(r);
+    std::vector<std::pair<IndexKey, std::size_t>> fresh;
+    for (std::size_t r : t.pending)
+      if (r >= 1 && r <= count) fresh.push_back({key(t, r, self), r});
+    std::sort(fresh.begin(), fresh.end());
+    std::vector<std::size_t> merged;
+    merged.reserve(kept.size() + fresh.size());
+    std::size_t i = 0;
+    for (const auto& [k, r] : fresh) {
+      // First kept entry that sorts after (k, r).
+      std::size_t lo = i, hi = kept.size();
+      while (lo < hi) {
+        std::size_t mid = (lo + hi) / 2;
+        IndexKey mk = key(t, kept[mid], self);
+        if (mk < k || (mk == k && kept[mid] < r))
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      merged.insert(merged.end(), kept.begin() + i, kept.begin() + lo);
+      merged.push_back(r);
+      i = lo;
+    }
+    merged.insert(merged.end(), kept.begin() + i, kept.end());
+    t.order.swap(merged);
+    finish(t, 0);
+  }
+
+  const Tag& tag(std::string_view name) const {
+    for (const auto& t : tags)
+      if (iequal(t.def.name, name)) return t;
+    fail("no index tag named " + std::string(name));
+  }
+
+  // ----- opening -----
+  void parse_header();
+  void open_memo();
+};
+
+void Table::Impl::parse_header() {
+  const std::size_t size = dbf.size();
+  const char* d = dbf.data();
+  if (size < 32) fail("not a table file (too short)");
+  version = static_cast<unsigned char>(d[0]);
+  if (!known_version(version)) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", version);
+    fail(std::string("not a table file (unknown version byte ") + buf + ")");
+  }
+  header_date.assign(d + 1, 3);
+  count = le32(d + 4);
+  header_len = le16(d + 8);
+  record_len = le16(d + 10);
+  flags = static_cast<unsigned char>(d[28]);
+  codepage = static_cast<unsigned char>(d[29]);
+  if (header_len < 33 || header_len > size) fail("the header length does not fit the file");
+  if (record_len < 1) fail("the record length is zero");
+  std::size_t pos = 32, offset = 1;
+  bool terminated = false;
+  while (pos < header_len) {
+    if (d[pos] == '\r') {
+      terminated = true;
+      break;
+    }
+    if (pos + 32 > header_len) fail("the field list runs past the header");
+    FieldInfo f;
+    std::size_t nlen = 0;
+    while (nlen < 11 && d[pos + nlen] != '\0') ++nlen;
+    f.def.name = upper(trim(std::string_view(d + pos, nlen)));
+    f.raw_type = static_cast<char>(upper_char(d[pos + 11]));
+    f.def.type = static_cast<FieldType>(f.raw_type);
+    f.def.width = static_cast<unsigned char>(d[pos + 16]);
+    f.def.decimals = static_cast<unsigned char>(d[pos + 17]);
+    if (f.def.type == FieldType::Character && f.def.decimals > 0 && version != 0x30 && version != 0x31 &&
+        version != 0x32 && version != 0xF5) {
+      f.def.width += f.def.decimals * 256;  // long character fields of the dBASE family
+      f.def.decimals = 0;
+    }
+    const unsigned char fflags = static_cast<unsigned char>(d[pos + 18]);
+    f.hidden = f.raw_type == '0' || ((fflags & 0x01) && (version == 0x30 || version == 0x31 || version == 0x32));
+    if (f.def.width <= 0) fail("field " + f.def.name + " has no width");
+    f.offset = offset;
+    f.memo = !f.hidden && is_memo_type(f.def.type, f.def.width);
+    f.binary_pointer = f.memo && f.def.width == 4;
+    f.numeric = !f.hidden && is_numeric_type(f.def.type, f.def.width);
+    if (f.memo && f.def.width != 4 && f.def.width != 10) fail("memo field " + f.def.name + " has a bad width");
+    if (f.def.type == FieldType::Date && f.def.width < 8) fail("date field " + f.def.name + " is too narrow");
+    if ((f.def.type == FieldType::Integer && f.def.width < 4) ||
+        ((f.def.type == FieldType::DateTime || f.def.type == FieldType::Currency) && f.def.width < 8))
+      fail("field " + f.def.name + " is too narrow for its type");
+    offset += f.def.width;
+    all.push_back(f);
+    pos += 32;
+  }
+  if (!terminated && pos != header_len) fail("the field list is not terminated");
+  if (all.empty()) fail("the table has no fields");
+  if (offset > record_len) fail("the fields do not fit the record length");
+  if (terminated) trailer.assign(d + pos + 1, header_len - pos - 1);
+  const std::size_t room = (size - header_len) / record_len;
+  if (count > room)
+    fail("the record count (" + std::to_string(count) + ") is larger than the file holds (" +
+         std::to_string(room) + ")");
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].hidden) continue;
+    visible_to_all.push_back(static_cast<int>(i));
+    fields.push_back(all[i].def);
+  }
+}
+
+void Table::Impl::open_memo() {
+  bool needs = false;
+  for (const auto& f : all) needs = needs || f.memo;
+  if (!needs) return;
+  const fs::path folder = path.parent_path();
+  const std::string stem = path.stem().string();
+  fs::path p = find_file(folder, stem + ".fpt");
+  std::error_code ec;
+  if (fs::exists(p, ec)) {
+    memo_kind = MemoKind::Fpt;
+  } else {
+    p = find_file(folder, stem + ".dbt");
+    if (!fs::exists(p, ec)) fail("the memo file " + stem + ".fpt is missing");
+    memo_kind = MemoKind::Dbt3;
+  }
+  memo_path = p;
+  memo.open(p, mode != OpenMode::ReadOnly);
+  const char* m = memo.data();
+  if (memo_kind == MemoKind::Fpt) {
+    if (memo.size() < 8) fail("the memo file " + p.filename().string() + " is too short");
+    block_size = static_cast<std::uint32_t>(static_cast<unsigned char>(m[6]) << 8 | static_cast<unsigned char>(m[7]));
+    if (block_size == 0) block_size = 512;
+  } else {
+    block_size = 512;
+    if (version == 0x8B || version == 0xCB) {
+      if (memo.size() >= 22) {
+        std::uint16_t bs = le16(m + 20);
+        if (bs >= 64) block_size = bs;
+      }
+      memo_kind = MemoKind::Dbt4;
+    }
+  }
+}
+
+Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Table::~Table() = default;
+
+std::shared_ptr<Table> Table::open(const fs::path& file, OpenMode mode) {
+  fs::path p = file;
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) {
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    const std::string fname = p.filename().string();
+    p = find_file(folder, fname);
+    if (!fs::is_regular_file(p, ec) && !p.has_extension()) p = find_file(folder, fname + ".dbf");
+    if (!fs::is_regular_file(p, ec)) throw XbaseError(file.string() + ": the table does not exist");
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->path = p;
+  impl->name = p.stem().string();
+  impl->mode = mode;
+  impl->dbf.open(p, mode != OpenMode::ReadOnly);
+  if (mode == OpenMode::Exclusive) {
+    if (!impl->dbf.writable()) impl->fail("the file may not be written, so it cannot be opened exclusively");
+    if (::flock(impl->dbf.fd(), LOCK_EX | LOCK_NB) != 0) impl->fail("the table is in use and cannot be opened exclusively");
+    impl->locked = true;
+  } else {
+    // A shared holder keeps exclusive openers out; when someone holds it exclusively, reading
+    // goes on but writing is refused.
+    impl->locked = ::flock(impl->dbf.fd(), LOCK_SH | LOCK_NB) == 0;
+  }
+  impl->parse_header();
+  impl->open_memo();
+  return std::shared_ptr<Table>(new Table(std::move(impl)));
+}
+
+namespace {
+
+std::vector<FieldInfo> layout(std::vector<FieldDef>& fields, bool memory, const std::string& where,
+                              bool& memos) {
+  if (fields.empty()) throw XbaseError(where + ": a table needs at least one field");
+  std::vector<FieldInfo> all;
+  std::size_t offset = 1;
+  memos = false;
+  for (auto& d : fields) {
+    d.name = upper(trim(d.name));
+    // Table files hold ten characters of a name; cursors may carry longer ones.
+    const std::size_t longest = memory ? 128 : 10;
+    if (d.name.empty() || d.name.size() > longest)
+      throw XbaseError(where + ": field name \"" + d.name + "\" must have 1 to " + std::to_string(longest) +
+                       " characters");
+    for (const auto& f : all)
+      if (f.def.name == d.name) throw XbaseError(where + ": field " + d.name + " is named twice");
+    switch (d.type) {
+      case FieldType::Character:
+        if (d.width < 1 || d.width > 254) throw XbaseError(where + ": field " + d.name + " must be 1 to 254 wide");
+        d.decimals = 0;
+        break;
+      case FieldType::Numeric:
+      case FieldType::Float:
+        if (d.width < 1 || d.width > 20 || d.decimals < 0 || (d.decimals > 0 && d.decimals >= d.width - 1))
+          throw XbaseError(where + ": field " + d.name + " has a bad width or decimals");
+        break;
+      case FieldType::Logical: d.width = 1, d.decimals = 0; break;
+      case FieldType::Date: d.width = 8, d.decimals = 0; break;
+      case FieldType::Integer: d.width = 4, d.decimals = 0; break;
+      case FieldType::DateTime: d.width = 8, d.decimals = 0; break;
+      case FieldType::Currency: d.width = 8, d.decimals = 4; break;
+      case FieldType::Memo:
+      case FieldType::Blob:
+      case FieldType::General:
+        d.width = 4, d.decimals = 0;
+        memos = true;
+        break;
+      default:
+        throw XbaseError(where + ": field " + d.name + " has an unknown type");
+    }
+    FieldInfo f;
+    f.def = d;
+    f.raw_type = static_cast<char>(d.type);
+    f.offset = offset;
+    f.memo = is_memo_type(d.type, d.width);
+    f.binary_pointer = f.memo;
+    f.numeric = is_numeric_type(d.type, d.width);
+    offset += d.width;
+    all.push_back(f);
+  }
+  return all;
+}
+
+// Writes a whole file under a temporary name and renames it over the target, so that a failure
+// leaves the old file as it was. Returns the open descriptor of the new file.
+int write_replacing(const fs::path& target, const std::string& bytes, bool lock_exclusive) {
+  fs::path tmp = target;
+  tmp += ".tmp";
+  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw XbaseError(target.string() + ": cannot write the file (" + std::strerror(errno) + ")");
+  if (lock_exclusive) ::flock(fd, LOCK_EX | LOCK_NB);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string err = std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      throw XbaseError(target.string() + ": cannot write the file (" + err + ")");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    const std::string err = std::strerror(errno);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw XbaseError(target.string() + ": cannot replace the file (" + err + ")");
+  }
+  return fd;
+}
+
+std::string empty_fpt(std::uint32_t block_size) {
+  std::string m(512, '\0');
+  const std::uint32_t first = (512 + block_size - 1) / block_size;
+  put_be32(m.data(), first);
+  m[6] = static_cast<char>(block_size >> 8);
+  m[7] = static_cast<char>(block_size & 0xFF);
+  return m;
+}
+
+}  // namespace
+
+std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef> fields) {
+  fs::path p = file;
+  if (!p.has_extension()) p += ".dbf";
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  p = find_file(folder, p.filename().string());
+  bool memos = false;
+  auto all = layout(fields, false, p.string(), memos);
+  std::error_code ec;
+  if (fs::exists(p, ec)) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      ::close(fd);
+      if (busy) throw XbaseError(p.string() + ": the table is in use and cannot be overwritten");
+    }
+  }
+  Impl t;
+  t.path = p;
+  t.version = memos ? 0x30 : 0x03;
+  t.flags = memos ? 0x02 : 0x00;
+  t.all = all;
+  std::size_t record_len = 1;
+  for (const auto& f : all) record_len += f.def.width;
+  t.record_len = record_len;
+  if (t.version == 0x30) t.trailer.assign(263, '\0');
+  t.header_len = 32 + 32 * all.size() + 1 + t.trailer.size();
+  if (t.header_len > 65535 || record_len > 65535) throw XbaseError(p.string() + ": too many or too wide fields");
+  std::string bytes = t.header_bytes(0);
+  bytes += '\x1A';
+  if (memos) {
+    fs::path mp = find_file(folder, p.stem().string() + ".fpt");
+    ::close(write_replacing(mp, empty_fpt(64), false));
+  }
+  ::close(write_replacing(p, bytes, false));
+  return open(p, OpenMode::Shared);
+}
+
+std::shared_ptr<Table> Table::create_memory(std::string name, std::vector<FieldDef> fields) {
+  bool memos = false;
+  auto impl = std::make_unique<Impl>();
+  impl->all = layout(fields, true, "cursor " + name, memos);
+  impl->name = std::move(name);
+  impl->memory = true;
+  impl->memo_kind = MemoKind::Memory;
+  impl->version = 0x30;
+  impl->record_len = 1;
+  for (const auto& f : impl->all) impl->record_len += f.def.width;
+  for (std::size_t i = 0; i < impl->all.size(); ++i) {
+    impl->visible_to_all.push_back(static_cast<int>(i));
+    impl->fields.push_back(impl->all[i].def);
+  }
+  return std::shared_ptr<Table>(new Table(std::move(impl)));
+}
+
+const fs::path& Table::path() const { return impl_->path; }
+const std::string& Table::name() const { return impl_->name; }
+OpenMode Table::mode() const { return impl_->mode; }
+bool Table::in_memory() const { return impl_->memory; }
+const std::vector<FieldDef>& Table::fields() const { return impl_->fields; }
+int Table::field_index(std::string_view name) const { return impl_->index_of(name); }
+const FieldDef& Table::field(int index) const { return impl_->info(index).def; }
+std::size_t Table::record_count() const { return impl_->count; }
+unsigned char Table::version() const { return impl_->version; }
+unsigned char Table::code_page() const { return impl_->codepage; }
+
+bool Table::deleted(std::size_t recno) const { return impl_->record(recno)[0] == '*'; }
+
+Value Table::get(std::size_t recno, int field) const {
+  const char* rec = impl_->record(recno);
+  return impl_->decode(impl_->info(field), rec);
+}
+
+Value Table::get(std::size_t recno, std::string_view field) const {
+  return get(recno, impl_->must_index(field));
+}
+
+Value Table::blank_value(int field) const { return impl_->blank(impl_->info(field)); }
+
+void Table::put(std::size_t recno, int field, const Value& v) {
+  Impl& t = *impl_;
+  t.check_writable();
+  t.record(recno);  // range check
+  const FieldInfo& f = t.info(field);
+  std::string bytes(f.def.width, ' ');
+  Impl::MemoBatch batch;
+  t.encode(f, v, bytes.data(), batch);
+  t.flush_memos(batch);  // the memo lands before the record points at it
+  t.write_record_bytes(recno, f.offset, bytes.data(), bytes.size());
+  t.note_change(recno, field);
+  touch();
+}
+
+void Table::put(std::size_t recno, std::string_view field, const Value& v) {
+  put(recno, impl_->must_index(field), v);
+}
+
+void Table::append_rows(const std::vector<std::vector<Value>>& rows) {
+  Impl& t = *impl_;
+  t.check_writable();
+  if (rows.empty()) return;
+  const std::string blank = t.blank_record();
+  std::string records;
+  records.reserve(rows.size() * t.record_len + 1);
+  Impl::MemoBatch batch;
+  for (const auto& row : rows) {
+    std::string rec = blank;
+    for (std::size_t i = 0; i < row.size() && i < t.fields.size(); ++i) {
+      const FieldInfo& f = t.info(static_cast<int>(i));
+      t.encode(f, row[i], rec.data() + f.offset, batch);
+    }
+    records += rec;
+  }
+  t.flush_memos(batch);
+  const std::size_t first = t.count + 1;
+  if (t.memory) {
+    t.mem.insert(t.mem.end(), records.begin(), records.end());
+  } else {
+    records += '\x1A';
+    t.dbf.write(t.header_len + t.count * t.record_len, records.data(), records.size());
+    t.touch_date();
+  }
+  t.count += rows.size();
+  t.write_count();  // last: until the count is written the old rows are all a reader sees
+  for (std::size_t r = first; r <= t.count; ++r) t.note_change(r, -1);
+  touch();
+}
+
+std::size_t Table::append_blank() {
+  append_rows({std::vector<Value>{}});
+  return impl_->count;
+}
+
+void Table::set_deleted(std::size_t recno, bool deleted) {
+  Impl& t = *impl_;
+  t.check_writable();
+  t.record(recno);
+  const char flag = deleted ? '*' : ' ';
+  t.write_record_bytes(recno, 0, &flag, 1);
+  touch();
+}
+
+void Table::pack() {
+  Impl& t = *impl_;
+  t.check_writable();
+  if (!t.memory && t.mode != OpenMode::Exclusive) t.fail("the table must be opened exclusively to remove rows");
+  std::size_t kept = 0;
+  if (t.memory) {
+    std::vector<char> mem;
+    for (std::size_t r = 1; r <= t.count; ++r) {
+      const char* rec = t.record(r);
+      if (rec[0] == '*') continue;
+      mem.insert(mem.end(), rec, rec + t.record_len);
+      ++kept;
+    }
+    t.mem.swap(mem);
+    t.count = kept;
+  } else {
+    std::string body;
+    for (std::size_t r = 1; r <= t.count; ++r) {
+      const char* rec = t.record(r);
+      if (rec[0] == '*') continue;
+      body.append(rec, t.record_len);
+      ++kept;
+    }
+    std::string bytes = t.header_bytes(kept) + body + '\x1A';
+    int fd = write_replacing(t.path, bytes, true);
+    t.dbf.adopt(fd, t.path, true);
+    t.count = kept;
+  }
+  t.mark_all_tags_stale();
+  touch();
+}
+
+void Table::zap() {
+  Impl& t = *impl_;
+  t.check_writable();
+  if (!t.memory && t.mode != OpenMode::Exclusive) t.fail("the table must be opened exclusively to empty it");
+  if (t.memory) {
+    t.mem.clear();
+    t.mem_memos.clear();
+    t.count = 0;
+  } else {
+    std::string bytes = t.header_bytes(0) + '\x1A';
+    int fd = write_replacing(t.path, bytes, true);
+    t.dbf.adopt(fd, t.path, true);
+    t.count = 0;
+    if (t.memo_kind == MemoKind::Fpt) {
+      int mfd = write_replacing(t.memo_path, empty_fpt(t.block_size), false);
+      t.memo.adopt(mfd, t.memo_path, true);
+    }
+  }
+  t.mark_all_tags_stale();
+  touch();
+}
+
+// ----- tags -----
+
+void Table::add_tag(TagDef tag) {
+  Impl& t = *impl_;
+  Impl::Tag entry;
+  if (!tag.field.empty()) {
+    entry.field = t.must_index(tag.field);
+    entry.numeric = t.info(entry.field).numeric;
+  } else {
+    if (!tag.key) t.fail("index tag " + tag.name + " has neither a field nor a key");
+    entry.numeric = tag.numeric;
+  }
+  if (tag.name.empty()) tag.name = tag.field;
+  entry.def = std::move(tag);
+  for (auto& existing : t.tags)
+    if (iequal(existing.def.name, entry.def.name)) {
+      existing = std::move(entry);
+      return;
+    }
+  t.tags.push_back(std::move(entry));
+}
+
+void Table::add_tag(std::string_view name, std::string_view field) {
+  TagDef d;
+  d.name = std::string(name);
+  d.field = std::string(field);
+  add_tag(std::move(d));
+}
+
+bool Table::has_tag(std::string_view name) const {
+  for (const auto& t : impl_->tags)
+    if (iequal(t.def.name, name)) return true;
+  return false;
+}
+
+std::vector<TagDef> Table::tags() const {
+  std::vector<TagDef> r;
+  for (const auto& t : impl_->tags) r.push_back(t.def);
+  return r;
+}
+
+void Table::drop_tags() { impl_->tags.clear(); }
+
+const std::vector<std::size_t>& Table::tag_order(std::string_view tag) const {
+  const auto& t = impl_->tag(tag);
+  impl_->build(t, *this);
+  return t.order;
+}
+
+IndexKey Table::tag_key(std::string_view tag, std::size_t recno) const {
+  return impl_->key(impl_->tag(tag), recno, *this);
+}
+
+bool Table::tag_numeric(std::string_view tag) const { return impl_->tag(tag).numeric; }
+
+std::size_t Table::tag_position(std::string_view tag, std::size_t recno) const {
+  const auto& t = impl_->tag(tag);
+  impl_->build(t, *this);
+  if (recno < 1 || recno >= t.pos.size()) return t.order.size();
+  return t.pos[recno];
+}
+
+std::size_t Table::tag_lower_bound(std::string_view tag, const IndexKey& key) const {
+  const auto& t = impl_->tag(tag);
+  impl_->build(t, *this);
+  std::size_t lo = 0, hi = t.order.size();
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    if (impl_->key(t, t.order[mid], *this) < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+IndexKey key_of_number(double d) {
+  std::uint64_t bits;
+  if (d == 0) d = 0;  // -0 and 0 are one key
+  std::memcpy(&bits, &d, 8);
+  bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+  IndexKey k(8, '\0');
+  for (int i = 0; i < 8; ++i) k[i] = static_cast<char>((bits >> (8 * (7 - i))) & 0xFF);
+  return k;
+}
+
+IndexKey key_of(const Value& v, FieldType type) {
+  switch (type) {
+    case FieldType::Numeric: case FieldType::Float: case FieldType::Integer: case FieldType::Currency:
+      return key_of_number(v.number());
+    case FieldType::Date: return v.date().to_dbf();
+    case FieldType::Logical: return v.logical() ? "T" : "F";
+    case FieldType::DateTime: {
+      DateTime dt;
+      if (auto p = std::get_if<DateTime>(&v.storage())) dt = *p;
+      return key_of_number(static_cast<double>(dt.julian_day) * 86400000.0 + dt.millis);
+    }
+    default:
+      if (v.is_number() && !v.is_text()) return key_of_number(v.number());
+      return v.text();
+  }
+}
+
+// ----- copying -----
+
+std::shared_ptr<Table> Table::copy_to(const fs::path& file, bool with_tags) const {
+  auto target = create(file, impl_->fields);
+  const std::size_t n = record_count();
+  const std::size_t nf = impl_->fields.size();
+  std::vector<std::vector<Value>> rows;
+  std::vector<std::size_t> deleted_rows;
+  for (std::size_t r = 1; r <= n; ++r) {
+    std::vector<Value> row(nf);
+    for (std::size_t i = 0; i < nf; ++i) row[i] = get(r, static_cast<int>(i));
+    rows.push_back(std::move(row));
+    if (deleted(r)) deleted_rows.push_back(r);
+    if (rows.size() == 4096 || r == n) {
+      target->append_rows(rows);
+      rows.clear();
+    }
+  }
+  for (std::size_t r : deleted_rows) target->set_deleted(r, true);
+  if (with_tags)
+    for (const auto& t : impl_->tags) target->add_tag(t.def);
+  return target;
+}
+
+std::size_t Table::append_from(const Table& other, bool skip_deleted) {
+  std::vector<int> from(impl_->fields.size(), -1);
+  for (std::size_t i = 0; i < impl_->fields.size(); ++i) from[i] = other.field_index(impl_->fields[i].name);
+  std::vector<std::vector<Value>> rows;
+  std::size_t appended = 0;
+  const std::size_t n = other.record_count();
+  for (std::size_t r = 1; r <= n; ++r) {
+    if (!(skip_deleted && other.deleted(r))) {
+      std::vector<Value> row(from.size());
+      for (std::size_t i = 0; i < from.size(); ++i)
+        row[i] = from[i] >= 0 ? other.get(r, from[i]) : blank_value(static_cast<int>(i));
+      rows.push_back(std::move(row));
+    }
+    if (rows.size() == 4096 || (r == n && !rows.empty())) {
+      appended += rows.size();
+      append_rows(rows);
+      rows.clear();
+    }
+  }
+  return appended;
+}
+
+fs::path find_file(const fs::path& folder, std::string_view name) {
+  const fs::path direct = folder / std::string(name);
+  std::error_code ec;
+  if (fs::exists(direct, ec)) return direct;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (iequal(it->path().filename().string(), name)) return it->path();
+  }
+  return direct;
+}
+
+}  // namespace tessarine::xbase
