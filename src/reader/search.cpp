@@ -91,12 +91,19 @@ void write_results(xbase::Session& session, std::string_view name, const xbase::
   const int width = static_cast<int>(linkpar.fields().size());
   const xbase::Value w1(word1), w2(word2);
   count = std::min(count, rows.size());
+  // Written in batches: one write per batch instead of one per value.
+  std::vector<std::vector<xbase::Value>> batch;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t from = rows[i];
-    const std::size_t to = out.append_blank();
-    out.put(to, 0, w1);
-    out.put(to, 1, w2);
-    for (int f = 0; f < width; ++f) out.put(to, f + 2, linkpar.get(from, f));
+    std::vector<xbase::Value> row;
+    row.reserve(static_cast<std::size_t>(width) + 2);
+    row.push_back(w1);
+    row.push_back(w2);
+    for (int f = 0; f < width; ++f) row.push_back(linkpar.get(rows[i], f));
+    batch.push_back(std::move(row));
+    if (batch.size() == 4096 || i + 1 == count) {
+      out.append_rows(batch);
+      batch.clear();
+    }
   }
   area.go_top();
 }
@@ -154,12 +161,14 @@ bool encyclopedia_topic_search(SearchContext& ctx, std::string_view search_for, 
   }
   std::sort(found.begin(), found.end());
   xbase::WorkArea& area = ctx.session.create("lsttopics", t.fields());
-  xbase::Table& out = area.table();
   const int width = static_cast<int>(t.fields().size());
+  std::vector<std::vector<xbase::Value>> batch;
   for (const auto& [id, r] : found) {
-    const std::size_t to = out.append_blank();
-    for (int f = 0; f < width; ++f) out.put(to, f, t.get(r, f));
+    std::vector<xbase::Value> row;
+    for (int f = 0; f < width; ++f) row.push_back(t.get(r, f));
+    batch.push_back(std::move(row));
   }
+  area.table().append_rows(batch);
   area.go_top();
   return true;
 }
