@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/end_program.h"
+#include "startup/demo.h"
+#include "startup/startup_fixture.h"
+#include "xbase/text.h"
+
+namespace tessarine::startup::testing {
+namespace {
+
+StartupHooks headless() {
+  StartupHooks h;
+  h.change_directory = false;
+  return h;
+}
+
+const char* kRepairMessages[] = {"Bible Links 1 of 1", "Done",           "Updating Audio Links", "Ready",
+                                 "ASV fix",            "Not right",      "Removing duplicates 1 of 8",
+                                 "Done with update",   "Correcting Nicaea", "Please reinstall"};
+
+TEST(StartSequence, RepairedLibraryStartsWithoutMessagesOrQuestions) {
+  StartLibrary lib;
+  auto run = lib.run();
+  EXPECT_EQ(run_startup(run->env, headless()), 0);
+  for (const char* m : kRepairMessages) EXPECT_FALSE(run->ui.shown(m)) << m;
+  EXPECT_TRUE(run->ui.questions().empty());
+  EXPECT_TRUE(run->ui.shown("One Moment..."));
+
+  // The public variables, with the folders quoted for templates and real for code.
+  const auto& vars = run->state.vars;
+  EXPECT_EQ(vars.str("mcache"), "X");
+  EXPECT_TRUE(vars.logical("mnewtab"));
+  auto home = lib.lib.folder();
+  EXPECT_EQ(vars.str("mhomepath"), "'" + home.string() + "'");
+  EXPECT_EQ(vars.str("mcachepath"), "'" + (home / "cache").string() + "'");
+  EXPECT_EQ(run->state.cache, home / "cache");
+  EXPECT_TRUE(std::filesystem::is_directory(home / "cache"));
+  EXPECT_TRUE(std::filesystem::is_directory(home / "images"));
+
+  // The catechism's address goes into the first download row and writing 806 at every start.
+  auto& s = run->session;
+  auto& download = s.use("download");
+  download.go_top();
+  EXPECT_EQ(xbase::trim(download.str("link")), "/archive/catechism/aposletr.htm");
+  EXPECT_EQ(xbase::trim(download.str("weburl")), "/archive/catechism/aposletr.htm");
+  auto& writings = s.use("writings");
+  ASSERT_TRUE(writings.locate([](const xbase::WorkArea& w) { return w.id("writingid") == 806; }));
+  EXPECT_EQ(xbase::trim(writings.str("link")), "/archive/catechism/aposletr.htm");
+}
+
+TEST(StartSequence, MissingInstallFilesEndTheProgramWithPleaseReinstall) {
+  for (const char* missing : {"t50.dbf", "prefs.dbf"}) {
+    StartLibrary lib;
+    lib.write();
+    std::filesystem::remove(lib.lib.path(missing));
+    auto run = lib.run();
+    EXPECT_THROW(demo(run->env, headless()), common::EndProgram) << missing;
+    ASSERT_FALSE(run->ui.boxes.empty());
+    EXPECT_EQ(run->ui.boxes.back().text, "Please reinstall");
+    EXPECT_EQ(run->ui.boxes.back().buttons, platform::Buttons::Ok);
+    EXPECT_EQ(run_startup(run->env, headless()), 1);
+  }
+}
+
+TEST(StartSequence, MissingInstallCheckTouchesNoTable) {
+  StartLibrary lib;
+  lib.paragraphs.push_back(paragraph(0, 1, 1));  // would be numbered by the first repair
+  lib.write();
+  std::filesystem::remove(lib.lib.path("t50.dbf"));
+  auto before = std::filesystem::last_write_time(lib.lib.path("linkpar.dbf"));
+  auto run = lib.run();
+  EXPECT_EQ(run_startup(run->env, headless()), 1);
+  EXPECT_EQ(std::filesystem::last_write_time(lib.lib.path("linkpar.dbf")), before);
+  EXPECT_FALSE(std::filesystem::exists(lib.lib.path("ff.dbf")));
+}
+
+TEST(StartSequence, MainWindowOpensInTheHomeFolderAndGivesTheExitStatus) {
+  StartLibrary lib;
+  auto run = lib.run();
+  auto hooks = headless();
+  std::filesystem::path seen;
+  hooks.main_window = [&](common::Env& env) {
+    seen = env.session.folder();
+    return 7;
+  };
+  EXPECT_EQ(run_startup(run->env, hooks), 7);
+  EXPECT_EQ(seen, lib.lib.folder());
+}
+
+}  // namespace
+}  // namespace tessarine::startup::testing
