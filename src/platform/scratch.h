@@ -1,0 +1,20 @@
+// The user's private scratch folder, where the fixed drive-letter scratch files of the old
+// program ("c:\temp.htm", "c:\temp.txt") live. A shared folder such as /tmp would let another
+// user plant or read them, so the folder is created with mode 0700 and checked to be ours.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace tessarine::platform {
+
+// $XDG_RUNTIME_DIR/tessarine, else ~/.cache/tessarine/scratch, else $TMPDIR/tessarine-<uid>
+// (/tmp when TMPDIR is unset); created when missing. Throws std::runtime_error when the folder is
+// a link, is not a folder, or belongs to another user.
+std::filesystem::path scratch_folder();
+
+// Maps a scratch name to its file in the scratch folder: "c:\temp.htm" and "temp.htm" both give
+// <scratch>/temp.htm (drive letter and folders dropped, name kept as written).
+std::filesystem::path scratch_file(std::string_view name);
+
+}  // namespace tessarine::platform

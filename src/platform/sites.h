@@ -1,0 +1,34 @@
+// The outside sites are settings: table "sites.dbf" in the home folder, one row per kind of site,
+// holding its scheme-and-host prefix ("https://host" without a closing "/"). Code names a site by
+// its kind, never by its host, so tests can point every kind at a server on 127.0.0.1.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessarine::xbase {
+class Session;
+}
+
+namespace tessarine::platform {
+
+inline constexpr const char* kSitesTable = "sites.dbf";
+
+// "publisher", "catechism", "biblestudy", "broadcaster", "passage", "biblemap", "textlibrary",
+// "classics", "maker".
+const std::vector<std::string>& site_kinds();
+
+// The prefix for a kind: the trimmed `prefix` of its row in the home folder's sites table, with
+// trailing "/" removed; "https://<kind>.example" when the table, the row or its prefix is missing.
+// Kinds are compared without regard to case.
+std::string site_prefix(const std::filesystem::path& home_folder, std::string_view kind);
+std::string site_prefix(const xbase::Session& session, std::string_view kind);  // the session's folder
+std::string default_site_prefix(std::string_view kind);
+
+// Writes (replacing) the sites table with one row per kind given; used by set-up and tests.
+void write_sites(const std::filesystem::path& home_folder, const std::map<std::string, std::string>& prefixes);
+
+}  // namespace tessarine::platform
