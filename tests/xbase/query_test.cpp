@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+#include "xbase/query.h"
+#include "xbase/text.h"
+
+using namespace tessarine;
+using namespace tessarine::xbase;
+
+namespace {
+std::vector<std::string> column(WorkArea& w, const char* field) {
+  std::vector<std::string> out;
+  for (w.go_top(); !w.eof(); w.skip()) out.push_back(trim(w.str(field)));
+  return out;
+}
+
+struct QueryTest : ::testing::Test {
+  support::TempLibrary lib;
+  std::unique_ptr<Session> s;
+  void SetUp() override {
+    lib.table("linkpar", {{"linkparid", 'N', 6}, {"writingid", 'N', 5}, {"bookseq", 'N', 5}, {"partext", 'M'}, {"book", 'C', 6}},
+              {{1, 2, 20, "And God said", "GEN"},
+               {2, 1, 10, "In the beginning god", "CCC2"},
+               {3, 2, 10, "Let there be light", "CCC"},
+               {4, 1, 20, "god saw the light", "EXO"},
+               {5, 3, 10, "a deleted god", "GEN"},
+               {6, 2, 10, "God called", "GEN"}},
+              {5});
+    lib.table("writings", {{"writingid", 'N', 5}, {"titleshort", 'C', 10}, {"book", 'C', 3}},
+              {{1, "Genesis", "CCC"}, {2, "Exodus", "GEN"}, {2, "Exodus2", "XYZ"}});
+    s = std::make_unique<Session>(lib.folder());
+    s->use("linkpar");
+    s->use("writings");
+  }
+};
+}  // namespace
+
+TEST_F(QueryTest, FilterOrderByTwoKeysIntoATable) {
+  s->set_hide_deleted(true);
+  WorkArea& out = Query::from(s->area("linkpar"))
+                      .where([](const Row& r) { return icontains(r.str("partext"), "god"); })
+                      .select({"linkparid", "bookseq", "partext"})
+                      .order_by({"bookseq", descending("linkparid")})
+                      .into_table(*s, "linkpar2");
+  EXPECT_EQ(s->selected(), "linkpar2");
+  EXPECT_EQ(column(out, "linkparid"), (std::vector<std::string>{"6", "2", "4", "1"}));
+  EXPECT_EQ(out.table().fields().size(), 3u);
+  EXPECT_EQ(out.table().field(2).type, FieldType::Memo);
+  out.go_top();
+  EXPECT_EQ(out.str("partext"), "God called");
+  // Overwriting a result that is open, from itself.
+  WorkArea& again = Query::from(s->area("linkpar2")).top(2).into_table(*s, "linkpar2");
+  EXPECT_EQ(column(again, "linkparid"), (std::vector<std::string>{"6", "2"}));
+}
+
+TEST_F(QueryTest, StableOrderKeepsTableOrderOnTies) {
+  WorkArea& out = Query::from(s->area("linkpar")).order_by({"bookseq"}).into_cursor(*s, "c");
+  EXPECT_EQ(column(out, "linkparid"), (std::vector<std::string>{"2", "3", "5", "6", "1", "4"}));
+  EXPECT_TRUE(out.table().in_memory());
+}
+
+TEST_F(QueryTest, InnerJoinOnNumberAndTextKeys) {
+  s->set_hide_deleted(true);
+  WorkArea& out = Query::from(s->area("linkpar"))
+                      .join(s->area("writings"), "writingid")
+                      .select({"linkparid", "titleshort", as("writings.book", "wbook"), "book"})
+                      .into_cursor(*s, "j");
+  // Each paragraph once per matching writing, left rows in table order; writing 3 has none.
+  EXPECT_EQ(column(out, "linkparid"), (std::vector<std::string>{"1", "1", "2", "3", "3", "4", "6", "6"}));
+  EXPECT_EQ(column(out, "titleshort"),
+            (std::vector<std::string>{"Exodus", "Exodus2", "Genesis", "Exodus", "Exodus2", "Genesis", "Exodus", "Exodus2"}));
+  EXPECT_EQ(column(out, "book")[0], "GEN");  // the left side wins on equal names
+  EXPECT_EQ(column(out, "wbook")[0], "GEN");
+
+  // Text keys match as far as the shorter text reaches: "CCC" meets "CCC2  " and "CCC   ".
+  WorkArea& by_book = Query::from(s->area("writings"))
+                          .join(s->area("linkpar"), "book")
+                          .select({"titleshort", "linkparid"})
+                          .into_cursor(*s, "b");
+  EXPECT_EQ(column(by_book, "linkparid"), (std::vector<std::string>{"2", "3", "1", "6"}));  // row 5 is hidden
+}
+
+TEST_F(QueryTest, GroupDistinctTopAndComputedColumns) {
+  WorkArea& g = Query::from(s->area("linkpar"))
+                    .select({"writingid", count("n"), min_of("linkparid", "first"), max_of("book", "lastbook")})
+                    .group_by({"writingid"})
+                    .having([](const Row& r) { return r.num("n") > 1; })
+                    .into_cursor(*s, "g");
+  EXPECT_EQ(column(g, "writingid"), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(column(g, "n"), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(column(g, "first"), (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(column(g, "lastbook"), (std::vector<std::string>{"EXO", "GEN"}));
+
+  WorkArea& total = Query::from(s->area("linkpar")).where([](const Row&) { return false; }).select({count("n")}).into_cursor(*s, "t");
+  EXPECT_EQ(column(total, "n"), (std::vector<std::string>{"0"}));
+
+  WorkArea& d = Query::from(s->area("linkpar")).select({"bookseq"}).distinct().top(5).into_cursor(*s, "d");
+  EXPECT_EQ(column(d, "bookseq"), (std::vector<std::string>{"20", "10"}));
+
+  WorkArea& c = Query::from(s->area("linkpar"))
+                    .select({"linkparid", computed("upbook", [](const Row& r) { return Value(upper(trim(r.str("book"))) + "!"); }),
+                             computed("half", [](const Row& r) { return Value(r.num("linkparid") / 2); })})
+                    .order_by({descending("upbook"), "linkparid"})
+                    .top(3)
+                    .into_cursor(*s, "c");
+  EXPECT_EQ(c.table().field(1).type, FieldType::Character);
+  EXPECT_EQ(c.table().field(1).width, 4);  // as wide as the longest value kept
+  EXPECT_EQ(column(c, "upbook"), (std::vector<std::string>{"GEN!", "GEN!", "GEN!"}));
+  EXPECT_EQ(column(c, "half"), (std::vector<std::string>{"0.5", "2.5", "3"}));
+  EXPECT_EQ(Query::from(s->area("linkpar")).count(), 6u);
+}
+
+TEST_F(QueryTest, UnknownNamesAreClearErrors) {
+  EXPECT_THROW(Query::from(s->area("linkpar")).select({"nosuch"}).count(), XbaseError);
+  EXPECT_THROW(Query::from(s->area("linkpar")).order_by({"titleshort"}).select({"linkparid"}).count(), XbaseError);
+  EXPECT_THROW(Query::from(s->area("linkpar")).where([](const Row& r) { return r.num("zz") > 0; }).count(), XbaseError);
+  EXPECT_THROW(Query::from(s->area("linkpar")).select({"linkparid", as("bookseq", "linkparid")}).count(), XbaseError);
+}

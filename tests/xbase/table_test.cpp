@@ -1,0 +1,303 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+#include "xbase/table.h"
+
+using namespace tessarine;
+using namespace tessarine::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void spit(const fs::path& p, const std::string& s) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << s;
+}
+const std::vector<support::Field> kAllTypes = {
+    {"name", 'C', 12},   {"amount", 'N', 8, 2}, {"ratio", 'F', 10, 3}, {"ok", 'L'},
+    {"born", 'D'},       {"text", 'M'},         {"count", 'I'},        {"pic", 'G'},
+    {"stamp", 'T'},      {"price", 'Y'},        {"bin", 'B'}};
+}  // namespace
+
+TEST(Table, EveryFieldTypeReadsBackAsStored) {
+  support::TempLibrary lib;
+  DateTime stamp{2451545, 3600000};
+  const std::string picture("\x89PNG\0\x01\x02", 7);
+  auto path = lib.table("all", kAllTypes,
+                        {{"Genesis", 12.5, 0.125, true, Date{2024, 2, 29}, "In the beginning\r\nGod", 42,
+                          picture, stamp, 19.99, std::string("\0\1\2", 3)},
+                         {}});
+  auto t = Table::open(path);
+  ASSERT_EQ(t->record_count(), 2u);
+  EXPECT_EQ(t->version(), 0x30);
+  EXPECT_EQ(t->get(1, "NAME").text(), "Genesis     ");  // padded as stored
+  EXPECT_DOUBLE_EQ(t->get(1, "amount").number(), 12.5);
+  EXPECT_DOUBLE_EQ(t->get(1, "ratio").number(), 0.125);
+  EXPECT_TRUE(t->get(1, "ok").logical());
+  EXPECT_EQ(t->get(1, "born").date(), (Date{2024, 2, 29}));
+  EXPECT_EQ(t->get(1, "text").text(), "In the beginning\r\nGod");
+  EXPECT_EQ(t->get(1, "count").integer(), 42);
+  EXPECT_EQ(t->get(1, "pic").text(), picture);
+  EXPECT_EQ(t->get(1, "stamp"), Value(stamp));
+  EXPECT_DOUBLE_EQ(t->get(1, "price").number(), 19.99);
+  EXPECT_EQ(t->get(1, "bin").text(), std::string("\0\1\2", 3));
+  // A blank row reads as blanks of each type.
+  EXPECT_EQ(t->get(2, "name").text(), std::string(12, ' '));
+  EXPECT_EQ(t->get(2, "amount").number(), 0);
+  EXPECT_FALSE(t->get(2, "ok").logical());
+  EXPECT_TRUE(t->get(2, "born").date().empty());
+  EXPECT_EQ(t->get(2, "text").text(), "");
+  EXPECT_EQ(t->get(2, "count").integer(), 0);
+  EXPECT_THROW(t->get(1, "nosuch"), XbaseError);
+  EXPECT_THROW(t->get(3, "name"), XbaseError);
+}
+
+TEST(Table, CreatesVersionByMemoNeedAndKeepsHeaderBytes) {
+  support::TempLibrary lib;
+  auto plain = Table::open(lib.table("plain", {{"a", 'C', 5}}, {{"x"}}));
+  EXPECT_EQ(plain->version(), 0x03);
+  EXPECT_FALSE(fs::exists(lib.path("plain.fpt")));
+  auto memo = Table::open(lib.table("memo", {{"a", 'M'}}, {{"x"}}));
+  EXPECT_EQ(memo->version(), 0x30);
+  EXPECT_EQ(memo->code_page(), 0x03);
+  EXPECT_TRUE(fs::exists(lib.path("memo.fpt")));
+  memo.reset();
+  // The backlink area after the field list survives a pack.
+  auto bytes = slurp(lib.path("memo.dbf"));
+  bytes[32 + 32 + 1 + 5] = 'Z';
+  spit(lib.path("memo.dbf"), bytes);
+  auto t = Table::open(lib.path("memo.dbf"), OpenMode::Exclusive);
+  t->pack();
+  t.reset();
+  EXPECT_EQ(slurp(lib.path("memo.dbf"))[32 + 32 + 1 + 5], 'Z');
+}
+
+TEST(Table, NamesAreFoundWithoutRegardToCase) {
+  support::TempLibrary lib;
+  lib.table("Prefs", {{"prefkey", 'N', 1}, {"note", 'M'}}, {{1, "hello"}});
+  fs::rename(lib.path("Prefs.dbf"), lib.path("PREFS.DBF"));
+  fs::rename(lib.path("Prefs.fpt"), lib.path("prefs.FPT"));
+  EXPECT_EQ(find_file(lib.folder(), "prefs.dbf"), lib.path("PREFS.DBF"));
+  auto t = Table::open(lib.path("prefs"));
+  EXPECT_EQ(t->name(), "PREFS");
+  EXPECT_EQ(t->get(1, "note").text(), "hello");
+  EXPECT_THROW(Table::open(lib.path("nothere")), XbaseError);
+}
+
+TEST(Table, ChangedMemoIsWrittenAnewAndOldRowsStayReadable) {
+  support::TempLibrary lib;
+  auto t = Table::open(lib.table("m", {{"id", 'N', 5}, {"text", 'M'}}, {{1, "first text"}, {2, "second"}}));
+  const auto before = fs::file_size(lib.path("m.fpt"));
+  t->put(1, "text", "a longer replacement text");
+  EXPECT_GT(fs::file_size(lib.path("m.fpt")), before);
+  EXPECT_EQ(t->get(1, "text").text(), "a longer replacement text");
+  EXPECT_EQ(t->get(2, "text").text(), "second");
+  t->put(2, "text", "");
+  EXPECT_EQ(t->get(2, "text").text(), "");
+  // A value that does not fit is refused and the row keeps its old value.
+  EXPECT_THROW(t->put(1, "id", 123456), XbaseError);
+  EXPECT_EQ(t->get(1, "id").number(), 1);
+  t.reset();
+  auto again = Table::open(lib.path("m.dbf"));
+  EXPECT_EQ(again->get(1, "text").text(), "a longer replacement text");
+  EXPECT_EQ(again->record_count(), 2u);
+}
+
+TEST(Table, NumbersLoseDecimalsBeforeTheyOverflow) {
+  support::TempLibrary lib;
+  auto t = Table::open(lib.table("n", {{"v", 'N', 5, 2}}, {{0}}));
+  t->put(1, "v", 123.456);
+  EXPECT_DOUBLE_EQ(t->get(1, "v").number(), 123.5);
+  t->put(1, "v", -1.25);
+  EXPECT_DOUBLE_EQ(t->get(1, "v").number(), -1.25);
+}
+
+TEST(Table, DeletedFlagsPackAndZap) {
+  support::TempLibrary lib;
+  auto path = lib.table("t", {{"id", 'N', 5}, {"text", 'M'}}, {{1, "a"}, {2, "b"}, {3, "c"}}, {2});
+  {
+    auto shared = Table::open(path);
+    EXPECT_TRUE(shared->deleted(2));
+    EXPECT_FALSE(shared->deleted(1));
+    EXPECT_EQ(shared->record_count(), 3u);  // counted until packed
+    EXPECT_THROW(shared->pack(), XbaseError);
+    EXPECT_THROW(shared->zap(), XbaseError);
+  }
+  auto t = Table::open(path, OpenMode::Exclusive);
+  t->add_tag("id", "id");
+  ASSERT_EQ(t->tag_order("id").size(), 3u);
+  t->pack();
+  ASSERT_EQ(t->record_count(), 2u);
+  EXPECT_EQ(t->get(2, "id").number(), 3);
+  EXPECT_EQ(t->get(2, "text").text(), "c");
+  EXPECT_EQ(t->tag_order("id"), (std::vector<std::size_t>{1, 2}));
+  t->zap();
+  EXPECT_EQ(t->record_count(), 0u);
+  EXPECT_TRUE(t->tag_order("id").empty());
+  t->append_blank();
+  t->put(1, "text", "after zap");
+  t.reset();
+  auto again = Table::open(path);
+  EXPECT_EQ(again->record_count(), 1u);
+  EXPECT_EQ(again->get(1, "text").text(), "after zap");
+}
+
+TEST(Table, WritesRefusedWhenReadOnlyOrExclusiveElsewhere) {
+  support::TempLibrary lib;
+  auto path = lib.table("t", {{"id", 'N', 5}}, {{1}});
+  {
+    auto ro = Table::open(path, OpenMode::ReadOnly);
+    EXPECT_THROW(ro->put(1, "id", 2), XbaseError);
+    EXPECT_THROW(ro->append_blank(), XbaseError);
+  }
+  {
+    auto ex = Table::open(path, OpenMode::Exclusive);
+    EXPECT_THROW(Table::open(path, OpenMode::Exclusive), XbaseError);
+    auto other = Table::open(path);  // reading goes on
+    EXPECT_EQ(other->get(1, "id").number(), 1);
+    EXPECT_THROW(other->put(1, "id", 2), XbaseError);
+    EXPECT_THROW(Table::create(path, {{"x", FieldType::Character, 3, 0}}), XbaseError);
+  }
+  {
+    auto shared = Table::open(path);
+    EXPECT_THROW(Table::open(path, OpenMode::Exclusive), XbaseError);
+  }
+  auto t = Table::open(path);
+  EXPECT_EQ(t->get(1, "id").number(), 1);
+}
+
+TEST(Table, TagsFollowEveryWrite) {
+  support::TempLibrary lib;
+  auto t = Table::open(lib.table("t", {{"id", 'N', 5}, {"book", 'C', 6}},
+                                 {{3, "GEN"}, {1, "EXO"}, {2, "GEN"}, {1, "LEV"}}));
+  t->add_tag("id", "id");
+  t->add_tag("book", "book");
+  TagDef upper_book;
+  upper_book.name = "bookid";
+  upper_book.key = [](const Table& tb, std::size_t r) {
+    return tb.get(r, "book").text() + key_of_number(tb.get(r, "id").number());
+  };
+  t->add_tag(upper_book);
+  // Equal keys keep record order.
+  EXPECT_EQ(t->tag_order("id"), (std::vector<std::size_t>{2, 4, 3, 1}));
+  EXPECT_EQ(t->tag_order("book"), (std::vector<std::size_t>{2, 1, 3, 4}));
+  EXPECT_EQ(t->tag_order("bookid"), (std::vector<std::size_t>{2, 3, 1, 4}));
+  t->put(1, "id", 0);
+  EXPECT_EQ(t->tag_order("id"), (std::vector<std::size_t>{1, 2, 4, 3}));
+  const auto r = t->append_blank();
+  t->put(r, "id", 2);
+  t->put(r, "book", "AAA");
+  EXPECT_EQ(t->tag_order("id"), (std::vector<std::size_t>{1, 2, 4, 3, 5}));
+  EXPECT_EQ(t->tag_order("book"), (std::vector<std::size_t>{5, 2, 1, 3, 4}));
+  EXPECT_EQ(t->tag_position("book", 3), 3u);
+  EXPECT_TRUE(t->tag_numeric("id"));
+  EXPECT_FALSE(t->tag_numeric("book"));
+}
+
+TEST(Table, CopyWithTagsAndAppendByName) {
+  support::TempLibrary lib;
+  auto src = Table::open(lib.table("src", {{"id", 'N', 5}, {"text", 'M'}, {"only", 'C', 3}},
+                                   {{2, "two", "x"}, {1, "one", "y"}, {3, "three", "z"}}, {3}));
+  src->add_tag("id", "id");
+  auto copy = src->copy_to(lib.path("copy.dbf"));
+  EXPECT_EQ(copy->record_count(), 3u);
+  EXPECT_TRUE(copy->deleted(3));
+  EXPECT_TRUE(copy->has_tag("ID"));
+  EXPECT_EQ(copy->tag_order("id"), (std::vector<std::size_t>{2, 1, 3}));
+  EXPECT_EQ(copy->get(2, "text").text(), "one");
+
+  auto dst = Table::open(lib.table("dst", {{"text", 'M'}, {"id", 'N', 5}, {"mine", 'C', 4}}, {{"kept", 9, "me"}}));
+  EXPECT_EQ(dst->append_from(*src), 2u);  // the deleted row is left out
+  ASSERT_EQ(dst->record_count(), 3u);
+  EXPECT_EQ(dst->get(2, "id").number(), 2);
+  EXPECT_EQ(dst->get(3, "text").text(), "one");
+  EXPECT_EQ(dst->get(3, "mine").text(), "    ");
+  EXPECT_EQ(dst->get(1, "text").text(), "kept");
+}
+
+TEST(Table, MemoryTableBehavesLikeAFile) {
+  auto t = Table::create_memory("cur", {{"name", FieldType::Character, 5, 0}, {"text", FieldType::Memo, 4, 0}});
+  t->append_rows({{"b", "memo b"}, {"a", "memo a"}});
+  t->add_tag("name", "name");
+  EXPECT_TRUE(t->in_memory());
+  EXPECT_EQ(t->get(1, "text").text(), "memo b");
+  EXPECT_EQ(t->tag_order("name"), (std::vector<std::size_t>{2, 1}));
+  t->set_deleted(1, true);
+  t->pack();
+  EXPECT_EQ(t->record_count(), 1u);
+  EXPECT_EQ(t->get(1, "text").text(), "memo a");
+}
+
+// Damaged and foreign files: a clear error naming the file, never a crash or an over-read.
+TEST(Table, MalformedFilesAreRefusedByName) {
+  support::TempLibrary lib;
+  lib.table("good", {{"id", 'N', 5}, {"text", 'M'}}, {{1, "abc"}, {2, "defg"}});
+  const std::string good = slurp(lib.path("good.dbf"));
+  const std::string memo = slurp(lib.path("good.fpt"));
+  const std::size_t header = 32 + 64 + 1 + 263, reclen = 1 + 5 + 4;
+  struct Case {
+    const char* what;
+    std::function<void(std::string& dbf, std::string& fpt)> damage;
+    bool fails_on_open;
+  };
+  const Case cases[] = {
+      {"empty file", [](std::string& d, std::string&) { d.clear(); }, true},
+      {"truncated header", [](std::string& d, std::string&) { d.resize(20); }, true},
+      {"foreign file", [](std::string& d, std::string&) { d = "<html>not a table at all, certainly not</html>"; }, true},
+      {"record count larger than the file",
+       [](std::string& d, std::string&) { d[4] = static_cast<char>(0xFF); d[5] = 0x7F; }, true},
+      {"truncated records", [&](std::string& d, std::string&) { d.resize(header + reclen + 3); }, true},
+      {"header length past the end",
+       [](std::string& d, std::string&) { d[8] = static_cast<char>(0xFF); d[9] = static_cast<char>(0xFF); }, true},
+      {"header length too small", [](std::string& d, std::string&) { d[8] = 10; d[9] = 0; }, true},
+      {"fields wider than the record", [](std::string& d, std::string&) { d[10] = 3; d[11] = 0; }, true},
+      {"memo file missing", [](std::string&, std::string& m) { m = "\x01"; }, true},
+      {"memo pointer past the end",
+       [&](std::string& d, std::string&) { d[header + 1 + 5 + 2] = 0x7F; }, false},
+      {"memo length past the end",
+       [&](std::string&, std::string& m) { m[512 + 4] = 0x7F; }, false},
+  };
+  for (const auto& c : cases) {
+    std::string d = good, m = memo;
+    c.damage(d, m);
+    spit(lib.path("bad.dbf"), d);
+    if (m == "\x01")
+      fs::remove(lib.path("bad.fpt"));
+    else
+      spit(lib.path("bad.fpt"), m);
+    try {
+      auto t = Table::open(lib.path("bad.dbf"));
+      ASSERT_FALSE(c.fails_on_open) << c.what;
+      t->get(1, "text");
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const XbaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("bad."), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST(Table, ReaderNeedsNoEndMarkOrMemoFlag) {
+  support::TempLibrary lib;
+  lib.table("t", {{"id", 'N', 5}, {"text", 'M'}}, {{1, "abc"}});
+  std::string d = slurp(lib.path("t.dbf"));
+  ASSERT_EQ(d.back(), '\x1A');
+  d.pop_back();
+  d[28] = 0;  // no memo flag
+  spit(lib.path("t.dbf"), d);
+  auto t = Table::open(lib.path("t.dbf"));
+  EXPECT_EQ(t->get(1, "text").text(), "abc");
+  t->append_rows({{2, "def"}});
+  t.reset();
+  auto again = Table::open(lib.path("t.dbf"));
+  EXPECT_EQ(again->record_count(), 2u);
+  EXPECT_EQ(again->get(2, "text").text(), "def");
+}
