@@ -135,22 +135,6 @@ unsigned thread_count(unsigned wanted) {
   return n ? n : 1;
 }
 
-// Runs body(begin, end) over [0, n) split into `parts` slices, one thread each.
-template <class Body>
-void parallel_for(std::size_t n, unsigned parts, Body body) {
-  if (parts <= 1 || n < 4096) {
-    body(std::size_t{0}, n);
-    return;
-  }
-  std::vector<std::thread> pool;
-  pool.reserve(parts);
-  for (unsigned p = 0; p < parts; ++p) {
-    std::size_t b = n * p / parts, e = n * (p + 1) / parts;
-    pool.emplace_back([=] { body(b, e); });
-  }
-  for (auto& t : pool) t.join();
-}
-
 }  // namespace
 
 std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_deleted, const ParagraphFilter& filter,
@@ -221,8 +205,7 @@ void LinkparCache::invalidate() {
   personid_ = {};
   writingid_ = {};
   order_ = {};
-  offset_ = {};
-  text_ = {};
+  slices_ = {};
 }
 
 void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
@@ -236,41 +219,69 @@ void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
   cats_.resize(n);
   personid_.resize(n);
   writingid_.resize(n);
-  offset_.resize(n + 1);
   std::vector<Key> keys(n);
-  // Categories are worked out once per distinct stored book value (a library has a few hundred);
-  // rows of one book mostly lie together, so remembering the last value is enough.
-  std::string last_book;
-  std::uint16_t last_cats = 0;
-  bool have_last = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t r = i + 1;
-    deleted_[i] = t.deleted(r) ? 1 : 0;
-    std::string book = t.get(r, c.book).text();
-    if (!have_last || book.compare(last_book) != 0) {  // identical bytes, not a library comparison
-      last_cats = book_categories(book);
-      last_book = std::move(book);
-      have_last = true;
-    }
-    cats_[i] = last_cats;
-    personid_[i] = t.get(r, c.personid).integer();
-    writingid_[i] = t.get(r, c.writingid).integer();
-    keys[i] = {t.get(r, c.bookseq).number(), t.get(r, c.linkparid).number(), r};
-    offset_[i] = text_.size();
-    text_ += t.get(r, c.partext).text();
+
+  const unsigned parts = n < 4096 ? 1u : threads_;
+  slices_.resize(parts);
+  for (unsigned p = 0; p < parts; ++p) {
+    slices_[p].begin = n * p / parts;
+    slices_[p].end = n * (p + 1) / parts;
   }
-  offset_[n] = text_.size();
-  // Upper-casing keeps every length, so the offsets stay valid.
   unsigned char up[256];
-  for (int ch = 0; ch < 256; ++ch)
-    up[ch] = static_cast<unsigned char>(xbase::upper_char(static_cast<char>(ch)));
-  parallel_for(text_.size(), threads_, [&](std::size_t b, std::size_t e) {
-    auto* p = reinterpret_cast<unsigned char*>(text_.data());
-    for (std::size_t i = b; i < e; ++i) p[i] = up[p[i]];
-  });
-  std::sort(keys.begin(), keys.end());
+  for (int ch = 0; ch < 256; ++ch) up[ch] = static_cast<unsigned char>(xbase::upper_char(static_cast<char>(ch)));
+
+  // Reading a table is free of side effects, so every slice reads its own rows at once.
+  auto fill = [&](Slice& s) {
+    s.offset.resize(s.end - s.begin + 1);
+    // Categories are worked out once per run of equal stored book values (a library has a few
+    // hundred values, and a writing's rows lie together).
+    std::string last_book;
+    std::uint16_t last_cats = 0;
+    bool have_last = false;
+    for (std::size_t i = s.begin; i < s.end; ++i) {
+      const std::size_t r = i + 1;
+      deleted_[i] = t.deleted(r) ? 1 : 0;
+      std::string book = t.get(r, c.book).text();
+      if (!have_last || book.compare(last_book) != 0) {  // identical bytes, not a library comparison
+        last_cats = book_categories(book);
+        last_book = std::move(book);
+        have_last = true;
+      }
+      cats_[i] = last_cats;
+      personid_[i] = t.get(r, c.personid).integer();
+      writingid_[i] = t.get(r, c.writingid).integer();
+      keys[i] = {t.get(r, c.bookseq).number(), t.get(r, c.linkparid).number(), r};
+      s.offset[i - s.begin] = s.text.size();
+      const std::string text = t.get(r, c.partext).text();
+      const std::size_t at = s.text.size();
+      s.text.resize(at + text.size());
+      // Upper-casing keeps every length, so positions in the cache are positions in the text.
+      auto* out = reinterpret_cast<unsigned char*>(s.text.data() + at);
+      for (unsigned char ch : text) *out++ = up[ch];
+    }
+    s.offset[s.end - s.begin] = s.text.size();
+    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(s.begin), keys.begin() + static_cast<std::ptrdiff_t>(s.end));
+  };
+  if (parts == 1) {
+    fill(slices_[0]);
+  } else {
+    std::vector<std::thread> pool;
+    for (Slice& s : slices_) pool.emplace_back([&fill, &s] { fill(s); });
+    for (auto& th : pool) th.join();
+  }
+
+  // Merge the sorted slices into the result order.
   order_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) order_[i] = static_cast<std::uint32_t>(keys[i].recno - 1);
+  std::vector<std::size_t> head(parts);
+  for (unsigned p = 0; p < parts; ++p) head[p] = slices_[p].begin;
+  for (std::size_t k = 0; k < n; ++k) {
+    int best = -1;
+    for (unsigned p = 0; p < parts; ++p) {
+      if (head[p] == slices_[p].end) continue;
+      if (best < 0 || keys[head[p]] < keys[head[static_cast<unsigned>(best)]]) best = static_cast<int>(p);
+    }
+    order_[k] = static_cast<std::uint32_t>(keys[head[static_cast<unsigned>(best)]++].recno - 1);
+  }
   table_ = linkpar;
   stamp_ = before;
   built_ = true;
@@ -284,38 +295,35 @@ std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table
   const std::string& w2 = nd.secondary;
   const bool everything = filter.admits_everything() && !hide_deleted;
   std::vector<std::uint8_t> hit(rows_, 0);
-  const char* text = text_.data();
+  auto admitted = [&](std::size_t i) {
+    return !(hide_deleted && deleted_[i]) && filter.admits(cats_[i], personid_[i], writingid_[i]);
+  };
 
-  parallel_for(rows_, threads_, [&](std::size_t b, std::size_t e) {
-    std::size_t r = b;
-    while (r < e) {
+  auto scan = [&](const Slice& s) {
+    const char* text = s.text.data();
+    const std::uint64_t* off = s.offset.data() - s.begin;  // off[i] for row index i of the slice
+    std::size_t r = s.begin;
+    while (r < s.end) {
       // A run of consecutive admitted rows is scanned as one stretch of text.
+      std::size_t run_end = s.end;
       if (!everything) {
-        while (r < e && ((hide_deleted && deleted_[r]) || !filter.admits(cats_[r], personid_[r], writingid_[r]))) ++r;
-        if (r >= e) break;
+        while (r < s.end && !admitted(r)) ++r;
+        if (r >= s.end) break;
+        run_end = r + 1;
+        while (run_end < s.end && admitted(run_end)) ++run_end;
       }
-      std::size_t run_end = r + 1;
-      if (everything) {
-        run_end = e;
-      } else {
-        while (run_end < e && !(hide_deleted && deleted_[run_end]) &&
-               filter.admits(cats_[run_end], personid_[run_end], writingid_[run_end]))
-          ++run_end;
-      }
-      std::uint64_t pos = offset_[r];
-      const std::uint64_t stop = offset_[run_end];
+      std::uint64_t pos = off[r];
+      const std::uint64_t stop = off[run_end];
       std::size_t row = r;
       while (pos < stop) {
         const char* f = find_bytes(text + pos, stop - pos, w1.data(), w1.size());
         if (!f) break;
         const auto at = static_cast<std::uint64_t>(f - text);
-        while (offset_[row + 1] <= at) ++row;
-        if (at + w1.size() <= offset_[row + 1]) {
+        while (off[row + 1] <= at) ++row;
+        if (at + w1.size() <= off[row + 1]) {
           // Found inside this row's text; the second word must be in the same text.
-          if (w2.empty() ||
-              contains(std::string_view(text + offset_[row], offset_[row + 1] - offset_[row]), w2))
-            hit[row] = 1;
-          pos = offset_[row + 1];
+          if (w2.empty() || contains(std::string_view(text + off[row], off[row + 1] - off[row]), w2)) hit[row] = 1;
+          pos = off[row + 1];
           ++row;
         } else {
           pos = at + 1;  // the occurrence runs on into the next row's text: not a match
@@ -323,7 +331,14 @@ std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table
       }
       r = run_end;
     }
-  });
+  };
+  if (slices_.size() == 1) {
+    scan(slices_[0]);
+  } else {
+    std::vector<std::thread> pool;
+    for (const Slice& s : slices_) pool.emplace_back([&scan, &s] { scan(s); });
+    for (auto& th : pool) th.join();
+  }
 
   std::vector<std::size_t> out;
   for (std::uint32_t i : order_)

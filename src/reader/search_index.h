@@ -75,8 +75,14 @@ class LinkparCache {
   std::vector<std::uint16_t> cats_;
   std::vector<long long> personid_, writingid_;
   std::vector<std::uint32_t> order_;  // row indexes (record number - 1) in result order
-  std::vector<std::uint64_t> offset_;  // rows_ + 1 offsets into text_
-  std::string text_;                   // every text, upper-cased, end to end
+  // The texts, upper-cased, end to end, in one slice of rows per thread: each thread builds and
+  // later scans its own slice.
+  struct Slice {
+    std::size_t begin = 0, end = 0;    // row indexes
+    std::vector<std::uint64_t> offset;  // end - begin + 1 offsets into text
+    std::string text;
+  };
+  std::vector<Slice> slices_;
 };
 
 }  // namespace tessarine::reader
