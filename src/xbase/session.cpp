@@ -161,14 +161,22 @@ void WorkArea::skip(long n) {
   moved();
 }
 
-Value WorkArea::get(std::string_view field) const {
+int WorkArea::field_of(std::string_view field) const {
+  if (last_index_ >= 0 && field == last_field_) return last_index_;
   const int i = table_->field_index(field);
   if (i < 0) throw XbaseError(table_->name() + ": no field named " + std::string(field));
+  last_field_ = std::string(field);
+  last_index_ = i;
+  return i;
+}
+
+Value WorkArea::get(std::string_view field) const {
+  const int i = field_of(field);
   if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return table_->blank_value(i);
   return table_->get(recno_, i);
 }
 
-std::string WorkArea::str(std::string_view field) const { return get(field).text(); }
+std::string WorkArea::str(std::string_view field) const { return get(field).take_text(); }
 double WorkArea::num(std::string_view field) const { return get(field).number(); }
 bool WorkArea::logical(std::string_view field) const { return get(field).logical(); }
 

@@ -95,6 +95,7 @@ class WorkArea {
   void moved();  // moves the related children
   void settle(long direction);
   const std::vector<std::size_t>* order_vector() const;
+  int field_of(std::string_view field) const;
 
   Session* session_;
   std::string alias_;
@@ -109,6 +110,9 @@ class WorkArea {
     KeyExpr key;
   };
   std::vector<Relation> relations_;
+  // The last field looked up by name: walks read the same few fields row after row.
+  mutable std::string last_field_;
+  mutable int last_index_ = -1;
 };
 
 class Session {

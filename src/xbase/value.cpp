@@ -72,6 +72,11 @@ std::string Value::text() const {
   return std::visit(V{}, v_);
 }
 
+std::string Value::take_text() {
+  if (auto p = std::get_if<std::string>(&v_)) return std::move(*p);
+  return text();
+}
+
 double Value::number() const {
   if (auto p = std::get_if<double>(&v_)) return *p;
   if (auto p = std::get_if<std::int64_t>(&v_)) return static_cast<double>(*p);

@@ -73,6 +73,8 @@ class Value {
   // Accessors convert leniently: text() of a number is its digits, number() of a text its
   // leading numeric value (as the runtime's VAL), logical() of a text is "Y"/"T" at its start.
   std::string text() const;
+  // The text, moved out when the value holds one (the value is left empty); text() otherwise.
+  std::string take_text();
   double number() const;
   std::int64_t integer() const { return static_cast<std::int64_t>(number()); }
   bool logical() const;
