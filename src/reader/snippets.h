@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace tessarine::platform {
+class PageEngine;
+}
+
 namespace tessarine::reader {
 
 // ptext: the paragraph text; psearch1, psearch2: the search words as a result row holds them
@@ -19,5 +23,9 @@ std::string searchc(std::string_view ptext, std::string_view psearch1, std::stri
                     long long plinkparid);
 std::string searchr(std::string_view ptext, std::string_view psearch1, std::string_view psearch2,
                     long long plinkparid);
+
+// Makes both functions callable from page templates, as searchc(partext, wsearch1, wsearch2,
+// linkparid); their result is HTML already and goes into the page as it is (<%- ... %>).
+void register_snippets(platform::PageEngine& engine);
 
 }  // namespace tessarine::reader
