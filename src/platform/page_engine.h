@@ -89,7 +89,7 @@ class PageEngine {
 std::string html_escape(std::string_view s);
 // Percent-encodes every byte except letters, digits and "-_.~" (a blank becomes "%20").
 std::string url_encode(std::string_view s);
-// Decodes "%xx" and "+" (as a blank); a malformed "%" stands as it is.
+// Decodes "%xx"; a "+" and a malformed "%" stand as they are (url_encode never writes "+").
 std::string url_decode(std::string_view s);
 // The text between the n-th (from 1) `open` and the next `close`; empty when either is missing.
 // An empty `close` takes the rest of the text.

@@ -54,7 +54,7 @@ class ProgressStep {
  private:
   ThermometerBar& bar_;
   int start_, end_;
-  int last_ = -1;
+  int last_ = 0;  // a walk starts from 0, so a first row that still rounds to 0 draws nothing
 };
 
 // The batch runners' rule: the whole part of done / total * 100.

@@ -1,0 +1,48 @@
+#include "platform/progress.h"
+
+#include <algorithm>
+
+namespace tessarine::platform {
+
+ThermometerBar::~ThermometerBar() {
+  if (visible_) release();
+}
+
+void ThermometerBar::show() {
+  visible_ = true;
+  if (view_) view_->shown(*this);
+}
+
+void ThermometerBar::set_value(int value) {
+  value_ = std::clamp(value, 0, 100);
+  history_.push_back(value_);
+  if (view_) view_->changed(*this);
+}
+
+void ThermometerBar::release() {
+  if (!visible_) return;
+  visible_ = false;
+  if (view_) view_->released(*this);
+}
+
+void ProgressStep::at(std::size_t recno, std::size_t count) {
+  if (count == 0) return;
+  // start + (end - start) * recno / count, halves rounded upward, in whole numbers so that
+  // 0.5 steps never fall the wrong way through floating point.
+  long long span = static_cast<long long>(end_) - start_;
+  long long num = 2 * span * static_cast<long long>(recno) + static_cast<long long>(count);
+  long long den = 2 * static_cast<long long>(count);
+  long long q = num / den;
+  if (num % den != 0 && num < 0) --q;  // floor for a bar that runs backwards
+  int value = static_cast<int>(start_ + q);
+  if (value == last_) return;
+  last_ = value;
+  bar_.set_value(value);
+}
+
+int whole_share(std::size_t done, std::size_t total) {
+  if (total == 0) return 0;
+  return static_cast<int>(done * 100 / total);
+}
+
+}  // namespace tessarine::platform

@@ -1,0 +1,56 @@
+#include "platform/sites.h"
+
+#include "xbase/session.h"
+#include "xbase/table.h"
+#include "xbase/text.h"
+
+namespace tessarine::platform {
+
+const std::vector<std::string>& site_kinds() {
+  static const std::vector<std::string> kinds{"publisher", "catechism", "biblestudy", "broadcaster", "passage",
+                                              "biblemap",  "textlibrary", "classics",  "maker"};
+  return kinds;
+}
+
+std::string default_site_prefix(std::string_view kind) {
+  return "https://" + xbase::lower(xbase::trim(kind)) + ".example";
+}
+
+std::string site_prefix(const std::filesystem::path& home_folder, std::string_view kind) {
+  std::string wanted = xbase::trim(kind);
+  try {
+    xbase::Session lookup(home_folder);
+    std::filesystem::path file = lookup.path_of(kSitesTable);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return default_site_prefix(wanted);
+    auto table = xbase::Table::open(file, xbase::OpenMode::ReadOnly);
+    for (std::size_t r = 1; r <= table->record_count(); ++r) {
+      if (table->deleted(r)) continue;
+      if (!xbase::iequal(xbase::trim(table->get(r, "kind").text()), wanted)) continue;
+      std::string prefix = xbase::trim(table->get(r, "prefix").text());
+      while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+      if (prefix.empty()) break;
+      return prefix;
+    }
+  } catch (const std::exception&) {
+    // A damaged settings table must not stop a page or a download: the default stands in.
+  }
+  return default_site_prefix(wanted);
+}
+
+std::string site_prefix(const xbase::Session& session, std::string_view kind) {
+  return site_prefix(session.folder(), kind);
+}
+
+void write_sites(const std::filesystem::path& home_folder, const std::map<std::string, std::string>& prefixes) {
+  std::vector<xbase::FieldDef> fields{{"kind", xbase::FieldType::Character, 20, 0},
+                                      {"prefix", xbase::FieldType::Character, 120, 0}};
+  auto table = xbase::Table::create(home_folder / kSitesTable, fields);
+  for (const auto& [kind, prefix] : prefixes) {
+    std::size_t r = table->append_blank();
+    table->put(r, "kind", xbase::Value(kind));
+    table->put(r, "prefix", xbase::Value(prefix));
+  }
+}
+
+}  // namespace tessarine::platform
