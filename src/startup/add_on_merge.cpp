@@ -342,7 +342,7 @@ void checkup3(common::Env& env, const MergeSettings& settings) {
   if (m.writingsa) m.writings();
   if (m.sectionsa) m.sections();
   if (m.linkpara) m.paragraphs();
-  std::string textlib = env.site_prefix("textlib");
+  std::string textlib = env.site_prefix("textlibrary");
   if (!textlib.empty()) m.first_paragraph_correction(textlib);
 
   backup_and_empty(env, "linkpara", "linkparab");

@@ -25,11 +25,11 @@ std::string passage_address(common::Env& env, long long gateway, long long chapt
 }
 
 std::string map_page_address(common::Env& env, const std::string& mapkey) {
-  return env.site_prefix("maps") + "/main_pages/map_pages/map" + xbase::trim(mapkey) + ".htm";
+  return env.site_prefix("biblemap") + "/main_pages/map_pages/map" + xbase::trim(mapkey) + ".htm";
 }
 
 std::string map_picture_address(common::Env& env, const std::string& mapkey) {
-  return env.site_prefix("maps") + "/images/maps/" + xbase::trim(mapkey) + ".jpg";
+  return env.site_prefix("biblemap") + "/images/maps/" + xbase::trim(mapkey) + ".jpg";
 }
 
 namespace {

@@ -139,6 +139,8 @@ void StartLibrary::write() {
 
 StartLibrary::Run::Run(const std::filesystem::path& folder) : session(folder), env(session, ui, state) {
   state.declare();
+  // Addresses in these libraries carry no host, so that the tests read them as paths.
+  env.site_prefix = [](std::string_view) { return std::string(); };
 }
 
 std::unique_ptr<StartLibrary::Run> StartLibrary::run() {
