@@ -108,6 +108,7 @@ struct FieldInfo {
   bool memo = false;
   bool binary_pointer = false;  // 4-byte memo pointer; otherwise 10 ASCII digits
   bool numeric = false;
+  std::string tail = std::string(14, '\0');  // descriptor bytes 18-31 (flags, auto-increment), kept as read
 };
 
 enum class MemoKind { None, Fpt, Dbt3, Dbt4, Memory };
@@ -485,7 +486,7 @@ struct Table::Impl {
       }
       d[16] = static_cast<char>(width);
       d[17] = static_cast<char>(decimals);
-      if (f.hidden) d[18] = 0x05;
+      d.replace(18, 14, f.tail);
       h += d;
     }
     h += '\r';
@@ -644,6 +645,7 @@ void Table::Impl::parse_header() {
       f.def.decimals = 0;
     }
     const unsigned char fflags = static_cast<unsigned char>(d[pos + 18]);
+    f.tail.assign(d + pos + 18, 14);
     f.hidden = f.raw_type == '0' || ((fflags & 0x01) && (version == 0x30 || version == 0x31 || version == 0x32));
     if (f.def.width <= 0) fail("field " + f.def.name + " has no width");
     f.offset = offset;
@@ -789,6 +791,8 @@ std::vector<FieldInfo> layout(std::vector<FieldDef>& fields, bool memory, const 
     f.memo = is_memo_type(d.type, d.width);
     f.binary_pointer = f.memo;
     f.numeric = is_numeric_type(d.type, d.width);
+    // Picture and binary memos are marked binary, so that readers do not translate their bytes.
+    if (d.type == FieldType::General || d.type == FieldType::Blob) f.tail[0] = 0x04;
     offset += d.width;
     all.push_back(f);
   }
