@@ -98,7 +98,7 @@ std::string civil(const DateTime& dt) {
   long d = (4 * c + 3) / 1461, e = c - 1461 * d / 4, m = (5 * e + 2) / 153;
   const long day = e - (153 * m + 2) / 5 + 1, month = m + 3 - 12 * (m / 10), year = 100 * b + d - 4800 + m / 10;
   const long secs = dt.millis / 1000;
-  char buf[40];
+  char buf[80];
   std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld", year, month, day, secs / 3600,
                 secs / 60 % 60, secs % 60);
   return buf;

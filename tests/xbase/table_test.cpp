@@ -252,7 +252,7 @@ TEST(Table, MalformedFilesAreRefusedByName) {
   const Case cases[] = {
       {"empty file", [](std::string& d, std::string&) { d.clear(); }, true},
       {"truncated header", [](std::string& d, std::string&) { d.resize(20); }, true},
-      {"foreign file", [](std::string& d, std::string&) { d = "<html>not a table at all, certainly not</html>"; }, true},
+      {"foreign file", [](std::string& d, std::string&) { d.assign(std::string(64, '<')); }, true},
       {"record count larger than the file",
        [](std::string& d, std::string&) { d[4] = static_cast<char>(0xFF); d[5] = 0x7F; }, true},
       {"truncated records", [&](std::string& d, std::string&) { d.resize(header + reclen + 3); }, true},
