@@ -36,4 +36,8 @@ bool is_web_address(const std::string& address) {
   return starts("http://") || starts("https://");
 }
 
+std::string refused_address_message(const std::string& address) {
+  return "Only web addresses (http or https) can be opened in the browser: " + xbase::trim(address);
+}
+
 }  // namespace tessarine::platform

@@ -85,5 +85,7 @@ class Ui {
 
 // Refuses anything but http:// and https:// addresses (checked without regard to case).
 bool is_web_address(const std::string& address);
+// The message shown when an address is refused for the desktop's browser.
+std::string refused_address_message(const std::string& address);
 
 }  // namespace tessarine::platform
