@@ -188,8 +188,12 @@ Timing run_search(const fs::path& folder, const std::string& w1, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tessarine-search-bench";
-  std::size_t count = argc > 2 ? std::stoul(argv[2]) : 1000000;
+  // Options meant for other benchmarks (bench/run passes its arguments to each) are skipped.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--", 0) != 0) args.push_back(argv[i]);
+  fs::path folder = !args.empty() ? fs::path(args[0]) : fs::temp_directory_path() / "tessarine-search-bench";
+  std::size_t count = args.size() > 1 ? std::stoul(args[1]) : 1000000;
   if (!fs::exists(folder / "linkpar.dbf")) generate(folder, count);
   {
     auto t = xbase::Table::open(folder / "linkpar.dbf", xbase::OpenMode::ReadOnly);

@@ -2,8 +2,6 @@
 // order, the messages and the 500 question, and the fast road against the plain one.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <deque>
 #include <filesystem>
 #include <random>
@@ -13,6 +11,7 @@
 #include "platform/ui.h"
 #include "platform/variables.h"
 #include "reader/search.h"
+#include "support/fixture.h"
 #include "xbase/session.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
@@ -21,43 +20,8 @@ namespace tessarine::reader {
 namespace {
 
 using xbase::Value;
-using Rows = std::vector<std::vector<Value>>;
-
-struct Field {
-  std::string name;
-  char type;
-  int width;
-};
-
-// A temporary folder of its own per library, removed with it.
-class TempFolder {
- public:
-  TempFolder() {
-    static int serial = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tessarine-search-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-void make_table(const std::filesystem::path& file, const std::vector<Field>& fields, const Rows& rows,
-                const std::vector<std::size_t>& deleted) {
-  std::vector<xbase::FieldDef> defs;
-  for (const Field& f : fields)
-    defs.push_back({f.name, static_cast<xbase::FieldType>(f.type), f.type == 'M' ? 4 : f.width, 0});
-  auto t = xbase::Table::create(file, defs);
-  t->append_rows(rows);
-  for (std::size_t r : deleted) t->set_deleted(r, true);
-}
+using support::Field;
+using support::Rows;
 
 class RecordingUi : public platform::Ui {
  public:
@@ -123,15 +87,15 @@ std::vector<std::vector<std::string>> contents(xbase::Session& s, std::string_vi
 }
 
 struct Library {
-  TempFolder lib;
+  support::TempLibrary lib;
   std::unique_ptr<xbase::Session> session;
   RecordingUi ui;
   platform::Variables vars;
   LinkparCache cache{4};
 
   explicit Library(const Rows& rows, const std::vector<std::size_t>& deleted = {}) {
-    make_table(lib.path() / "linkpar.dbf", kLinkpar, rows, deleted);
-    session = std::make_unique<xbase::Session>(lib.path());
+    lib.table("linkpar", kLinkpar, rows, deleted);
+    session = std::make_unique<xbase::Session>(lib.folder());
     session->set_hide_deleted(true);
   }
   SearchContext ctx(bool fast) { return SearchContext{*session, ui, vars, fast ? &cache : nullptr}; }
@@ -330,17 +294,17 @@ TEST_P(SearchRoads, BrowseModeAndCategoryBoxes) {
 }
 
 TEST(SearchTopics, FindsArticleTitlesOfTheEncyclopediaOnly) {
-  TempFolder folder;
+  support::TempLibrary lib;
   const std::vector<Field> sections = {{"sectionid", 'N', 10}, {"writingid", 'N', 10}, {"subtitle1", 'C', 100}};
-  make_table(folder.path() / "sections.dbf", sections,
+  lib.table("sections", sections,
              {{Value(30), Value(3663), Value("Grace, Actual")},
               {Value(10), Value(3663), Value("Sanctifying grace")},
               {Value(20), Value(800), Value("Grace in another writing")},
               {Value(40), Value(3663), Value("Abbey")},
               {Value(5), Value(3663), Value("Grace deleted")}},
              {5});
-  make_table(folder.path() / "lsttopics.dbf", sections, {{Value(1), Value(3663), Value("Earlier list")}}, {});
-  xbase::Session session(folder.path());
+  lib.table("lsttopics", sections, {{Value(1), Value(3663), Value("Earlier list")}});
+  xbase::Session session(lib.folder());
   session.set_hide_deleted(true);
   RecordingUi ui;
   platform::Variables vars;
@@ -348,7 +312,7 @@ TEST(SearchTopics, FindsArticleTitlesOfTheEncyclopediaOnly) {
 
   EXPECT_FALSE(encyclopedia_topic_search(ctx, "zebra", ""));
   EXPECT_EQ(ui.texts(), std::vector<std::string>{"No matches"});
-  auto earlier = xbase::Table::open(folder.path() / "lsttopics.dbf");
+  auto earlier = xbase::Table::open(lib.path("lsttopics.dbf"));
   EXPECT_EQ(earlier->record_count(), 1u);
   earlier.reset();
 
