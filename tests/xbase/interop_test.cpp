@@ -177,6 +177,10 @@ TEST_F(Interop, TablesTheyWriteReadTheSameHere) {
     EXPECT_TRUE(t->deleted(3)) << name;
     EXPECT_EQ(t->get(1, "text").text(), "a changed memo, longer than the first one was") << name;
     EXPECT_EQ(t->get(3, "text").text(), std::string(700, 'x')) << name;
+    // Memos we write into their files (.fpt or .dbt) read the same there.
+    t->put(2, "text", "written here");
+    t->append_rows({{"appended", 5, 6}});
+    EXPECT_EQ(dump(*t), python_dump(lib.path(name))) << name;
   }
   EXPECT_EQ(Table::open(lib.path("pyvfp.dbf"))->version(), 0x30);
   EXPECT_EQ(Table::open(lib.path("pydb3.dbf"))->version(), 0x83);

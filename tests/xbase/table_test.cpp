@@ -106,6 +106,8 @@ TEST(Table, ChangedMemoIsWrittenAnewAndOldRowsStayReadable) {
   // A value that does not fit is refused and the row keeps its old value.
   EXPECT_THROW(t->put(1, "id", 123456), XbaseError);
   EXPECT_EQ(t->get(1, "id").number(), 1);
+  EXPECT_THROW(t->append_rows({{3, "fits"}, {1234567, "does not"}}), XbaseError);
+  EXPECT_EQ(t->record_count(), 2u);
   t.reset();
   auto again = Table::open(lib.path("m.dbf"));
   EXPECT_EQ(again->get(1, "text").text(), "a longer replacement text");
