@@ -1,0 +1,90 @@
+// The results page: the search's result table rendered through the library's own template, with
+// the snippet functions registered for it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/page_engine.h"
+#include "platform/ui.h"
+#include "platform/variables.h"
+#include "reader/search.h"
+#include "reader/snippets.h"
+#include "support/fixture.h"
+#include "xbase/session.h"
+
+namespace tessarine::reader {
+namespace {
+
+using xbase::Value;
+
+class YesUi : public platform::Ui {
+ public:
+  platform::Answer message(const platform::MessageBox&) override { return platform::Answer::Ok; }
+  void transient(const std::string&) override {}
+  void transient_wait(const std::string&) override {}
+  std::optional<std::filesystem::path> save_file(const std::string&, const std::filesystem::path&,
+                                                 const std::string&) override {
+    return std::nullopt;
+  }
+  bool open_in_desktop_browser(const std::string&) override { return false; }
+  void show_table(const platform::GridTable&) override {}
+  void run_modal(platform::Dialog& d) override { d.release(); }
+  void process_events() override {}
+};
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::size_t count(const std::string& hay, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST(SearchResultsPage, ShowsEverySnippetWithItsReadMoreLink) {
+  support::TempLibrary lib;
+  lib.table("linkpar",
+            {{"linkparid", 'N', 10}, {"sectionid", 'N', 10}, {"writingid", 'N', 10}, {"personid", 'N', 10},
+             {"partext", 'M'}, {"book", 'C', 20}, {"chapter", 'N', 5}, {"verse", 'N', 5}, {"bookseq", 'N', 10}},
+            {{Value(743480), Value(1), Value(1), Value(1), Value("By grace you are saved & kept."), Value("Ephesians"),
+              Value(2), Value(8), Value(49)},
+             {Value(12), Value(2), Value(2), Value(2), Value("Grace <b>abounds</b>."), Value("CCC"), Value(0),
+              Value(0), Value(3)},
+             {Value(13), Value(2), Value(2), Value(2), Value("Nothing here."), Value("CCC"), Value(0), Value(0),
+              Value(3)}});
+  xbase::Session session(lib.folder());
+  session.set_hide_deleted(true);
+  YesUi ui;
+  platform::Variables vars;
+  SearchContext ctx{session, ui, vars, nullptr};
+  ASSERT_TRUE(writings_search(ctx, "grace", "", WritingsBoxes{}, 'S', 0, 0, false));
+
+  platform::PageEngine engine;
+  engine.set_session(&session);
+  engine.set_public(&vars);
+  register_snippets(engine);
+  const std::string tpl = read_file(std::filesystem::path(TESSARINE_SOURCE_DIR) / "library" / "searchall.pgt");
+  ASSERT_FALSE(tpl.empty());
+  platform::PageResult page = engine.render(tpl, "searchall.pgt");
+  ASSERT_TRUE(page.ok) << page.error;
+
+  EXPECT_EQ(count(page.html, ">Read More</a>"), 2u);
+  // In result order: the catechism paragraph (bookseq 3) before the verse (bookseq 49).
+  const std::size_t first = page.html.find("lnkx://LinkparID/12\""), second = page.html.find("lnkx://LinkparID/743480\"");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_NE(page.html.find("<font color=\"#FF0000\" >Grace</font> &lt;b&gt;abounds&lt;/b&gt;."), std::string::npos);
+  EXPECT_NE(page.html.find("saved &amp; kept."), std::string::npos);
+  EXPECT_NE(page.html.find("Ephesians 2:8"), std::string::npos);
+  EXPECT_NE(page.html.find("Searched for <b>grace</b></p>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessarine::reader
