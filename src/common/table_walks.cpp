@@ -39,6 +39,62 @@ std::vector<std::size_t> rows_with(const xbase::Table& t, std::string_view field
   return out;
 }
 
+namespace {
+struct CachedColumn {
+  std::weak_ptr<xbase::Table> table;
+  std::uint64_t generation = 0;
+  std::size_t rows = 0;
+  std::vector<long long> values;
+};
+}  // namespace
+
+const std::vector<long long>& id_column(const std::shared_ptr<xbase::Table>& t, std::string_view field) {
+  // A handful of columns at most; the start runs in one thread.
+  static std::vector<std::pair<std::string, CachedColumn>> cache;
+  int f = field_of(*t, field);
+  std::string key = t->path().string() + "|" + std::to_string(f);
+  CachedColumn* slot = nullptr;
+  for (auto& [k, c] : cache)
+    if (k == key) slot = &c;
+  if (!slot) {
+    for (auto it = cache.begin(); it != cache.end();)
+      it = it->second.table.expired() ? cache.erase(it) : it + 1;
+    cache.emplace_back(key, CachedColumn{});
+    slot = &cache.back().second;
+  }
+  auto held = slot->table.lock();
+  if (held != t || slot->generation != t->generation() || slot->rows != t->record_count()) {
+    slot->table = t;
+    slot->generation = t->generation();
+    slot->rows = t->record_count();
+    slot->values.resize(slot->rows);
+    for (std::size_t r = 1; r <= slot->rows; ++r) slot->values[r - 1] = id_at(*t, r, f);
+  }
+  return slot->values;
+}
+
+std::size_t first_row_with(const std::shared_ptr<xbase::Table>& t, std::string_view field, long long id) {
+  const auto& v = id_column(t, field);
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (v[i] == id) return i + 1;
+  return 0;
+}
+
+std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<xbase::Table>& t, std::string_view field) {
+  const auto& v = id_column(t, field);
+  std::unordered_map<long long, std::size_t> out;
+  for (std::size_t i = 0; i < v.size(); ++i) out.emplace(v[i], i + 1);
+  return out;
+}
+
+std::vector<std::size_t> rows_with(const std::shared_ptr<xbase::Table>& t, std::string_view field, long long id) {
+  const auto& v = id_column(t, field);
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (v[i] == id) out.push_back(i + 1);
+  return out;
+}
+
 long long max_id(const xbase::Table& t, std::string_view field) {
   int f = field_of(t, field);
   long long best = 0;

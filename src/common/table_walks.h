@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,13 @@ std::size_t first_row_with(const xbase::Table& t, std::string_view field, long l
 std::unordered_map<long long, std::size_t> first_rows_by(const xbase::Table& t, std::string_view field);
 // Every row (physical order) whose field holds the id.
 std::vector<std::size_t> rows_with(const xbase::Table& t, std::string_view field, long long id);
+
+// The whole-number values of a field over all rows, decoded once and kept while the table is
+// open and unwritten: the start-up walks the paragraph table's writing ids many times over.
+const std::vector<long long>& id_column(const std::shared_ptr<xbase::Table>& t, std::string_view field);
+std::size_t first_row_with(const std::shared_ptr<xbase::Table>& t, std::string_view field, long long id);
+std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<xbase::Table>& t, std::string_view field);
+std::vector<std::size_t> rows_with(const std::shared_ptr<xbase::Table>& t, std::string_view field, long long id);
 
 // The largest value of an id field over all rows, 0 for an empty table.
 long long max_id(const xbase::Table& t, std::string_view field);

@@ -20,7 +20,8 @@ bool has_download_candidates(common::Env& env) {
   auto& s = env.session;
   xbase::Session::SelectGuard keep(s);
   s.use("download");
-  const xbase::Table& linkpar = s.use("linkpar").table();
+  auto shared = s.use("linkpar").shared_table();
+  const xbase::Table& linkpar = *shared;
   const xbase::Table& writings = s.use("writings").table();
   int routine = common::field_of(writings, "routine");
   int web = common::field_of(writings, "web");
@@ -36,7 +37,7 @@ bool has_download_candidates(common::Env& env) {
     wanted.push_back(common::id_at(writings, r, wid));
   }
   if (wanted.empty()) return false;
-  auto first = common::first_rows_by(linkpar, "writingid");
+  auto first = common::first_rows_by(shared, "writingid");
   for (long long id : wanted) {
     auto it = first.find(id);
     if (it == first.end() || blank(linkpar.get(it->second, partext).text())) return true;

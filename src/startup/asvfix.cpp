@@ -34,13 +34,14 @@ void copy_in_step(const xbase::Table& fixes, xbase::Table& library, std::size_t 
   for (std::size_t i = 0; i < fixes.record_count(); ++i) common::copy_row_by_name(fixes, i + 1, library, start + i);
 }
 
-bool repaired(xbase::Table& linkpar) {
-  int f_wid = field_of(linkpar, "writingid");
+bool repaired(const std::shared_ptr<xbase::Table>& shared) {
+  xbase::Table& linkpar = *shared;
+  const auto& of_writing = common::id_column(shared, "writingid");
   int f_book = field_of(linkpar, "book");
   int f_chapter = field_of(linkpar, "chapter");
   int f_verse = field_of(linkpar, "verse");
   for (std::size_t r = 1, n = linkpar.record_count(); r <= n; ++r) {
-    if (id_at(linkpar, r, f_wid) != ids::kAsv) continue;
+    if (of_writing[r - 1] != ids::kAsv) continue;
     if (!xbase::search_equal(linkpar.get(r, f_book).text(), "Psalm")) continue;
     if (id_at(linkpar, r, f_chapter) != 115 || id_at(linkpar, r, f_verse) != 1) continue;
     return !common::blank(linkpar.get(r, "partext").text());
@@ -53,7 +54,7 @@ bool repaired(xbase::Table& linkpar) {
 void asvfix(common::Env& env) {
   auto& s = env.session;
   xbase::WorkArea& lp = s.use("linkpar");
-  if (repaired(lp.table())) return;
+  if (repaired(lp.shared_table())) return;
 
   env.ui.transient("ASV fix");
   auto exists = [&](const char* name) { return std::filesystem::exists(s.path_of(name)); };

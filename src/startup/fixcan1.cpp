@@ -54,7 +54,8 @@ void fixcan1(common::Env& env) {
   if (!s.is_open("canon") && !std::filesystem::exists(s.path_of("canon"))) return;
   CloseCanon closer{s};
   xbase::Table& canon = s.use("canon").table();
-  xbase::Table& linkpar = s.use("linkpar").table();
+  auto shared = s.use("linkpar").shared_table();
+  xbase::Table& linkpar = *shared;
   int l_wid = field_of(linkpar, "writingid");
   int l_sec = field_of(linkpar, "sectionid");
   int l_par = field_of(linkpar, "par");
@@ -65,8 +66,9 @@ void fixcan1(common::Env& env) {
   // The writing's text is held locally once its test section holds exactly one paragraph with text.
   std::vector<std::size_t> all;  // every paragraph of the writing, physical order
   std::size_t in_test = 0, test_row = 0;
-  for (std::size_t r = 1, n = linkpar.record_count(); r <= n; ++r) {
-    if (id_at(linkpar, r, l_wid) != ids::kCanonLaw) continue;
+  const auto& of_writing = common::id_column(shared, "writingid");
+  for (std::size_t r = 1, n = of_writing.size(); r <= n; ++r) {
+    if (of_writing[r - 1] != ids::kCanonLaw) continue;
     all.push_back(r);
     if (id_at(linkpar, r, l_sec) == ids::kCanonTestSection) {
       ++in_test;

@@ -69,15 +69,16 @@ void relink_book(common::Env& env, xbase::Table& linkpar, const std::vector<std:
 
 void fixgw(common::Env& env) {
   auto& s = env.session;
-  xbase::Table& linkpar = s.use("linkpar").table();
-  int f_wid = field_of(linkpar, "writingid");
+  auto shared = s.use("linkpar").shared_table();
+  xbase::Table& linkpar = *shared;
   int f_sec = field_of(linkpar, "sectionid");
   int f_link = field_of(linkpar, "link1");
+  const auto& of_writing = common::id_column(shared, "writingid");
 
   std::vector<std::size_t> niv, nasb;
   std::size_t test = 0;
-  for (std::size_t r = 1, n = linkpar.record_count(); r <= n; ++r) {
-    long long w = id_at(linkpar, r, f_wid);
+  for (std::size_t r = 1, n = of_writing.size(); r <= n; ++r) {
+    long long w = of_writing[r - 1];
     if (w == ids::kNiv) {
       niv.push_back(r);
       if (test == 0 && id_at(linkpar, r, f_sec) == ids::kGatewayTestSection) test = r;
@@ -141,10 +142,11 @@ std::string audio_link(const std::string& link1) {
 }
 
 void fixewtn(common::Env& env) {
-  xbase::Table& linkpar = env.session.use("linkpar").table();
+  auto shared = env.session.use("linkpar").shared_table();
+  xbase::Table& linkpar = *shared;
   int f_wid = field_of(linkpar, "writingid");
   int f_link = field_of(linkpar, "link1");
-  std::size_t first = common::first_row_with(linkpar, "writingid", ids::kAudioCollection);
+  std::size_t first = common::first_row_with(shared, "writingid", ids::kAudioCollection);
   if (first != 0) {
     std::string t = xbase::trim(linkpar.get(first, f_link).text());
     if (t.size() >= 3 && t.compare(t.size() - 3, 3, "mp3") == 0) return;

@@ -19,19 +19,21 @@ namespace ids = common::ids;
 void fixlinkpar(common::Env& env) {
   auto& s = env.session;
   s.close_all();
-  xbase::Table& linkpar = s.use("linkpar").table();
+  auto shared = s.use("linkpar").shared_table();
+  xbase::Table& linkpar = *shared;
   int f = field_of(linkpar, "linkparid");
   std::size_t n = linkpar.record_count();
+  const std::vector<long long>& column = common::id_column(shared, "linkparid");
   std::vector<std::size_t> zero;
   for (std::size_t r = 1; r <= n; ++r)
-    if (id_at(linkpar, r, f) == 0) zero.push_back(r);
+    if (column[r - 1] == 0) zero.push_back(r);
   if (zero.empty()) return;
   // Every row without an id is numbered, not only the first run of them, and no number already
   // in use is handed out again: a later start would otherwise number the rest from the same
   // start value and give two paragraphs one id.
   std::unordered_set<long long> used;
   used.reserve(n);
-  for (std::size_t r = 1; r <= n; ++r) used.insert(id_at(linkpar, r, f));
+  for (long long id : column) used.insert(id);
   long long next = ids::kFirstNumberedParagraph;
   for (std::size_t r : zero) {
     do ++next;
@@ -42,9 +44,10 @@ void fixlinkpar(common::Env& env) {
 
 void fixsumm(common::Env& env) {
   auto& s = env.session;
-  xbase::Table& linkpar = s.use("linkpar").table();
+  auto shared = s.use("linkpar").shared_table();
+  xbase::Table& linkpar = *shared;
   int l_sec = field_of(linkpar, "sectionid");
-  std::vector<std::size_t> rows = common::rows_with(linkpar, "writingid", ids::kMovedWriting);
+  std::vector<std::size_t> rows = common::rows_with(shared, "writingid", ids::kMovedWriting);
   if (!rows.empty() && id_at(linkpar, rows.front(), l_sec) == ids::kNewSummarySection) return;
   for (std::size_t r : rows)
     if (id_at(linkpar, r, l_sec) == ids::kOldSummarySection) linkpar.put(r, l_sec, Value(ids::kNewSummarySection));
@@ -57,9 +60,10 @@ void fixsumm(common::Env& env) {
 
 void fixec(common::Env& env) {
   auto& s = env.session;
-  xbase::Table& linkpar = s.use("linkpar").table();
+  auto shared = s.use("linkpar").shared_table();
+  xbase::Table& linkpar = *shared;
   int l_pid = field_of(linkpar, "personid");
-  std::size_t first = common::first_row_with(linkpar, "writingid", ids::kCouncilTestWriting);
+  std::size_t first = common::first_row_with(shared, "writingid", ids::kCouncilTestWriting);
   if (first != 0 && id_at(linkpar, first, l_pid) != ids::kCouncilTestPerson) return;
 
   xbase::Table& person = s.use("person").table();
@@ -69,10 +73,9 @@ void fixec(common::Env& env) {
   int p_name = field_of(person, "father1");
   int w_pid = field_of(writings, "personid");
   int w_wid = field_of(writings, "writingid");
-  int l_wid = field_of(linkpar, "writingid");
-
   std::unordered_map<long long, std::vector<std::size_t>> paragraphs;
-  for (std::size_t r = 1, n = linkpar.record_count(); r <= n; ++r) paragraphs[id_at(linkpar, r, l_wid)].push_back(r);
+  const auto& of_writing = common::id_column(shared, "writingid");
+  for (std::size_t i = 0; i < of_writing.size(); ++i) paragraphs[of_writing[i]].push_back(i + 1);
 
   for (std::size_t p = 1, n = person.record_count(); p <= n; ++p) {
     if (id_at(person, p, p_council) == 0) continue;
@@ -93,10 +96,8 @@ void fixmiss(common::Env& env) {
   std::size_t test = common::first_row_with(writings, "writingid", ids::kMissingTestWriting);
   if (test == 0 || common::blank(writings.get(test, "titleshort").text())) return;
 
-  xbase::Table& linkpar = s.use("linkpar").table();
-  int l_wid = field_of(linkpar, "writingid");
-  std::unordered_set<long long> with_paragraphs;
-  for (std::size_t r = 1, n = linkpar.record_count(); r <= n; ++r) with_paragraphs.insert(id_at(linkpar, r, l_wid));
+  const auto& of_writing = common::id_column(s.use("linkpar").shared_table(), "writingid");
+  std::unordered_set<long long> with_paragraphs(of_writing.begin(), of_writing.end());
 
   int w_wid = field_of(writings, "writingid");
   int w_pid = field_of(writings, "personid");

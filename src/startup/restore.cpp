@@ -52,7 +52,7 @@ std::vector<RestoreCandidate> restore_candidates(common::Env& env) {
     maybe.push_back({r, id_at(writings, r, w_id), 0, saved});
   }
   if (maybe.empty()) return out;
-  auto first = common::first_rows_by(linkpar, "writingid");
+  auto first = common::first_rows_by(lp.shared_table(), "writingid");
   for (auto& c : maybe) {
     auto it = first.find(c.writingid);
     if (it != first.end()) {
