@@ -100,13 +100,22 @@ std::string number_text(double n) { return xbase::Value(n).text(); }
 namespace {
 
 // A Lua string literal whose real newlines stay newlines of the code ("\" + newline), so the
-// code keeps the template's line numbers.
-void append_literal(std::string& code, std::string_view text) {
+// code keeps the template's line numbers. `owed` counts newlines the code has added of its own
+// (after a piece ending in a "--" comment); the next newlines of the text are then written as
+// "\n" escapes, which brings the lines back in step.
+void append_literal(std::string& code, std::string_view text, int& owed) {
   code += "_o(\"";
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (ch) {
-      case '\n': code += "\\\n"; break;
+      case '\n':
+        if (owed > 0) {
+          code += "\\n";
+          --owed;
+        } else {
+          code += "\\\n";
+        }
+        break;
       case '\r': code += "\\r"; break;
       case '"': code += "\\\""; break;
       case '\\': code += "\\\\"; break;
@@ -124,11 +133,16 @@ void append_literal(std::string& code, std::string_view text) {
 }
 
 // A "--" comment on the last line of a code piece would swallow what follows on that line; such
-// a piece ends with a newline of its own (the only place where code lines drift from the template).
-void end_piece(std::string& code, std::string_view piece) {
+// a piece ends with a newline of its own, which the following text pays back.
+void end_piece(std::string& code, std::string_view piece, int& owed) {
   std::size_t last_nl = piece.rfind('\n');
   std::string_view tail = last_nl == std::string_view::npos ? piece : piece.substr(last_nl + 1);
-  code += tail.find("--") != std::string_view::npos ? "\n" : " ";
+  if (tail.find("--") != std::string_view::npos) {
+    code += "\n";
+    ++owed;
+  } else {
+    code += " ";
+  }
 }
 
 }  // namespace
@@ -137,27 +151,28 @@ std::string PageEngine::convert(std::string_view text) {
   std::string code;
   code.reserve(text.size() + text.size() / 4 + 64);
   std::size_t pos = 0;
+  int owed = 0;
   while (pos < text.size()) {
     std::size_t open = text.find("<%", pos);
     if (open == std::string_view::npos) break;
     std::size_t close = text.find("%>", open + 2);
     if (close == std::string_view::npos) break;  // an unclosed tag is text
-    if (open > pos) append_literal(code, text.substr(pos, open - pos));
+    if (open > pos) append_literal(code, text.substr(pos, open - pos), owed);
     std::string_view body = text.substr(open + 2, close - open - 2);
     char kind = body.empty() ? ' ' : body.front();
     if (kind == '=' || kind == '-') {
       std::string_view expr = body.substr(1);
       code += kind == '=' ? "_e(" : "_r(";
       code += expr;
-      end_piece(code, expr);
+      end_piece(code, expr, owed);
       code += ") ";
     } else {
       code += body;
-      end_piece(code, body);
+      end_piece(code, body, owed);
     }
     pos = close + 2;
   }
-  if (pos < text.size()) append_literal(code, text.substr(pos));
+  if (pos < text.size()) append_literal(code, text.substr(pos), owed);
   return code;
 }
 
@@ -635,7 +650,7 @@ bool eval_in(lua_State* L, std::string_view expr, int line, const std::string& c
   std::string code(static_cast<std::size_t>(line > 1 ? line - 1 : 0), '\n');
   code += "return (";
   code += expr;
-  code += "\n)";
+  code += expr.find("--") != std::string_view::npos ? "\n)" : ")";
   if (luaL_loadbuffer(L, code.data(), code.size(), chunk.c_str()) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
     error = error_text(L);
     return false;

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/page_engine.h"
+#include "support/fixture.h"
+#include "xbase/session.h"
+
+namespace tessarine::platform {
+namespace {
+
+using xbase::Value;
+
+std::string read(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class PageEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib.table("sections", {{"sectionid", 'N', 10}, {"subtitle1", 'C', 12}, {"notes", 'M'}},
+              {{7, "Chapter 1", "a memo\r\nwith two lines"}});
+    lib.table("linkpar2", {{"linkparid", 'N', 10}, {"book", 'N', 3}, {"partext", 'C', 30}},
+              {{1, 1, "In the beginning"}, {2, 2, "Now these are <names>"}, {3, 1, "And God said"}});
+    session = std::make_unique<xbase::Session>(lib.folder());
+    session->use("sections");
+    session->use("linkpar2");
+    engine.set_session(session.get());
+    engine.set_public(&publics);
+    engine.set_private(&privates);
+  }
+
+  PageResult render(std::string_view text) { return engine.render(text, "t.pgt"); }
+
+  support::TempLibrary lib;
+  std::unique_ptr<xbase::Session> session;
+  Variables publics, privates;
+  PageEngine engine;
+};
+
+TEST_F(PageEngineTest, EscapesValuesAndInsertsFragmentsAsTheyAre) {
+  privates.set("mtitle", Value("Tom & \"Jerry\" <b>"));
+  privates.set("pcChapterList", Value("<ul><li>1</li></ul>"));
+  auto r = render("<h1><%= mtitle %></h1>\n<%- pcChapterList %><%= pcchapterlist %>");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html,
+            "<h1>Tom &amp; &quot;Jerry&quot; &lt;b&gt;</h1>\n<ul><li>1</li></ul>&lt;ul&gt;&lt;li&gt;1&lt;/li&gt;&lt;/ul&gt;");
+}
+
+TEST_F(PageEngineTest, TextOutsideTagsIsKeptByteForByte) {
+  std::string text = "quote \" backslash \\ tab\t cr\r\n high \x93\xe9\x94 \"]]\" \\n end";
+  auto r = render(text);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, text);
+}
+
+TEST_F(PageEngineTest, NamesResolvePageVariablesFirstThenPublicThenTablesThenFunctions) {
+  publics.set("imgpath", Value("/lib/images/"));
+  publics.set("lcSectionid", Value("public"));
+  privates.set("lcSectionid", Value(7));
+  engine.register_function("getcap", [](const PageEngine::Values& a) {
+    return PageEngine::Values{Value("caption of " + a.at(0).text()), Value(2)};
+  });
+  auto r = render(
+      "<%= LCSECTIONID %>|<%= imgpath %>|[<%= sections.subtitle1 %>]|<%= sections.sectionid + 1 %>|"
+      "<% local c, n = GetCap(sections.sectionid) %><%= c %>,<%= n %>|<%= sections.notes %>");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, "7|/lib/images/|[Chapter 1   ]|8|caption of 7,2|a memo\r\nwith two lines");
+}
+
+TEST_F(PageEngineTest, WalksATableFromItsFirstRowOptionallyFiltered) {
+  session->select("linkpar2").go_bottom();
+  const char* tpl =
+      "<% for _ in rows('linkpar2') do %><li><%= trim(linkpar2.partext) %></li><% end %>\n"
+      "<% for _ in rows('linkpar2', function() return linkpar2.book == 1 end) do %><%= linkpar2.linkparid %>;<% end %>";
+  auto r = render(tpl);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, "<li>In the beginning</li><li>Now these are &lt;names&gt;</li><li>And God said</li>\n1;3;");
+
+  session->select("linkpar2").go_top();
+  r = render("<% for _ in rows_while('linkpar2', function() return linkpar2.book == 1 end) do %>"
+             "<%= linkpar2.linkparid %><% end %>");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, "1");
+}
+
+TEST_F(PageEngineTest, ErrorsNameTheTemplateAndItsLine) {
+  struct Case {
+    const char* tpl;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"line 1\nline 2\n<%= nosuch.field %>", "t.pgt:3:"},                      // run time
+      {"a\n<% if then %>", "t.pgt:2:"},                                        // syntax
+      {"<% -- a comment %>\n<%= sections.nofield %>", "t.pgt:2:"},             // a look-up in C++
+      {"\n\n\n<% for _ in rows('closedtable') do end %>", "t.pgt:4:"},         // inside a walk
+      {"<%= sections %>", "t.pgt:1:"},                                         // a table is not a value
+      {"<% error('stop here') %>", "t.pgt:1: stop here"},
+      {"<%= sections.subtitle1 .. nothing %>", "t.pgt:1:"},
+  };
+  for (const auto& c : cases) {
+    auto r = render(c.tpl);
+    EXPECT_FALSE(r.ok) << c.tpl;
+    EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.tpl << " gave " << r.error;
+  }
+  engine.register_function("searchc", [](const PageEngine::Values&) -> PageEngine::Values {
+    throw std::runtime_error("search failed");
+  });
+  auto r = render("\n<%= searchc('x') %>");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("t.pgt:2: search failed"), std::string::npos) << r.error;
+}
+
+TEST_F(PageEngineTest, TemplatesCannotReachFilesProgramsOrOtherCode) {
+  auto marker = lib.folder() / "made.txt";
+  const std::string m = marker.string();
+  const std::string attempts[] = {
+      "<% os.execute('touch " + m + "') %>",
+      "<% io.open('" + m + "', 'w'):write('x') %>",
+      "<% require('os').execute('touch " + m + "') %>",
+      "<% load(\"os.execute('touch " + m + "')\")() %>",
+      "<% dofile('" + m + "') %>",
+      "<% loadfile('" + m + "') %>",
+      "<% package.loadlib('libc.so.6', 'system') %>",
+      "<% debug.getregistry() %>",
+      "<% string.dump(function() end) %>",
+      "<% OS.execute('touch " + m + "') %>",
+  };
+  for (const auto& tpl : attempts) {
+    auto r = render(tpl);
+    EXPECT_FALSE(r.ok) << tpl;
+    EXPECT_FALSE(r.error.empty()) << tpl;
+  }
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  // A page cannot change a table either.
+  auto r = render("<% sections.subtitle1 = 'x' %>");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(session->select("sections").str("subtitle1"), "Chapter 1   ");
+}
+
+TEST_F(PageEngineTest, ConvertedCodeKeepsTemplateLinesAndReplacesTheLastCodeFile) {
+  std::string code = engine.convert_to_file("one\n<% local x = 1 %>\n<%= x %>", lib.folder());
+  EXPECT_EQ(std::count(code.begin(), code.end(), '\n'), 2);
+  EXPECT_EQ(read(lib.folder() / PageEngine::kCodeFile), code);
+  engine.convert_to_file("two", lib.folder());
+  EXPECT_EQ(read(lib.folder() / PageEngine::kCodeFile), PageEngine::convert("two"));
+  auto r = engine.run(code, "t.pgt");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, "one\n\n1");
+}
+
+TEST_F(PageEngineTest, MergeEvaluatesEachTagOnce) {
+  privates.set("pcHistoryList", Value("<li>holds <% mTOC %> literally</li>"));
+  privates.set("mTOC", Value("TOC"));
+  auto r = engine.merge("<%=mTOC%>/<% mTOC %>/<%= pcHistoryList %>/<%=alltrim(sections.subtitle1)%>", "history.pgt");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, "TOC/TOC/<li>holds <% mTOC %> literally</li>/Chapter 1");
+
+  r = engine.merge("<p>5 <% 3 %></p><% unfinished", "m.pgt");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, "<p>5 3</p><% unfinished");
+
+  r = engine.merge("a\nb\n<%= nosuch.x %>", "m.pgt");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("m.pgt:3:"), std::string::npos) << r.error;
+  r = engine.merge("<% os.execute('true') %>", "m.pgt");
+  EXPECT_FALSE(r.ok);
+}
+
+TEST(PageHelpers, EncodingTrimmingAndBetween) {
+  EXPECT_EQ(url_encode("St. John 3:16 & \x93you\x94"), "St.%20John%203%3A16%20%26%20%93you%94");
+  for (const char* s : {"", "a b/c?d=e&f", "100%", "\x93\xe9\x94", "+plus+"}) EXPECT_EQ(url_decode(url_encode(s)), s);
+  EXPECT_EQ(url_decode("a%2Fb%zz%4"), "a/b%zz%4");
+  EXPECT_EQ(url_decode("a+b"), "a+b");
+  EXPECT_EQ(text_between("<a>1</a><a>2</a>", "<a>", "</a>"), "1");
+  EXPECT_EQ(text_between("<a>1</a><a>2</a>", "<a>", "</a>", 2), "2");
+  EXPECT_EQ(text_between("<a>1</a>", "<a>", "</a>", 3), "");
+  EXPECT_EQ(text_between("<a>1", "<a>", "</a>"), "");
+  EXPECT_EQ(text_between("key=value", "=", ""), "value");
+  EXPECT_EQ(number_text(5), "5");
+  EXPECT_EQ(number_text(-2.5), "-2.5");
+
+  PageEngine engine;
+  auto r = engine.render("<%= numtext(7.0) %>|<%= numtext('12abc') %>|<%= between('[x]', '[', ']') %>|"
+                         "<%= urlencode('a b') %>|<%= urldecode('a%20b') %>|[<%= rtrim('  x  ') %>]|[<%= ltrim('  x  ') %>]",
+                         "h.pgt");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, "7|12|x|a%20b|a b|[  x]|[x  ]");
+}
+
+}  // namespace
+}  // namespace tessarine::platform
