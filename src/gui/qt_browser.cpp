@@ -1,0 +1,257 @@
+#include "gui/qt_browser.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <cstdlib>
+#include <memory>
+
+#include "gui/qt_text.h"
+
+namespace tessarine::gui {
+
+namespace fs = std::filesystem;
+
+void prepare_web_engine() {
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  QWebEngineUrlScheme scheme(kLinkScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+  scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+namespace {
+
+// Without a handler the engine blanks the page on a script-made click; the navigation hook has
+// already dealt with the link, so the request itself is simply refused.
+class LinkSchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+class Page : public QWebEnginePage {
+ public:
+  Page(QWebEngineProfile* profile, QtBrowser& owner) : QWebEnginePage(profile, nullptr), owner_(owner) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool main_frame) override {
+    return owner_.accept_navigation(url, main_frame);
+  }
+
+ private:
+  QtBrowser& owner_;
+};
+
+QString web_channel_script() {
+  QFile f(":/qtwebchannel/qwebchannel.js");
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+bool under(const fs::path& file, const fs::path& folder) {
+  auto f = file.begin(), d = folder.begin();
+  for (; d != folder.end(); ++d, ++f) {
+    if (d->empty()) continue;  // a trailing separator
+    if (f == file.end() || *f != *d) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString WindowBridge::call(const QString& name, const QStringList& args) {
+  // Checked on every call, not only at the hand-over: the page on show may have changed since.
+  if (!owner_.view() || !owner_.trusted(owner_.view()->url())) return {};
+  std::vector<std::string> a;
+  for (const auto& s : args) a.push_back(from_qt(s));
+  auto result = owner_.call_method(from_qt(name), a);
+  return result ? to_qt(*result) : QString();
+}
+
+void WindowBridge::handed(bool ok) { emit handedOver(ok); }
+
+QtBrowser::QtBrowser(QWidget* parent) : QObject(parent) {
+  // A profile of its own, kept off the disk: parallel runs never share cache files.
+  profile_ = new QWebEngineProfile(this);
+  profile_->installUrlSchemeHandler(kLinkScheme, new LinkSchemeHandler(profile_));
+  QString channel_js = web_channel_script();
+  if (!channel_js.isEmpty()) {
+    QWebEngineScript script;
+    script.setName("qwebchannel");
+    script.setSourceCode(channel_js);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    profile_->scripts()->insert(script);
+  }
+  view_ = new QWebEngineView(parent);
+  auto* page = new Page(profile_, *this);
+  view_->setPage(page);
+  channel_ = new QWebChannel(this);
+  bridge_ = new WindowBridge(*this);
+  bridge_->setParent(this);
+  channel_->registerObject("window", bridge_);
+
+  connect(page, &QWebEnginePage::loadStarted, this, [this] {
+    if (ready_ != 1) ready_before_ = ready_;
+    ready_ = 1;
+  });
+  connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (ok) {
+      ready_ = platform::Browser::kReadyComplete;
+    } else if (last_cancelled_) {
+      // A navigation the callback cancelled also ends in loadFinished(false): the page on show
+      // is still the one that was there.
+      ready_ = ready_before_;
+    }
+  });
+}
+
+QtBrowser::~QtBrowser() {
+  // The page must go before its profile.
+  if (view_) {
+    QWebEnginePage* page = view_->page();
+    view_->setPage(nullptr);
+    delete page;
+    delete view_;
+  }
+  delete profile_;
+  profile_ = nullptr;
+}
+
+void QtBrowser::set_trusted_folders(std::vector<fs::path> folders) {
+  trusted_.clear();
+  for (auto& f : folders) {
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(f, ec);
+    trusted_.push_back(ec ? f : c);
+  }
+}
+
+bool QtBrowser::trusted(const QUrl& url) const {
+  if (!url.isLocalFile()) return false;
+  std::error_code ec;
+  fs::path file = fs::weakly_canonical(path_from_qt(url.toLocalFile()), ec);
+  if (ec) return false;
+  for (const auto& folder : trusted_)
+    if (under(file, folder)) return true;
+  return false;
+}
+
+std::string QtBrowser::callback_form(const QUrl& url) {
+  if (url.isLocalFile()) {
+    std::string path = url.toLocalFile().toStdString();
+    if (url.hasFragment()) path += "#" + url.fragment(QUrl::FullyEncoded).toStdString();
+    return path;
+  }
+  return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+bool QtBrowser::accept_navigation(const QUrl& url, bool main_frame) {
+  bool cancel = before_navigate(callback_form(url));
+  last_cancelled_ = cancel;
+  if (!cancel && main_frame) {
+    // The window object goes only with the program's own pages.
+    view_->page()->setWebChannel(trusted(url) ? channel_ : nullptr);
+  }
+  return !cancel;
+}
+
+void QtBrowser::navigate(const std::string& target) {
+  std::string t = platform::navigation_target(target);
+  if (t.empty()) return;
+  QUrl url;
+  if (platform::has_scheme(t)) {
+    url = QUrl::fromUserInput(QString::fromStdString(t));
+  } else {
+    platform::FileTarget ft = platform::split_file_target(t);
+    std::error_code ec;
+    fs::path abs = fs::absolute(ft.path, ec);
+    url = QUrl::fromLocalFile(path_to_qt(ec ? fs::path(ft.path) : abs));
+    if (!ft.anchor.empty()) url.setFragment(QString::fromStdString(ft.anchor));
+  }
+  // Until the new page has loaded, the old one must not pass for it.
+  ready_before_ = ready_;
+  ready_ = 1;
+  last_cancelled_ = false;
+  view_->load(url);
+}
+
+void QtBrowser::go_back() { view_->back(); }
+
+std::string QtBrowser::location() const { return callback_form(view_->url()); }
+
+void QtBrowser::print_preview() {
+  // Screen resolution: a printer-resolution preview rasterises to tens of megabytes.
+  QPrinter printer(QPrinter::ScreenResolution);
+  QPrintPreviewDialog dialog(&printer, view_);
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+    QEventLoop loop;
+    auto c = connect(view_, &QWebEngineView::printFinished, &loop, [&loop](bool) { loop.quit(); });
+    view_->print(p);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    disconnect(c);
+  });
+  dialog.exec();
+}
+
+bool QtBrowser::set_ref() {
+  if (ready_ != platform::Browser::kReadyComplete || !trusted(view_->url())) return false;
+  static const QString script = QStringLiteral(R"js(
+(function () {
+  if (typeof SetRef !== 'function') return 'no SetRef';
+  if (typeof QWebChannel === 'undefined' || typeof qt === 'undefined' || !qt.webChannelTransport) return 'no channel';
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    var w = channel.objects.window;
+    try { SetRef(w); w.handed(true); } catch (e) { w.handed(false); }
+  });
+  return 'started';
+})())js");
+  // The page answers asynchronously; the state outlives this call in case an answer comes late.
+  struct State {
+    bool done = false, ok = false;
+    QPointer<QEventLoop> loop;
+  };
+  auto state = std::make_shared<State>();
+  QEventLoop loop;
+  state->loop = &loop;
+  auto finish = [state](bool ok) {
+    if (state->done) return;
+    state->done = true;
+    state->ok = ok;
+    if (state->loop) state->loop->quit();
+  };
+  auto c = connect(bridge_, &WindowBridge::handedOver, &loop, finish);
+  view_->page()->runJavaScript(script, [finish](const QVariant& result) {
+    if (result.toString() != "started") finish(false);
+  });
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  if (!state->done) loop.exec();
+  disconnect(c);
+  state->loop = nullptr;
+  bool ok = state->done && state->ok;
+  state->done = true;  // a late answer changes nothing
+  return ok;
+}
+
+}  // namespace tessarine::gui

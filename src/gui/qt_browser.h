@@ -1,0 +1,85 @@
+// The real Browser: a QWebEngineView whose page hands every navigation, script-made clicks on
+// lnkx:// links included, to the before-navigate callback first. The window's script object
+// (a QWebChannel) reaches only pages the program generated: local files under the trusted
+// folders (its home and cache folders), never a web address.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/browser.h"
+
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+namespace tessarine::gui {
+
+inline constexpr const char* kLinkScheme = "lnkx";
+
+// Must run before the QApplication is created: registers the program's link scheme with the
+// web engine and, only when running as root (where the engine refuses to start otherwise),
+// turns its sandbox off.
+void prepare_web_engine();
+
+class QtBrowser;
+
+// The object the page's script receives through SetRef.
+class WindowBridge : public QObject {
+  Q_OBJECT
+ public:
+  explicit WindowBridge(QtBrowser& owner) : owner_(owner) {}
+  // Calls a window method registered on the browser; "" when the page may not or the name is unknown.
+  Q_INVOKABLE QString call(const QString& name, const QStringList& args);
+  // The hand-over script reports whether SetRef ran.
+  Q_INVOKABLE void handed(bool ok);
+
+ signals:
+  void handedOver(bool ok);
+
+ private:
+  QtBrowser& owner_;
+};
+
+class QtBrowser : public QObject, public platform::Browser {
+  Q_OBJECT
+ public:
+  explicit QtBrowser(QWidget* parent = nullptr);
+  ~QtBrowser() override;
+
+  QWebEngineView* view() const { return view_; }
+  // Pages under these folders are the program's own and may receive the window object.
+  void set_trusted_folders(std::vector<std::filesystem::path> folders);
+  bool trusted(const QUrl& url) const;
+
+  void navigate(const std::string& target) override;
+  void go_back() override;
+  int ready_state() const override { return ready_; }
+  std::string location() const override;
+  void print_preview() override;
+  bool set_ref() override;
+
+  // The callback's form of an address: a local file as its path (and "#anchor"), anything else
+  // as the address in its encoded form.
+  static std::string callback_form(const QUrl& url);
+  // Runs by the page's navigation hook; false cancels.
+  bool accept_navigation(const QUrl& url, bool main_frame);
+
+ private:
+  QWebEngineProfile* profile_ = nullptr;
+  QWebEngineView* view_ = nullptr;
+  QWebChannel* channel_ = nullptr;
+  WindowBridge* bridge_ = nullptr;
+  std::vector<std::filesystem::path> trusted_;
+  int ready_ = 0;
+  int ready_before_ = 0;
+  bool last_cancelled_ = false;
+};
+
+}  // namespace tessarine::gui

@@ -1,0 +1,168 @@
+#include "gui/qt_ui.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "gui/qt_text.h"
+#include "xbase/text.h"
+
+namespace tessarine::gui {
+
+using platform::Answer;
+using platform::Buttons;
+
+QtUi::~QtUi() {
+  if (transient_) delete transient_.data();
+}
+
+Answer QtUi::message(const platform::MessageBox& box) {
+  QMessageBox mb(parent_);
+  mb.setWindowTitle(box.title.empty() ? QString("Tessarine") : to_qt(box.title));
+  mb.setText(to_qt(box.text));
+  switch (box.icon) {
+    case platform::Icon::Stop: mb.setIcon(QMessageBox::Critical); break;
+    case platform::Icon::Question: mb.setIcon(QMessageBox::Question); break;
+    case platform::Icon::Exclamation: mb.setIcon(QMessageBox::Warning); break;
+    case platform::Icon::Information: mb.setIcon(QMessageBox::Information); break;
+    case platform::Icon::None: mb.setIcon(QMessageBox::NoIcon); break;
+  }
+  std::vector<std::pair<QMessageBox::StandardButton, Answer>> buttons;
+  switch (box.buttons) {
+    case Buttons::Ok: buttons = {{QMessageBox::Ok, Answer::Ok}}; break;
+    case Buttons::YesNo: buttons = {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}}; break;
+    case Buttons::YesNoCancel:
+      buttons = {{QMessageBox::Yes, Answer::Yes}, {QMessageBox::No, Answer::No}, {QMessageBox::Cancel, Answer::Cancel}};
+      break;
+  }
+  for (const auto& [b, a] : buttons) mb.addButton(b);
+  std::size_t def = static_cast<std::size_t>(box.default_button);
+  if (def >= buttons.size()) def = 0;
+  mb.setDefaultButton(buttons[def].first);
+  // Closing the box with Escape or its close button counts as its last button (No or Cancel).
+  mb.setEscapeButton(buttons.back().first);
+  int pressed = mb.exec();
+  for (const auto& [b, a] : buttons)
+    if (pressed == b) return a;
+  return buttons.back().second;
+}
+
+QLabel* QtUi::ensure_transient() {
+  if (!transient_) {
+    transient_ = new QLabel(parent_, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    transient_->setObjectName("transientMessage");
+    transient_->setAttribute(Qt::WA_ShowWithoutActivating);
+    transient_->setMargin(10);
+    transient_->setStyleSheet("QLabel { background: #ffffe1; color: black; border: 1px solid #808080; }");
+  }
+  return transient_;
+}
+
+void QtUi::transient(const std::string& text) {
+  QLabel* w = ensure_transient();
+  if (text.empty()) {
+    w->hide();
+    w->clear();
+    return;
+  }
+  w->setText(to_qt(text));
+  w->adjustSize();
+  QRect area = parent_ ? parent_->geometry() : (w->screen() ? w->screen()->availableGeometry() : QRect(0, 0, 1024, 768));
+  w->move(area.right() - w->width() - 20, area.top() + 20);
+  w->show();
+  w->raise();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+namespace {
+// Ends a local loop at the next key or mouse press anywhere in the application.
+class AnyKey : public QObject {
+ public:
+  explicit AnyKey(QEventLoop& loop) : loop_(loop) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) {
+      loop_.quit();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QEventLoop& loop_;
+};
+}  // namespace
+
+void QtUi::transient_wait(const std::string& text) {
+  transient(text);
+  QEventLoop loop;
+  AnyKey filter(loop);
+  qApp->installEventFilter(&filter);
+  loop.exec();
+  qApp->removeEventFilter(&filter);
+  transient("");
+}
+
+std::optional<std::filesystem::path> QtUi::save_file(const std::string& prompt, const std::filesystem::path& default_path,
+                                                     const std::string& type) {
+  QString filter = type.empty() ? QString() : to_qt(type) + " (*." + to_qt(type).toLower() + " *." + to_qt(type).toUpper() + ")";
+  QString chosen = QFileDialog::getSaveFileName(parent_, to_qt(prompt), path_to_qt(default_path), filter);
+  if (chosen.isEmpty()) return std::nullopt;
+  return path_from_qt(chosen);
+}
+
+bool QtUi::open_in_desktop_browser(const std::string& address) {
+  if (!platform::is_web_address(address)) {
+    message(platform::refused_address_message(address));
+    return false;
+  }
+  QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(xbase::trim(address)), QUrl::TolerantMode);
+  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) {
+    message(platform::refused_address_message(address));
+    return false;
+  }
+  return QDesktopServices::openUrl(url);
+}
+
+void QtUi::show_table(const platform::GridTable& table) {
+  QDialog dialog(parent_);
+  dialog.setWindowTitle(to_qt(table.title));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* grid = new QTableWidget(static_cast<int>(table.rows.size()), static_cast<int>(table.captions.size()), &dialog);
+  QStringList captions;
+  for (const auto& c : table.captions) captions << to_qt(c);
+  grid->setHorizontalHeaderLabels(captions);
+  for (std::size_t r = 0; r < table.rows.size(); ++r)
+    for (std::size_t c = 0; c < table.rows[r].size() && c < table.captions.size(); ++c)
+      grid->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(to_qt(table.rows[r][c])));
+  grid->horizontalHeader()->setStretchLastSection(true);
+  layout->addWidget(grid);
+  dialog.resize(800, 500);
+  dialog.exec();
+}
+
+void QtUi::run_modal(platform::Dialog& dialog) {
+  auto it = views_.find(dialog.kind());
+  if (it == views_.end()) {
+    message("There is no window for the dialog \"" + dialog.kind() + "\".", "", Buttons::Ok, platform::Icon::Stop);
+    return;
+  }
+  std::unique_ptr<QDialog> view = it->second(dialog, parent_);
+  if (!view) return;
+  view->setModal(true);
+  view->show();
+  // The dialog ends when its model releases itself (from one of its buttons) or its window closes.
+  while (!dialog.released() && view->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  view->hide();
+}
+
+void QtUi::process_events() { QCoreApplication::processEvents(); }
+
+}  // namespace tessarine::gui

@@ -1,0 +1,50 @@
+// The real Ui: Qt message boxes, a transient message window, the save dialog, the desktop's
+// browser, a grid window, and modal dialogs drawn by views registered per dialog kind.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/ui.h"
+
+namespace tessarine::gui {
+
+// A view of a dialog model: made when the dialog runs, destroyed when it ends. Its widgets call
+// the model's methods, and the model's release() ends the run.
+using DialogViewFactory = std::function<std::unique_ptr<QDialog>(platform::Dialog& model, QWidget* parent)>;
+
+class QtUi : public platform::Ui {
+ public:
+  explicit QtUi(QWidget* parent = nullptr) : parent_(parent) {}
+  ~QtUi() override;
+
+  void set_parent(QWidget* parent) { parent_ = parent; }
+  void register_dialog_view(const std::string& kind, DialogViewFactory factory) { views_[kind] = std::move(factory); }
+
+  platform::Answer message(const platform::MessageBox& box) override;
+  using platform::Ui::message;
+  void transient(const std::string& text) override;
+  void transient_wait(const std::string& text) override;
+  std::optional<std::filesystem::path> save_file(const std::string& prompt, const std::filesystem::path& default_path,
+                                                 const std::string& type) override;
+  bool open_in_desktop_browser(const std::string& address) override;
+  void show_table(const platform::GridTable& table) override;
+  void run_modal(platform::Dialog& dialog) override;
+  void process_events() override;
+
+  // The transient window, for tests and for the window that places it.
+  QLabel* transient_window() const { return transient_; }
+
+ private:
+  QLabel* ensure_transient();
+  QWidget* parent_;
+  QPointer<QLabel> transient_;
+  std::map<std::string, DialogViewFactory> views_;
+};
+
+}  // namespace tessarine::gui

@@ -1,0 +1,31 @@
+// The progress window: a small frameless window with "Progress", a red bar and the percentage.
+#pragma once
+
+#include <QWidget>
+
+#include "platform/progress.h"
+
+namespace tessarine::gui {
+
+class ThermometerWindow : public QWidget, public platform::ProgressView {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 408;
+  static constexpr int kHeight = 70;
+
+  explicit ThermometerWindow(QWidget* parent = nullptr);
+
+  void shown(const platform::ThermometerBar& bar) override;
+  void changed(const platform::ThermometerBar& bar) override;
+  void released(const platform::ThermometerBar& bar) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void let_window_repaint();
+  int bar_width_ = 0;
+  QString caption_ = "0%";
+};
+
+}  // namespace tessarine::gui
