@@ -1,0 +1,111 @@
+// mklibrary: builds a home folder (the library the program runs on) from the sources in
+// library/ and the Bible text exported by sword_export.
+//
+//   mklibrary --source <repo>/library --bible <export dir> --out <folder> [--scale N]
+//
+// The same inputs always give the same bytes. The folder is built beside its final place and
+// moved there only when it is complete, so a failed build never leaves half a library.
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "mklibrary/model.h"
+
+namespace fs = std::filesystem;
+using namespace tessarine::mklibrary;
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: mklibrary --source <library dir> --bible <sword_export dir> --out <folder> [--scale N]\n";
+  return 2;
+}
+
+// Plain files of the home folder: the start page at the top of library/, the page templates
+// and the report forms from their own folders.
+void copy_files(const fs::path& source, const fs::path& out) {
+  auto copy_dir = [&](const fs::path& dir, bool only_pages) {
+    if (!fs::is_directory(dir)) return;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+      std::string ext = f.extension().string();
+      if (only_pages && ext != ".htm" && ext != ".html") continue;
+      fs::copy_file(f, out / f.filename(), fs::copy_options::overwrite_existing);
+    }
+  };
+  copy_dir(source, true);
+  copy_dir(source / "templates", false);
+  copy_dir(source / "reports", false);
+}
+
+// Only a folder that is empty or holds a library is replaced: a mistyped --out must not
+// remove someone's files.
+void make_room(const fs::path& out) {
+  if (!fs::exists(out)) return;
+  if (!fs::is_directory(out)) throw BuildError(out.string() + " is not a folder");
+  bool empty = fs::directory_iterator(out) == fs::directory_iterator();
+  if (!empty && !fs::exists(out / "t50.dbf"))
+    throw BuildError(out.string() + " holds files but no library; give an empty or new folder");
+  fs::remove_all(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path source, bible, out;
+  std::size_t scale = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw BuildError(a + " needs a value");
+      return argv[++i];
+    };
+    try {
+      if (a == "--source") source = value();
+      else if (a == "--bible") bible = value();
+      else if (a == "--out") out = value();
+      else if (a == "--scale") {
+        std::string v = value();
+        if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) throw BuildError("--scale needs a number");
+        scale = std::stoull(v);
+      } else
+        return usage();
+    } catch (const std::exception& e) {
+      std::cerr << "mklibrary: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  if (source.empty() || bible.empty() || out.empty()) return usage();
+  try {
+    if (!fs::is_directory(source / "data")) throw BuildError(source.string() + " has no data folder");
+    Library lib;
+    read_sources(source / "data", lib);
+    expand_sites(lib);
+    add_bibles(lib, bible, source / "bible" / "samples.csv");
+    resolve_references(lib);
+    if (scale > 0) add_scale(lib, scale);
+    add_derived(lib);
+    check(lib);
+    draw_pictures(lib);
+
+    fs::path part = out;
+    part += ".part";
+    fs::remove_all(part);
+    fs::create_directories(part);
+    write_tables(lib, part);
+    write_logo_and_icon(part);
+    copy_files(source, part);
+    make_room(out);
+    fs::rename(part, out);
+    std::cout << "mklibrary: " << lib.names().size() << " tables, " << lib.table("linkpar").rows.size()
+              << " paragraphs in " << out.string() << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "mklibrary: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
