@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <filesystem>
+#include <functional>
+
+#include "gui/qt_browser.h"
+#include "gui/qt_ui.h"
+#include "gui/thermometer.h"
+#include "support/fixture.h"
+
+namespace tessarine::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_for(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+QVariant run_js(QtBrowser& b, const QString& js) {
+  QVariant out;
+  bool done = false;
+  b.view()->page()->runJavaScript(js, [&](const QVariant& v) {
+    out = v;
+    done = true;
+  });
+  wait_for([&] { return done; });
+  return out;
+}
+
+fs::path screenshot_path(const std::string& name) {
+  fs::path folder = fs::path(TESSARINE_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  return folder / name;
+}
+
+const char* kPage = R"(<!DOCTYPE html><html><head><meta charset="windows-1252"><title>Test page</title>
+<script>
+var win = null;
+function SetRef(o) { win = o; document.getElementById('state').textContent = 'handed over'; }
+function answer() {
+  win.call('updateans', ['7', 'Gr\u00e2ce'], function (r) { document.getElementById('state').textContent = r; });
+}
+</script></head>
+<body style="font-family: sans-serif"><h1>Generated page</h1>
+<p><a id="link" href="lnkx://SectionID/5">Section 5</a></p>
+<p id="state">waiting</p></body></html>)";
+
+TEST(QtBrowser, LinksReachTheCallbackAndThePageCallsBackAfterTheHandOver) {
+  support::TempLibrary lib;
+  fs::path page = lib.file("cache/page.htm", kPage);
+  lib.file("cache/plain.htm", "<html><body>no script here</body></html>");
+  fs::path outside = lib.file("outside/page.htm", kPage);
+
+  QWidget window;
+  window.resize(640, 360);
+  QtBrowser browser(&window);
+  browser.view()->setGeometry(0, 0, 640, 360);
+  browser.set_trusted_folders({lib.folder() / "cache"});
+  std::vector<std::string> seen;
+  browser.set_before_navigate([&](const std::string& url, bool& cancel) {
+    seen.push_back(url);
+    cancel = url.rfind("lnkx://", 0) == 0;
+  });
+  std::vector<std::string> got;
+  browser.register_method("updateans", [&](const std::vector<std::string>& args) {
+    got = args;
+    return std::string("answer ") + args.at(0) + " taken";
+  });
+  window.show();
+
+  browser.navigate(page.string() + "   ");
+  EXPECT_EQ(browser.ready_state() == 4, false);  // the old state never passes for the new page
+  ASSERT_TRUE(wait_for([&] { return browser.ready_state() == 4; }));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], page.string());
+
+  // A script-made click on a program link: seen, cancelled, and the page stays loaded.
+  run_js(browser, "document.getElementById('link').click()");
+  ASSERT_TRUE(wait_for([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen[1], "lnkx://sectionid/5");
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(browser.ready_state(), 4);
+  EXPECT_EQ(browser.location(), page.string());
+
+  ASSERT_TRUE(browser.set_ref());
+  EXPECT_EQ(run_js(browser, "document.getElementById('state').textContent").toString(), "handed over");
+  run_js(browser, "answer()");
+  ASSERT_TRUE(wait_for([&] { return !got.empty(); }));
+  EXPECT_EQ(got, (std::vector<std::string>{"7", "Gr\xe2" "ce"}));  // Windows-1252 on our side
+  ASSERT_TRUE(wait_for([&] {
+    return run_js(browser, "document.getElementById('state').textContent").toString() == "answer 7 taken";
+  }));
+  // The compositor draws a moment after the page changes: wait for a frame that is not blank.
+  QImage shot;
+  auto drawn = [&] {
+    shot = browser.view()->grab().toImage();
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2)
+        if (qGray(shot.pixelColor(x, y).rgb()) < 100) return true;  // the heading's text
+    return false;
+  };
+  EXPECT_TRUE(wait_for(drawn, 5000)) << "the page never showed in the view";
+  QElapsedTimer settle;  // later frames bring the script's changes
+  settle.start();
+  while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  shot = browser.view()->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString(screenshot_path("browser_page.png").string())));
+
+  // A page without SetRef, and our own page outside the trusted folders, get no window object.
+  browser.navigate(page.parent_path().string() + "/plain.htm");
+  ASSERT_TRUE(wait_for([&] { return browser.ready_state() == 4; }));
+  EXPECT_FALSE(browser.set_ref());
+  browser.navigate(outside.string());
+  ASSERT_TRUE(wait_for([&] { return browser.ready_state() == 4; }));
+  EXPECT_FALSE(browser.set_ref());
+  EXPECT_EQ(run_js(browser, "typeof qt === 'undefined' || !qt.webChannelTransport").toBool(), true);
+
+  // An anchor is kept as the place in the page.
+  browser.navigate(page.string() + "#link");
+  ASSERT_TRUE(wait_for([&] { return browser.ready_state() == 4; }));
+  EXPECT_EQ(seen.back(), page.string() + "#link");
+}
+
+TEST(ThermometerWindow, DrawsTheBarToTheValue) {
+  ThermometerWindow view;
+  platform::ThermometerBar bar(&view);
+  bar.show();
+  bar.set_value(34);
+  EXPECT_TRUE(view.isVisible());
+  EXPECT_EQ(view.size(), QSize(408, 70));
+  QImage shot = view.grab().toImage();
+  shot.save(QString::fromStdString(screenshot_path("thermometer.png").string()));
+  EXPECT_EQ(shot.pixelColor(14 + 5, 40), QColor(224, 0, 0));
+  EXPECT_EQ(shot.pixelColor(14 + 129 + 5, 40), QColor(240, 240, 240));  // 34% of 380 is 129
+  bar.set_value(100);
+  shot = view.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(14 + 375, 40), QColor(224, 0, 0));
+  bar.release();
+  EXPECT_FALSE(view.isVisible());
+}
+
+TEST(QtUi, MessageBoxHonoursButtonsAndDefault) {
+  QtUi ui;
+  auto press_default = [] {
+    QTimer::singleShot(50, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box && box->defaultButton()) box->defaultButton()->click();
+    });
+  };
+  press_default();
+  EXPECT_EQ(ui.message(platform::message_box_from_code("Only show first 500?", 4 + 16 + 256)), platform::Answer::No);
+  press_default();
+  EXPECT_EQ(ui.message(platform::message_box_from_code("Replace?", 3 + 32)), platform::Answer::Yes);
+
+  ui.transient("One Moment...");
+  ASSERT_NE(ui.transient_window(), nullptr);
+  EXPECT_TRUE(ui.transient_window()->isVisible());
+  EXPECT_EQ(ui.transient_window()->text(), "One Moment...");
+  ui.transient("");
+  EXPECT_FALSE(ui.transient_window()->isVisible());
+}
+
+}  // namespace
+}  // namespace tessarine::gui
