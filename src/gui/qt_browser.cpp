@@ -132,7 +132,7 @@ QtBrowser::~QtBrowser() {
     QWebEnginePage* page = view_->page();
     view_->setPage(nullptr);
     delete page;
-    delete view_;
+    delete view_.data();
   }
   delete profile_;
   profile_ = nullptr;

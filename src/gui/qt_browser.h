@@ -16,7 +16,7 @@
 
 class QWebChannel;
 class QWebEngineProfile;
-class QWebEngineView;
+#include <QWebEngineView>
 class QWidget;
 
 namespace tessarine::gui {
@@ -73,7 +73,7 @@ class QtBrowser : public QObject, public platform::Browser {
 
  private:
   QWebEngineProfile* profile_ = nullptr;
-  QWebEngineView* view_ = nullptr;
+  QPointer<QWebEngineView> view_;  // a parent window may delete it first
   QWebChannel* channel_ = nullptr;
   WindowBridge* bridge_ = nullptr;
   std::vector<std::filesystem::path> trusted_;

@@ -175,5 +175,30 @@ TEST(QtUi, MessageBoxHonoursButtonsAndDefault) {
   EXPECT_FALSE(ui.transient_window()->isVisible());
 }
 
+TEST(QtUi, AModalDialogRunsUntilItsModelReleasesItself) {
+  struct Bookmark : platform::Dialog {
+    std::string kind() const override { return "bookmark"; }
+    int saved = 0;
+  } model;
+  QtUi ui;
+  ui.register_dialog_view("bookmark", [](platform::Dialog& d, QWidget* parent) {
+    auto view = std::make_unique<QDialog>(parent);
+    auto* save = new QPushButton("Save", view.get());
+    save->setObjectName("save");
+    QObject::connect(save, &QPushButton::clicked, [&d] {
+      static_cast<Bookmark&>(d).saved++;
+      d.release();
+    });
+    return view;
+  });
+  QTimer::singleShot(50, [] {
+    auto* dialog = QApplication::activeModalWidget();
+    if (dialog) dialog->findChild<QPushButton*>("save")->click();
+  });
+  ui.run_modal(model);
+  EXPECT_TRUE(model.released());
+  EXPECT_EQ(model.saved, 1);
+}
+
 }  // namespace
 }  // namespace tessarine::gui
