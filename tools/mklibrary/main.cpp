@@ -44,13 +44,12 @@ void copy_files(const fs::path& source, const fs::path& out) {
 
 // Only a folder that is empty or holds a library is replaced: a mistyped --out must not
 // remove someone's files.
-void make_room(const fs::path& out) {
+void check_replaceable(const fs::path& out) {
   if (!fs::exists(out)) return;
   if (!fs::is_directory(out)) throw BuildError(out.string() + " is not a folder");
   bool empty = fs::directory_iterator(out) == fs::directory_iterator();
   if (!empty && !fs::exists(out / "t50.dbf"))
     throw BuildError(out.string() + " holds files but no library; give an empty or new folder");
-  fs::remove_all(out);
 }
 
 }  // namespace
@@ -82,6 +81,7 @@ int main(int argc, char** argv) {
   if (source.empty() || bible.empty() || out.empty()) return usage();
   try {
     if (!fs::is_directory(source / "data")) throw BuildError(source.string() + " has no data folder");
+    check_replaceable(out);
     Library lib;
     read_sources(source / "data", lib);
     expand_sites(lib);
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
     write_tables(lib, part);
     write_logo_and_icon(part);
     copy_files(source, part);
-    make_room(out);
+    check_replaceable(out);
+    fs::remove_all(out);
     fs::rename(part, out);
     std::cout << "mklibrary: " << lib.names().size() << " tables, " << lib.table("linkpar").rows.size()
               << " paragraphs in " << out.string() << "\n";
