@@ -1,0 +1,334 @@
+#include "reader/main_window.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/end_program.h"
+#include "reader/page_lookups.h"
+#include "reader/snippets.h"
+#include "xbase/query.h"
+#include "xbase/text.h"
+
+namespace tessarine::reader {
+
+namespace fs = std::filesystem;
+using xbase::Query;
+using xbase::Row;
+using xbase::Value;
+
+const std::array<const char*, 25> kWindowTables{
+    "writings",  "person",     "linkpar",     "sections",         "lstWritings",   "partopar",   "lstTranslations",
+    "lstBooks",  "lstChapters", "lstchapters2", "ency2",           "lsttests",      "ftest",      "doctrine",
+    "lstdoccats", "lstdocs",   "docref",      "lsttopics",        "lsttopics2",    "lstImageSubject",
+    "lstImageSubject2", "lstImageType", "lstsaints1", "lstsainti", "lsttrad"};
+
+namespace {
+
+bool table_file_exists(xbase::Session& s, std::string_view name) {
+  std::error_code ec;
+  std::string file(name);
+  file += ".dbf";
+  return fs::is_regular_file(xbase::find_file(s.folder(), file), ec);
+}
+
+// Opens a table when it is not open and its file is there; a list table that a later tab
+// brings is simply not opened yet.
+xbase::WorkArea* open_if_there(xbase::Session& s, std::string_view name) {
+  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return a;
+  if (!table_file_exists(s, name)) return nullptr;
+  return &s.use(name);
+}
+
+void ensure_tag(xbase::WorkArea& area, const char* field) {
+  if (area.has_field(field) && !area.table().has_tag(field)) area.table().add_tag(field, field);
+}
+
+// The key of a relation: the parent's field as a number, so that the child's numeric tag is
+// sought by value.
+xbase::WorkArea::KeyExpr key_field(std::string field) {
+  return [field](const xbase::WorkArea& a) { return Value(a.num(field)); };
+}
+
+}  // namespace
+
+bool goto_id(xbase::WorkArea& area, std::string_view field, long long id) {
+  xbase::Table& t = area.table();
+  if (t.has_tag(field) && t.tag_numeric(field)) {
+    const xbase::IndexKey key = xbase::key_of_number(static_cast<double>(id));
+    const auto& order = t.tag_order(field);
+    for (std::size_t i = t.tag_lower_bound(field, key); i < order.size(); ++i) {
+      if (t.tag_key(field, order[i]) != key) break;
+      if (area.visible(order[i])) {
+        area.go(order[i]);
+        return true;
+      }
+    }
+    area.go(t.record_count() + 1);
+    return false;
+  }
+  std::string f(field);
+  return area.locate([&](const xbase::WorkArea& a) { return a.id(f) == id; });
+}
+
+MainWindow::MainWindow(common::Env& env, platform::Browser& browser)
+    : env_(env), browser_(browser), road_(env, browser) {
+  browser_.set_before_navigate([this](const std::string& url, bool& cancel) {
+    event([&] { before_navigate(url, cancel); });
+  });
+}
+
+std::string MainWindow::current_folder() const {
+  std::string f = env_.session.folder().string();
+  if (f.empty() || f.back() != '/') f += '/';
+  return f;
+}
+
+void MainWindow::open() {
+  open_tables();
+  // The page engine: templates see the open tables, the public variables and the page's own.
+  engine_.set_session(&env_.session);
+  engine_.set_public(&env_.state.vars);
+  engine_.set_private(&page_vars_);
+  register_lookups(engine_, env_.session);
+  register_snippets(engine_);
+  test.create(*this);
+  startup();
+}
+
+void MainWindow::open_tables() {
+  auto& s = env_.session;
+  for (const char* name : kWindowTables) open_if_there(s, name);
+  // The three relations, for the life of the window: sections moves writings to its writing
+  // and linkpar to its first paragraph; writings moves person to its writer.
+  xbase::WorkArea* person = s.find("person");
+  xbase::WorkArea* writings = s.find("writings");
+  xbase::WorkArea* sections = s.find("sections");
+  xbase::WorkArea* linkpar = s.find("linkpar");
+  if (person) {
+    ensure_tag(*person, "personid");
+    person->set_order("personid");
+  }
+  if (writings) {
+    ensure_tag(*writings, "writingid");
+    writings->set_order("writingid");
+    if (person) writings->set_relation("person", key_field("personid"));
+  }
+  if (linkpar) {
+    ensure_tag(*linkpar, "sectionid");
+    ensure_tag(*linkpar, "linkparid");
+    linkpar->set_order("sectionid");
+  }
+  if (sections) {
+    // Sections keep table order (reading order); the tag only speeds up finding one by id.
+    ensure_tag(*sections, "sectionid");
+    if (writings) sections->set_relation("writings", key_field("writingid"));
+    if (linkpar) sections->set_relation("linkpar", key_field("sectionid"));
+  }
+}
+
+void MainWindow::startup() {
+  auto& s = env_.session;
+
+  // The tutorials list.
+  if (s.is_open("lstvideos")) s.close("lstvideos");
+  if (xbase::WorkArea* tutor = open_if_there(s, "tutor")) {
+    Query::from(*tutor).order_by({"tutorid"}).into_table(s, "lstvideos");
+    tutorials.lstVideos.point("lstvideos", "title1");
+  }
+
+  road_.clear_history();
+
+  // Page files of the last run.
+  {
+    std::error_code ec;
+    fs::path cache = xbase::find_file(s.folder(), "cache");
+    for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec)) fs::remove(it->path(), ec);
+  }
+
+  doctrines = true;
+  newopen = true;
+  show_start_page();
+
+  for (const char* name : {"lstImageSubject2", "lstImageSubject", "lstImageType", "lstsainti", "lstsaints1", "usercat"})
+    open_if_there(s, name);
+
+  if (s.is_open("lstcategories")) s.close("lstcategories");
+  if (xbase::WorkArea* usercat = s.find("usercat"))
+    Query::from(*usercat).order_by({"category"}).into_table(s, "lstcategories");
+  if (s.is_open("lstbookmarks")) s.close("lstbookmarks");
+  if (xbase::WorkArea* bookmark = open_if_there(s, "bookmark"))
+    Query::from(*bookmark).order_by({"bookseq", "linkparid"}).into_table(s, "lstbookmarks");
+
+  currentmode = "B";
+  sortby1 = "A";
+
+  // The boxes.
+  for (CheckBox* box : {&writings.chkAllWritings, &writings.chkCCC, &writings.chkCanon, &writings.chkDravik,
+                        &writings.chkVelmorant})
+    box->value = false;
+  history.reset_boxes(*this);
+  for (CheckBox* box : writings.category_boxes()) box->value = true;
+  bible.reset_boxes(*this);
+
+  // The Writings tab laid out for browsing.
+  auto& w = writings;
+  for (Label* l : {&w.lblSearchAllWritings, &w.lblSearchWords}) l->visible = false;
+  for (CheckBox* b : {&w.chkAuthorName, &w.chkWritingText, &w.chkBookTitle, &w.chkChapterTitle}) b->visible = false;
+  for (Label* l : {&w.lblWriters, &w.lblTitle, &w.lblWriter, &w.lblWordtoSearch, &w.lblWordtoSearch2}) l->visible = true;
+  for (Button* b : {&w.cmdNextChapter, &w.cmdPreviousChapter, &w.cmdTableofContents, &w.cmdSearchGo}) b->visible = true;
+  w.txtWordtoSearch.visible = w.txtWordtoSearch2.visible = true;
+  w.chkAllWritings.visible = w.chkThisWriting.visible = true;
+  w.chkThisWriting.value = true;
+  for (CheckBox* b : {&w.chkCanon, &w.chkCCC, &w.chkDravik, &w.chkVelmorant}) b->visible = false;
+
+  // The events of the second period, read while rows marked deleted still count.
+  s.set_hide_deleted(false);
+  if (xbase::WorkArea* periods = open_if_there(s, "lstyearsort")) {
+    bool has_second = periods->reccount() >= 2;
+    std::string second;
+    if (has_second) {
+      periods->go(2);
+      second = periods->str("yearsort");
+    }
+    if (xbase::WorkArea* events = open_if_there(s, "events1"))
+      Query::from(*events)
+          .where([&](const Row& r) { return has_second && xbase::query_equal(r.str("yearsort"), second); })
+          .order_by({"year"})
+          .into_table(s, "lstevents");
+  }
+
+  for (const char* name : {"linkpar", "sections", "person", "writings"}) open_if_there(s, name);
+  chtmlpagepath = current_folder();
+
+  // From here on rows marked deleted are hidden, in every table and query.
+  s.set_hide_deleted(true);
+
+  for (const char* name : {"fquest", "lstdocs", "lstMass", "lstMassDetail", "lstdoccats", "ftest"}) open_if_there(s, name);
+
+  // The quiz lists.
+  if (xbase::WorkArea* ftest = s.find("ftest")) {
+    ftest->go_top();
+    long long testno = ftest->eof() ? 0 : ftest->id("testno");
+    bool has_test = !ftest->eof();
+    test.lstTests.point("ftest", "testname");
+    Query::from(*ftest).order_by({"testno"}).into_table(s, "lsttests");
+    if (xbase::WorkArea* fquest = s.find("fquest"))
+      Query::from(*fquest)
+          .where([&](const Row& r) { return has_test && r.id("testno") == testno; })
+          .order_by({"questno"})
+          .into_table(s, "lstquest");
+    open_if_there(s, "lsttopics");
+    test.lstTests.point("lsttests", "testname");
+  }
+
+  test.lblCompleted.caption = "Not Taken";
+
+  getwriters();
+  // The guard keeps the start page in front of the start-up's own first page. When that page
+  // was a contents page the guard was never used; left up, it would swallow the user's first
+  // section instead.
+  newopen = false;
+}
+
+TabLabels* MainWindow::tab_labels(int page) {
+  switch (page) {
+    case 2: return &bible;
+    case 3: return &encyclopedia;
+    case 4: return &history;
+    case 5: return &apologetics;
+    case 6: return &mass;
+    case 7: return &saints;
+    case 8: return &images;
+    case 9: return &bookmarks;
+    default: return nullptr;
+  }
+}
+
+void MainWindow::tab_click(int page) {
+  if (page < 1 || page > PageFrame::kPages) return;
+  Pageframe1.active = page;
+  switch (page) {
+    case 1:
+      if (currentmode == "S") {
+        currentmode = "B";
+        setbrowse();
+        writings.Command4.caption = "Search All";
+      }
+      showrecord2();
+      focus("txtWordtoSearch");
+      break;
+    case 2:
+      bible.click(*this);
+      focus("txtWordtoSearch");
+      break;
+    case 3:
+      encyclopedia.click(*this);
+      focus("txtWordtoSearch");
+      break;
+    case 4:
+      history.click(*this);
+      focus("txtWordtoSearch");
+      break;
+    case 5: apologetics.click(*this); break;
+    case 6: mass.click(*this); break;
+    case 7: saints.click(*this); break;
+    case 8: images.click(*this); break;
+    case 9: bookmarks.click(*this); break;
+    case 10: test.click(*this); break;
+    case 11: show_start_page(); break;
+  }
+}
+
+void MainWindow::show_start_page() {
+  mysplash = current_folder() + kStartPage;
+  navigate(mysplash);
+}
+
+void MainWindow::navigate(const std::string& address) {
+  std::string target = xbase::rtrim(address);
+  if (target.empty()) return;
+  browser_.navigate(target);
+}
+
+void MainWindow::go() { navigate(txtUrl.text); }
+void MainWindow::address_box_left() { navigate(); }
+void MainWindow::back() { road_.back(); }
+void MainWindow::forward() { road_.forward(); }
+void MainWindow::logo_click() { show_start_page(); }
+
+void MainWindow::close() {
+  if (view.quit) {
+    view.quit();
+    return;
+  }
+  throw common::EndProgram("Close", 0);
+}
+
+void MainWindow::event(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const common::EndProgram&) {
+    throw;
+  } catch (const std::exception& e) {
+    env_.ui.message(e.what());
+  }
+}
+
+void MainWindow::focus(const std::string& control) {
+  if (view.focus) view.focus(control);
+}
+
+void MainWindow::resize() {
+  if (view.resize) view.resize();
+}
+
+bool MainWindow::merge_page(const std::string& template_name, const std::string& title, const MergeMessages& messages) {
+  return road_.merge_page(engine_, chtmlpagepath, template_name, title, messages);
+}
+
+std::optional<std::string> MainWindow::script_page(const std::string& template_name, const std::string& title) {
+  return road_.script_page(engine_, chtmlpagepath, template_name, title);
+}
+
+}  // namespace tessarine::reader

@@ -1,0 +1,314 @@
+// The Writings tab's lists and events: getwriters, getwritings, showrecord2, setbrowse, the box,
+// sort, mode, "Select All" and "Clear All" buttons, and the writers list's keys.
+#include "reader/writings_tab.h"
+
+#include <unordered_set>
+
+#include "reader/main_window.h"
+#include "reader/page_lookups.h"
+#include "reader/section_pages.h"
+#include "xbase/query.h"
+#include "xbase/text.h"
+
+namespace tessarine::reader {
+
+using xbase::Column;
+using xbase::Query;
+using xbase::Row;
+using xbase::Value;
+
+WritingsBoxes WritingsTab::search_boxes() const {
+  WritingsBoxes b;
+  b.ccc = chkCCC.value;
+  b.canon = chkCanon.value;
+  b.councils = chkCouncils.value;
+  b.doctors = chkDoctors.value;
+  b.fathers = chkFathers.value;
+  b.nonchristian = chkNonChristian.value;
+  b.other = chkOther.value;
+  b.popes = chkPopes.value;
+  b.classics = chkClassics.value;
+  b.saints = chkSaints.value;
+  b.dravik = chkDravik.value;
+  b.velmorant = chkVelmorant.value;
+  b.extra_shown = chkVelmorant.visible;
+  return b;
+}
+
+namespace {
+
+xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
+  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
+  xbase::Session::SelectGuard keep(s);
+  return s.use(name);
+}
+
+bool flag(const Row& r, const char* field) { return xbase::query_equal(r.str(field), "Y"); }
+
+}  // namespace
+
+// lstwriters: the persons who own a writing and pass the ticked boxes, with their name in upper
+// case first. The four one-writer boxes count only when `with_extra_boxes` (search-all mode).
+void MainWindow::rebuild_writers(bool with_extra_boxes) {
+  auto& s = env_.session;
+  xbase::WorkArea& person = open_area(s, "person");
+  xbase::WorkArea& writings_area = open_area(s, "writings");
+
+  std::unordered_set<long long> owners;
+  {
+    const xbase::Table& t = writings_area.table();
+    int f = t.field_index("personid");
+    for (std::size_t r = 1; r <= t.record_count(); ++r)
+      if (!(s.hide_deleted() && t.deleted(r))) owners.insert(static_cast<long long>(t.get(r, f).number()));
+  }
+
+  auto& w = writings;
+  std::vector<std::function<bool(const Row&)>> terms;
+  if (w.chkSaints.value) terms.push_back([](const Row& r) { return flag(r, "saint"); });
+  if (w.chkClassics.value) terms.push_back([](const Row& r) { return flag(r, "classics"); });
+  if (w.chkFathers.value) terms.push_back([](const Row& r) { return flag(r, "father"); });
+  if (w.chkDoctors.value) terms.push_back([](const Row& r) { return flag(r, "doctor"); });
+  if (w.chkCouncils.value) terms.push_back([](const Row& r) { return flag(r, "councils"); });
+  if (w.chkNonChristian.value) terms.push_back([](const Row& r) { return flag(r, "non"); });
+  if (w.chkOther.value) terms.push_back([](const Row& r) { return flag(r, "otherch"); });
+  if (w.chkPopes.value) terms.push_back([](const Row& r) { return r.num("popeno") != 0; });
+  if (with_extra_boxes) {
+    auto one = [](long long id) { return [id](const Row& r) { return r.id("personid") == id; }; };
+    if (w.chkVelmorant.value) terms.push_back(one(kVelmorantPerson));
+    if (w.chkDravik.value) terms.push_back(one(kDravikPerson));
+    if (w.chkCanon.value) terms.push_back(one(kCanonLawPerson));
+    if (w.chkCCC.value) terms.push_back(one(kCatechismPerson));
+  }
+
+  const xbase::Table& pt = person.table();
+  int f1 = pt.field_index("father1");
+  int width = f1 >= 0 ? pt.field(f1).width : 40;
+  std::vector<Column> cols{xbase::computed("ufather1", {"ufather1", xbase::FieldType::Character, width, 0},
+                                           [](const Row& r) { return Value(xbase::upper(r.str("father1"))); })};
+  for (const auto& f : pt.fields()) cols.emplace_back(f.name);
+  Query::from(person)
+      .where([&](const Row& r) {
+        if (!owners.count(r.id("personid"))) return false;
+        if (terms.empty()) return true;
+        for (const auto& t : terms)
+          if (t(r)) return true;
+        return false;
+      })
+      .select(cols)
+      .order_by({sortby1 == "A" ? "ufather1" : "born"})
+      .into_table(s, "lstwriters");
+}
+
+// lstwritings: the writings of one writer by short title; empty when there is no writer.
+void MainWindow::rebuild_writings(long long personid) {
+  auto& s = env_.session;
+  xbase::WorkArea& writings_area = open_area(s, "writings");
+  bool any = personid >= 0;
+  Query::from(writings_area)
+      .where([&](const Row& r) { return any && r.id("personid") == personid; })
+      .order_by({"titleshort"})
+      .into_table(s, "lstwritings");
+}
+
+void MainWindow::getwriters() {
+  auto& s = env_.session;
+  open_area(s, "person");
+  open_area(s, "writings");
+  writings.lstWritings.point("writings", "titleshort");
+  writings.lstWriters.point("person", "father1");
+  if (s.is_open("lstwriters")) s.close("lstwriters");
+  if (s.is_open("lstwritings")) s.close("lstwritings");
+
+  rebuild_writers(writings.chkVelmorant.visible);
+  writings.lstWriters.point("lstwriters", "father1");
+
+  xbase::WorkArea& writers = s.area("lstwriters");
+  writers.go_top();
+  // No writer left by the boxes: no writings either (not those of a writer 0).
+  rebuild_writings(writers.eof() ? -1 : writers.id("personid"));
+  writings.lstWritings.point("lstwritings", "titleshort");
+
+  writers.go_top();
+  s.area("lstwritings").go_top();
+  showrecord2();
+  resize();
+  focus("lstWriters");
+}
+
+void MainWindow::getwritings() {
+  auto& s = env_.session;
+  open_area(s, "person");
+  open_area(s, "writings");
+  writings.lstWritings.point("writings", "titleshort");
+  if (s.is_open("lstwritings")) s.close("lstwritings");
+  xbase::WorkArea* writers = s.find("lstwriters");
+  rebuild_writings(writers && !writers->eof() ? writers->id("personid") : -1);
+  writings.lstWritings.point("lstwritings", "titleshort");
+  s.area("lstwritings").go_top();
+  showrecord2();
+  resize();
+}
+
+void MainWindow::showrecord2() {
+  auto& s = env_.session;
+  xbase::WorkArea* list = s.find("lstwritings");
+  // An empty writings list shows no page.
+  if (!list || list->eof()) return;
+  long long writingid = list->id("writingid");
+  xbase::WorkArea& writings_area = open_area(s, "writings");
+  goto_id(writings_area, "writingid", writingid);
+  currentpersonid = writings_area.id("personid");
+  currentwritingid = writingid;
+  bool online = xbase::search_equal(writings_area.str("web"), "Y");
+
+  SectionSpan span = section_span(s, writingid);
+  if (span.count() > 1 && online)
+    showtoc(writingid);
+  else if (span.count() > 0)
+    showinvoiceform(std::to_string(span.lowest));
+}
+
+void MainWindow::setbrowse() {
+  auto& w = writings;
+  for (Label* l : {&w.lblTitle, &w.lblWriter, &w.lblWordtoSearch, &w.lblWordtoSearch2, &w.lblWriters}) l->visible = true;
+  for (Button* b : {&w.cmdNextChapter, &w.cmdPreviousChapter, &w.cmdTableofContents, &w.cmdSearchGo}) b->visible = true;
+  w.txtWordtoSearch.visible = w.txtWordtoSearch2.visible = true;
+  w.chkAllWritings.visible = w.chkThisWriting.visible = true;
+  w.lblSearchWords.visible = w.lblSearchAllWritings.visible = false;
+  for (CheckBox* b : {&w.chkAuthorName, &w.chkWritingText, &w.chkBookTitle, &w.chkChapterTitle}) b->visible = false;
+  for (CheckBox* b : {&w.chkCanon, &w.chkCCC, &w.chkVelmorant, &w.chkDravik}) b->visible = false;
+  for (CheckBox* b : {&w.chkWritingText, &w.chkCanon, &w.chkCCC, &w.chkVelmorant, &w.chkDravik}) b->value = false;
+  w.Command4.caption = "Search All";
+}
+
+namespace {
+
+// The list events leave search-all mode first.
+void leave_search_all(MainWindow& w) {
+  if (w.currentmode == "S") {
+    w.currentmode = "B";
+    w.setbrowse();
+    w.writings.Command4.caption = "Search All";
+  }
+}
+
+}  // namespace
+
+void MainWindow::writers_click(std::size_t recno) {
+  if (xbase::WorkArea* writers = env_.session.find("lstwriters")) writers->go(recno);
+  leave_search_all(*this);
+  newopen = false;
+  getwritings();
+}
+
+void MainWindow::writings_click(std::size_t recno) {
+  if (xbase::WorkArea* list = env_.session.find("lstwritings")) list->go(recno);
+  leave_search_all(*this);
+  newopen = false;
+  showrecord2();
+}
+
+std::size_t MainWindow::writers_key(int code) {
+  leave_search_all(*this);
+  newopen = false;
+  if (sortby1 != "A") return 0;
+  auto& s = env_.session;
+  xbase::WorkArea* writers = s.find("lstwriters");
+  if (!writers || writers->eof()) return 0;
+
+  const xbase::Table& t = writers->table();
+  int f = t.field_index("father1");
+  std::size_t current = writers->recno();
+  const std::string name = t.get(current, f).text();
+  auto begins = [](const std::string& n, char c) { return !n.empty() && xbase::upper_char(n[0]) == xbase::upper_char(c); };
+
+  // Names are compared as stored, byte by byte.
+  std::size_t target = 0;
+  bool printable = (code >= 32 && code <= 90) || (code >= 97 && code <= 122);
+  if (!printable && code != kKeyDown && code != kKeyUp) return 0;
+  std::string best;
+  for (std::size_t r = 1; r <= t.record_count(); ++r) {
+    if (!writers->visible(r)) continue;
+    std::string n = t.get(r, f).text();
+    if (printable) {
+      char c = static_cast<char>(code);
+      bool ok = begins(n, c) && (!begins(name, c) || n.compare(name) > 0);
+      if (ok) {
+        target = r;
+        break;
+      }
+    } else if (code == kKeyDown) {
+      if (n.compare(name) > 0) {
+        target = r;
+        break;
+      }
+    } else if (n.compare(name) < 0 && (target == 0 || n.compare(best) > 0)) {
+      target = r;
+      best = n;
+    }
+  }
+  if (target == 0) target = current;
+
+  writers->go(target);
+  writings.lstWritings.point_nothing();
+  if (s.is_open("lstwritings")) s.close("lstwritings");
+  rebuild_writings(writers->id("personid"));
+  writings.lstWritings.point("lstwritings", "titleshort");
+  s.area("lstwritings").go_top();
+  showrecord2();
+  return target;
+}
+
+void MainWindow::mode_click() {
+  newopen = false;
+  if (currentmode == "B") {
+    currentmode = "S";
+    if (setsearch) setsearch(*this);
+    writings.Command4.caption = "Cancel";
+  } else {
+    currentmode = "B";
+    setbrowse();
+    writings.Command4.caption = "Search All";
+  }
+  getwriters();
+  if (currentmode == "S") focus("txtWordtoSearch");
+}
+
+void MainWindow::sort_click() {
+  if (sortby1 == "A") {
+    sortby1 = "Y";
+    getwriters();
+    writings.Command1.caption = "Sort Alpha";
+  } else {
+    sortby1 = "A";
+    getwriters();
+    writings.Command1.caption = "Sort By Year";
+  }
+  newopen = false;
+}
+
+void MainWindow::select_all_click() {
+  for (CheckBox* b : writings.boxes()) b->value = true;
+  getwriters();
+  newopen = false;
+}
+
+void MainWindow::clear_all_click() {
+  for (CheckBox* b : writings.boxes()) b->value = false;
+  newopen = false;
+}
+
+void MainWindow::box_click() { getwriters(); }
+
+void MainWindow::search_go_click() {
+  newopen = false;
+  if (writings_search) writings_search(*this);
+}
+
+std::string MainWindow::writer_portrait() {
+  xbase::WorkArea* writers = env_.session.find("lstwriters");
+  if (!writers || writers->eof() || writers->num("imageid") == 0) return {};
+  return getimg(env_.session, writers->id("imageid"));
+}
+
+}  // namespace tessarine::reader
