@@ -22,8 +22,8 @@ int usage() {
   return 2;
 }
 
-// Plain files of the home folder: the start page at the top of library/, the page templates
-// and the report forms from their own folders.
+// Plain files of the home folder: the start page and the page templates (*.pgt) at the top of
+// library/, and whatever the templates and reports folders hold.
 void copy_files(const fs::path& source, const fs::path& out) {
   auto copy_dir = [&](const fs::path& dir, bool only_pages) {
     if (!fs::is_directory(dir)) return;
@@ -33,7 +33,7 @@ void copy_files(const fs::path& source, const fs::path& out) {
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
       std::string ext = f.extension().string();
-      if (only_pages && ext != ".htm" && ext != ".html") continue;
+      if (only_pages && ext != ".htm" && ext != ".html" && ext != ".pgt") continue;
       fs::copy_file(f, out / f.filename(), fs::copy_options::overwrite_existing);
     }
   };
