@@ -267,6 +267,12 @@ void MainWindow::tab_click(int page) {
       focus("txtWordtoSearch");
       break;
     case 4:
+      // The period list starts on its second period, not its first.
+      if (xbase::WorkArea* periods = env_.session.find("lstyearsort")) {
+        periods->go_top();
+        periods->skip(1);
+        if (periods->eof()) periods->go_top();
+      }
       history.click(*this);
       focus("txtWordtoSearch");
       break;
