@@ -7,6 +7,7 @@
 #include <map>
 
 #include "startup/demo.h"
+#include "startup/preload.h"
 #include "startup/startup_fixture.h"
 #include "xbase/text.h"
 
@@ -77,6 +78,33 @@ TEST(SampleLibrary, StartingTwiceAsksOnlyTheDownloadOfferAndChangesNoContent) {
     auto it = after.find(name);
     ASSERT_NE(it, after.end()) << name;
     EXPECT_TRUE(it->second == bytes) << name << " changed";
+  }
+}
+
+// The letter ranges are fixed texts of the program; they must name the first and last article
+// (in title order) under each letter of the library's encyclopedia, and every letter must have one.
+TEST(SampleLibrary, LetterRangesNameTheEncyclopediasFirstAndLastArticles) {
+  fs::path source = sample_library();
+  if (source.empty()) GTEST_SKIP() << "the sample library is not built (mklibrary)";
+  xbase::Session s(source);
+  const xbase::Table& sections = s.use("sections").table();
+  std::map<char, std::pair<std::string, std::string>> range;  // letter -> first, last title
+  for (std::size_t r = 1; r <= sections.record_count(); ++r) {
+    if (sections.get(r, "writingid").number() != 3663) continue;
+    std::string title = xbase::trim(sections.get(r, "subtitle1").text());
+    ASSERT_FALSE(title.empty());
+    auto [it, fresh] = range.try_emplace(title[0], title, title);
+    if (xbase::upper(title) < xbase::upper(it->second.first)) it->second.first = title;
+    if (xbase::upper(title) > xbase::upper(it->second.second)) it->second.second = title;
+  }
+  s.close_all();
+  const auto& rows = ency2_rows();
+  ASSERT_EQ(rows.size(), 26u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    char letter = static_cast<char>('A' + i);
+    auto it = range.find(letter);
+    ASSERT_NE(it, range.end()) << "no article under " << letter;
+    EXPECT_EQ(rows[i], std::string(1, letter) + ") " + it->second.first + " - " + it->second.second);
   }
 }
 
