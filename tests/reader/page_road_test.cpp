@@ -1,0 +1,124 @@
+// The page road: page file names, the merge road's wait and hand-over, the visited pages and
+// the Back and Forward buttons.
+#include <gtest/gtest.h>
+
+#include "reader/section_pages.h"
+#include "reader_fixture.h"
+
+namespace tessarine::reader::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PageRoad, PagesMadeInOneClockTickGetFilesOfTheirOwn) {
+  ReaderLibrary lib;
+  ReaderRun run(lib, false);
+  PageRoad& road = run.window->road();
+  std::string a = road.getcachefile("One");
+  std::string b = road.getcachefile("Two");
+  std::string c = road.getcachefile(" Three ");
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(fs::path(a).filename().string().size(), 12u);  // eight characters and ".htm"
+  EXPECT_EQ(run.history_urls(), (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(run.history_titles(), (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_EQ(run.state.vars.str("mcachepath"), "'" + (lib.lib.folder() / "cache").string() + "'");
+
+  // A file left by an earlier run under the clock's name is not overwritten either.
+  lib.lib.file("cache/" + fs::path(a).filename().string(), "earlier");
+  ReaderRun again(lib, false);
+  EXPECT_NE(again.window->road().getcachefile("Again"), a);
+}
+
+TEST(PageRoad, MergePageReportsTimeOutAndFailedHandOverAndKeepsThePage) {
+  ReaderLibrary lib;
+  ReaderRun run(lib);
+  MainWindow& w = *run.window;
+  run.browser.set_loads(false);
+  std::int64_t slept = run.clock.slept_ms();
+  w.showtoc(11);
+  EXPECT_EQ(run.ui.transient_text(), "writings Load Failed...");
+  EXPECT_EQ(run.clock.slept_ms() - slept, 8000);  // 8000 rounds of 1 ms
+  EXPECT_TRUE(w.road().in_cache(run.last_navigation()));
+
+  run.browser.set_loads(true);
+  run.browser.set_ref_result(false);
+  w.showtoc(11);
+  EXPECT_EQ(run.ui.transient_text(), "Error loading writings...");
+
+  run.browser.set_ref_result(true);
+  run.ui.transient("");
+  w.showtoc(11);
+  EXPECT_EQ(run.ui.transient_text(), "");
+}
+
+TEST(PageRoad, MissingTemplateIsReportedAndShowsNothing) {
+  ReaderLibrary lib;
+  ReaderRun run(lib);
+  fs::remove(lib.lib.path("section.pgt"));
+  std::size_t rows = run.history_urls().size();
+  std::size_t before = run.browser.navigations().size();
+  run.window->showinvoiceform("101");
+  EXPECT_NE(run.ui.transient_text().find("section.pgt"), std::string::npos);
+  EXPECT_EQ(run.history_urls().size(), rows);
+  EXPECT_EQ(run.browser.navigations().size(), before);
+}
+
+TEST(VisitedPages, RecordingRules) {
+  ReaderLibrary lib;
+  ReaderRun run(lib);
+  MainWindow& w = *run.window;
+  std::size_t start = run.history_urls().size();
+  w.navigate("https://example.org/page");
+  w.navigate("https://example.org/page");  // repeats the last row
+  w.navigate("https://example.org/pa");    // the last row begins with it
+  std::string longest = "https://example.org/" + std::string(300, 'a');
+  w.navigate(longest);
+  w.navigate(longest);
+  auto urls = run.history_urls();
+  ASSERT_EQ(urls.size(), start + 2);
+  EXPECT_EQ(urls.back().size(), 250u);
+  EXPECT_EQ(w.road().url_of(start + 2), longest);
+
+  // A paragraph page is recorded without its anchor.
+  w.showlinkparform("1001");
+  EXPECT_EQ(run.last_navigation().substr(run.last_navigation().size() - 5), "#1001");
+  EXPECT_EQ(run.history_urls().back() + "#1001", run.last_navigation());
+}
+
+TEST(VisitedPages, BackAndForwardWalkTheRowsAndStopAtTheEnds) {
+  ReaderLibrary lib;
+  ReaderRun run(lib);
+  MainWindow& w = *run.window;
+  w.showinvoiceform("100");
+  std::string p100 = run.last_navigation();
+  w.navigate("https://example.org/web");
+  w.showinvoiceform("101");
+  std::string p101 = run.last_navigation();
+  auto urls = run.history_urls();
+  std::size_t rows = urls.size();
+
+  w.forward();  // at the last row: nothing
+  EXPECT_EQ(run.last_navigation(), p101);
+  w.back();  // from the last row the browser's own history goes back
+  EXPECT_EQ(run.last_navigation(), "https://example.org/web");
+  w.back();
+  EXPECT_EQ(run.last_navigation(), p100);
+  // Walking to a web address is not a new visit.
+  EXPECT_EQ(run.history_urls().size(), rows);
+  w.forward();
+  EXPECT_EQ(run.last_navigation(), "https://example.org/web");
+  w.forward();
+  EXPECT_EQ(run.last_navigation(), p101);
+  EXPECT_EQ(run.history_urls().size(), rows);
+
+  for (std::size_t i = 0; i < rows + 2; ++i) w.back();
+  std::size_t shown = run.browser.navigations().size();
+  w.back();  // on the first row: nothing
+  EXPECT_EQ(run.browser.navigations().size(), shown);
+  EXPECT_EQ(run.session.area("historyt").recno(), 1u);
+}
+
+}  // namespace
+}  // namespace tessarine::reader::testing
