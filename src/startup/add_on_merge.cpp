@@ -277,6 +277,125 @@ struct Merge {
         return;
       }
   }
+
+  // Delivery-specific correction: one online text library delivery brings, as its fifth
+  // writing, a book the library already has, whose paragraphs belong in that book's sections.
+  void fifth_writing_correction(const std::string& prefix) {
+    if (!writingsa || writingsa->record_count() < 5) return;
+    int a_link = writingsa->field_index("link");
+    if (a_link < 0 || !xbase::search_equal(writingsa->get(5, a_link).text(), prefix + "/IXT/ESL0237/__P1.HTM")) return;
+    auto& s = env.session;
+    Table& writings = s.use("writings").table();
+    int w_id = field_of(writings, "writingid"), w_title = field_of(writings, "titleshort");
+    std::string wanted = writingsa->get(5, field_of(*writingsa, "titleshort")).text();
+    long long writing = 0;
+    for (std::size_t r = 1, n = writings.record_count(); r <= n && writing == 0; ++r)
+      if (xbase::search_equal(writings.get(r, w_title).text(), wanted)) writing = id_at(writings, r, w_id);
+    if (writing == 0) return;
+    long long wkey = id_at(*writingsa, 5, field_of(*writingsa, "writingsa"));
+    int a_pkey = writingsa->field_index("persona");
+    long long pkey = a_pkey >= 0 ? id_at(*writingsa, 5, a_pkey) : 0;
+
+    // The add-on section of that add-on writing (its first one).
+    std::size_t own = 0;
+    int as_key = -1, as_wkey = -1, as_id = -1, as_wid = -1, as_title = -1;
+    if (sectionsa) {
+      as_key = field_of(*sectionsa, "sectionsa"), as_wkey = field_of(*sectionsa, "writingsa");
+      as_id = field_of(*sectionsa, "sectionid"), as_wid = field_of(*sectionsa, "writingid");
+      as_title = field_of(*sectionsa, "subtitle1");
+      for (std::size_t r = 1, n = sectionsa->record_count(); r <= n && own == 0; ++r)
+        if (id_at(*sectionsa, r, as_wkey) == wkey) own = r;
+    }
+
+    Target sections(s.use("sections").table(), "sectionid");
+    int s_wid = field_of(*sections.t, "writingid"), s_title = field_of(*sections.t, "subtitle1");
+    std::size_t first = common::first_row_with(*sections.t, "writingid", writing);
+    if (first == 0) {
+      long long id = sections.add_row();
+      first = sections.by_id[id];
+      if (own) common::copy_row_by_name(*sectionsa, own, *sections.t, first);
+      sections.t->put(first, sections.id, Value(id));
+      sections.t->put(first, s_wid, Value(writing));
+      if (own) {
+        sectionsa->put(own, as_wid, Value(writing));
+        sectionsa->put(own, as_id, Value(id));
+      }
+    }
+    long long first_id = id_at(*sections.t, first, sections.id);
+
+    Target linkpar(s.use("linkpar").table(), "linkparid");
+    Table& lp = *linkpar.t;
+    int l_sec = field_of(lp, "sectionid"), l_wid = field_of(lp, "writingid"), l_pid = field_of(lp, "personid");
+    int l_par = field_of(lp, "par"), l_text = field_of(lp, "partext");
+    for (std::size_t r = 1, n = lp.record_count(); r <= n; ++r)
+      if (id_at(lp, r, l_sec) == first_id)
+        for (int f : {l_wid, l_sec, l_pid}) put_if_changed(lp, r, f, Value(0));
+    if (own) sectionsa->put(own, as_id, Value(first_id));
+
+    int al_skey = -1, al_wkey = -1, al_pkey = -1, al_sec = -1, al_wid = -1;
+    if (linkpara) {
+      al_skey = field_of(*linkpara, "sectionsa"), al_wkey = field_of(*linkpara, "writingsa");
+      al_pkey = linkpara->field_index("persona");
+      al_sec = field_of(*linkpara, "sectionid"), al_wid = field_of(*linkpara, "writingid");
+    }
+    // Each library section of the writing takes the first add-on section of that title not taken
+    // yet, so that two delivered sections with one title never fall onto one section.
+    if (sectionsa) {
+      std::set<std::size_t> taken;
+      for (std::size_t r = 1, n = sections.t->record_count(); r <= n; ++r) {
+        if (id_at(*sections.t, r, s_wid) != writing) continue;
+        for (std::size_t a = 1, m = sectionsa->record_count(); a <= m; ++a) {
+          if (taken.count(a) || id_at(*sectionsa, a, as_wid) != writing) continue;
+          if (!xbase::search_equal(sections.t->get(r, s_title).text(), sectionsa->get(a, as_title).text())) continue;
+          taken.insert(a);
+          long long sid = id_at(*sections.t, r, sections.id);
+          sectionsa->put(a, as_id, Value(sid));
+          if (linkpara)
+            for (std::size_t l = 1, k = linkpara->record_count(); l <= k; ++l)
+              if (id_at(*linkpara, l, al_wkey) == id_at(*sectionsa, a, as_wkey) &&
+                  id_at(*linkpara, l, al_skey) == id_at(*sectionsa, a, as_key) &&
+                  (al_pkey < 0 || a_pkey < 0 || id_at(*linkpara, l, al_pkey) == pkey)) {
+                linkpara->put(l, al_sec, Value(sid));
+                linkpara->put(l, al_wid, Value(writing));
+              }
+          break;
+        }
+      }
+      if (own) sectionsa->put(own, as_wid, Value(writing));
+    }
+
+    if (!linkpara) return;
+    // The writing's paragraphs by number, in table order; each takes one delivered row at most,
+    // so that rows numbered alike in different sections keep a paragraph each.
+    std::map<long long, std::vector<std::size_t>> by_par;
+    for (std::size_t r = 1, n = lp.record_count(); r <= n; ++r)
+      if (id_at(lp, r, l_wid) == writing) by_par[id_at(lp, r, l_par)].push_back(r);
+    std::map<long long, std::size_t> used;
+    int al_id = field_of(*linkpara, "linkparid"), al_pid = field_of(*linkpara, "personid");
+    int al_par = field_of(*linkpara, "par"), al_text = field_of(*linkpara, "partext");
+    std::size_t start = 0;
+    for (std::size_t r = 1, n = linkpara->record_count(); r <= n && start == 0; ++r)
+      if (id_at(*linkpara, r, al_wkey) == wkey) start = r;
+    if (start == 0) return;
+    for (std::size_t r = start, n = linkpara->record_count(); r <= n && id_at(*linkpara, r, al_wkey) == wkey; ++r) {
+      long long par = id_at(*linkpara, r, al_par);
+      auto it = by_par.find(par);
+      std::size_t& next = used[par];
+      if (it != by_par.end() && next < it->second.size()) {
+        std::size_t row = it->second[next++];
+        lp.put(row, l_text, linkpara->get(r, al_text));
+        lp.put(row, l_sec, linkpara->get(r, al_sec));
+        lp.put(row, l_wid, linkpara->get(r, al_wid));
+        lp.put(row, l_pid, linkpara->get(r, al_pid));
+      } else {
+        long long id = linkpar.add_row();
+        std::size_t row = linkpar.by_id[id];
+        common::copy_row_by_name(*linkpara, r, lp, row);
+        lp.put(row, linkpar.id, Value(id));
+        linkpara->put(r, al_id, Value(id));
+      }
+    }
+  }
 };
 
 void backup_and_empty(common::Env& env, std::string_view add, std::string_view backup) {
@@ -343,7 +462,10 @@ void checkup3(common::Env& env, const MergeSettings& settings) {
   if (m.sectionsa) m.sections();
   if (m.linkpara) m.paragraphs();
   std::string textlib = env.site_prefix("textlibrary");
-  if (!textlib.empty()) m.first_paragraph_correction(textlib);
+  if (!textlib.empty()) {
+    m.first_paragraph_correction(textlib);
+    m.fifth_writing_correction(textlib);
+  }
 
   backup_and_empty(env, "linkpara", "linkparab");
   backup_and_empty(env, "sectionsa", "sectionsab");

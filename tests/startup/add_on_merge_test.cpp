@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -186,6 +187,69 @@ TEST(AddOnMerge, ReferencesAlreadyMergedAreNotAppendedAgain) {
   checkup3(run->env);
   EXPECT_THAT(numbers(run->session, "partopar", "childid"), ElementsAre(2, 4));
   EXPECT_EQ(run->session.use("partopara").reccount(), 0u);
+}
+
+// One online text library delivery names, as its fifth writing, a book the library has: the rows
+// of the book's first section are let go, and the delivered paragraphs are placed by number in
+// the book's sections (the first section's anew).
+TEST(AddOnMerge, FifthWritingOfTheTextLibraryDeliveryIsPlacedInItsBooksSections) {
+  for (bool with_site : {false, true}) {
+    SCOPED_TRACE(with_site ? "text library set" : "no text library");
+    StartLibrary lib;
+    lib.writings.push_back(writing(3000, 1, "Rule"));
+    lib.sections.push_back({Value(400), Value(3000), Value("Prologue")});
+    lib.sections.push_back({Value(401), Value(3000), Value("Chapter 1")});
+    lib.paragraphs.push_back(paragraph(10, 400, 3000, "old prologue", 1, "", 0, 0, "", 1));
+    lib.paragraphs.push_back(paragraph(11, 401, 3000, "old chapter", 2, "", 0, 0, "", 1));
+    Delivery d;
+    d.persons = {add_person(0, "Writer One", 1)};
+    // Four writings that name no library row (they change nothing), then the book.
+    for (long long k = 1; k <= 4; ++k) d.writings.push_back(add_writing(9000 + k, "Other", k, 1));
+    Row book = add_writing(0, "Rule", 5, 1);
+    book[7] = Value("http://texts.example/IXT/ESL0237/__P1.HTM");
+    d.writings.push_back(book);
+    d.sections = {add_section(0, 0, "Prologue", 1, 5), add_section(0, 0, "Chapter 1", 2, 5)};
+    d.paragraphs = {add_paragraph("new prologue", 1, 1, 5), add_paragraph("new chapter", 2, 2, 5)};
+    d.write(lib);
+    auto run = lib.run();
+    if (with_site)
+      run->env.site_prefix = [](std::string_view kind) { return kind == "textlibrary" ? std::string("http://texts.example") : std::string(); };
+    run->ui.answers = {platform::Answer::Yes};
+    press_add(run->ui);
+    checkup3(run->env);
+    auto& s = run->session;
+
+    auto ids = numbers(s, "linkpar", "linkparid");
+    auto at = [&](long long id, const char* field) {
+      auto it = std::find(ids.begin(), ids.end(), id);
+      EXPECT_NE(it, ids.end()) << id;
+      return numbers(s, "linkpar", field)[static_cast<std::size_t>(it - ids.begin())];
+    };
+    auto text_of = [&](long long id) {
+      return texts(s, "linkpar", "partext")[static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin())];
+    };
+    EXPECT_EQ(numbers(s, "writings", "writingid").size(), lib.writings.size());
+    EXPECT_EQ(text_of(10), "new prologue");
+    EXPECT_EQ(text_of(11), "new chapter");
+    EXPECT_EQ(at(11, "sectionid"), 401);
+    if (!with_site) {
+      EXPECT_EQ(ids.size(), lib.paragraphs.size());
+      EXPECT_EQ(at(10, "writingid"), 3000);
+      continue;
+    }
+    ASSERT_EQ(ids.size(), lib.paragraphs.size() + 1);
+    EXPECT_EQ(at(10, "writingid"), 0);
+    EXPECT_EQ(at(10, "sectionid"), 0);
+    EXPECT_EQ(ids.back(), 12);
+    EXPECT_EQ(text_of(12), "new prologue");
+    EXPECT_EQ(at(12, "sectionid"), 400);
+    EXPECT_EQ(at(12, "writingid"), 3000);
+    EXPECT_EQ(at(12, "personid"), 1);
+    EXPECT_EQ(at(11, "writingid"), 3000);
+    // The backup keeps the ids the library gave the delivered rows.
+    EXPECT_THAT(numbers(s, "linkparab", "linkparid"), ElementsAre(12, 11));
+    EXPECT_THAT(numbers(s, "sectionsab", "sectionid"), ElementsAre(400, 401));
+  }
 }
 
 }  // namespace
