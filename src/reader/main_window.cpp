@@ -5,6 +5,7 @@
 
 #include "common/end_program.h"
 #include "reader/page_lookups.h"
+#include "reader/search_tabs.h"
 #include "reader/snippets.h"
 #include "xbase/query.h"
 #include "xbase/text.h"
@@ -91,6 +92,7 @@ void MainWindow::open() {
   engine_.set_private(&page_vars_);
   register_lookups(engine_, env_.session);
   register_snippets(engine_);
+  wire_text_search(*this);
   test.create(*this);
   startup();
 }

@@ -27,6 +27,7 @@
 #include "reader/mass_tab.h"
 #include "reader/page_road.h"
 #include "reader/saints_tab.h"
+#include "reader/search_index.h"
 #include "reader/strong_pages.h"
 #include "reader/test_tab.h"
 #include "reader/tutorials_tab.h"
@@ -129,6 +130,8 @@ class MainWindow {
   std::function<void(MainWindow&)> setsearch;
   // Filled by the text search: the tab's Go button.
   std::function<void(MainWindow&)> writings_search;
+  // The paragraph texts the searches scan, kept for the window's life (search_tabs.cpp).
+  LinkparCache search_cache;
   void writers_click(std::size_t recno);   // a row chosen in the writers list
   void writings_click(std::size_t recno);  // a row chosen in the writings list
   // The writers list's key handler; returns the record of lstwriters the key leads to (0 when

@@ -1,0 +1,116 @@
+#include "reader/search_tabs.h"
+
+#include "reader/main_window.h"
+#include "xbase/session.h"
+#include "xbase/text.h"
+
+namespace tessarine::reader {
+
+namespace {
+
+xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
+  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
+  xbase::Session::SelectGuard keep(s);
+  return s.use(name);
+}
+
+void focus(MainWindow& w, const std::string& control) {
+  if (w.view.focus) w.view.focus(control);
+}
+
+}  // namespace
+
+SearchContext text_search_context(MainWindow& window) {
+  return SearchContext{window.session(), window.env().ui, window.vars(), &window.search_cache};
+}
+
+void wire_text_search(MainWindow& window) {
+  window.setsearch = [](MainWindow& w) { setsearch(w); };
+  window.writings_search = [](MainWindow& w) { writings_search_go(w); };
+  window.bible.search_go = [](MainWindow& w) { bible_search_go(w); };
+}
+
+void showresults(MainWindow& window) {
+  auto& s = window.session();
+  xbase::WorkArea& results = open_area(s, "linkpar2");
+  xbase::WorkArea& sections = open_area(s, "sections");
+  // An empty result list (the Bookmarks tab's search shows one) has no section: the page is
+  // titled by nothing.
+  long long sectionid = results.eof() ? 0 : results.id("sectionid");
+  goto_id(sections, "sectionid", sectionid);
+  window.vars().set("imgpath", xbase::Value(""));
+  window.page_vars().clear();
+  if (std::optional<std::string> page = window.script_page("searchall.pgt", xbase::trim(sections.str("subtitle1"))))
+    window.navigate(*page);
+}
+
+void setsearch(MainWindow& window) {
+  WritingsTab& w = window.writings;
+  for (Label* l : {&w.lblTitle, &w.lblWriter}) l->visible = false;
+  for (Button* b : {&w.cmdNextChapter, &w.cmdPreviousChapter, &w.cmdTableofContents}) b->visible = false;
+
+  for (Label* l : {&w.lblWordtoSearch, &w.lblWordtoSearch2}) l->visible = true;
+  w.txtWordtoSearch.visible = w.txtWordtoSearch2.visible = true;
+  w.cmdSearchGo.visible = true;
+
+  w.chkAllWritings.visible = w.chkThisWriting.visible = false;
+  w.lblSearchWords.visible = true;
+  for (CheckBox* b : {&w.chkAuthorName, &w.chkWritingText, &w.chkChapterTitle, &w.chkBookTitle}) b->visible = true;
+  w.chkWritingText.value = true;
+  for (CheckBox* b : {&w.chkCanon, &w.chkCCC, &w.chkVelmorant, &w.chkDravik}) b->visible = true;
+
+  bool all = true;
+  for (CheckBox* b : w.category_boxes()) all = all && b->value;
+  for (CheckBox* b : {&w.chkCanon, &w.chkCCC, &w.chkVelmorant, &w.chkDravik}) b->value = all;
+
+  w.lblSearchAllWritings.visible = true;
+  w.lblWriters.visible = false;
+  w.Command4.caption = "Cancel";
+}
+
+void writings_search_go(MainWindow& window) {
+  const long long personid = window.currentpersonid;
+  const long long writingid = window.currentwritingid;
+  window.newopen = false;
+  SearchContext ctx = text_search_context(window);
+  const WritingsTab& w = window.writings;
+  const char mode = window.currentmode.empty() ? 'B' : window.currentmode[0];
+  if (writings_search(ctx, w.txtWordtoSearch.text, w.txtWordtoSearch2.text, w.search_boxes(), mode, personid,
+                      writingid, w.chkThisWriting.value))
+    showresults(window);
+}
+
+long long search_translation(MainWindow& window) {
+  auto& s = window.session();
+  const long long current = window.currentwritingid;
+  xbase::WorkArea& writings = open_area(s, "writings");
+  {
+    const std::size_t here = writings.eof() ? 0 : writings.recno();
+    bool bible = goto_id(writings, "writingid", current) && xbase::search_equal(writings.str("rectype"), "Bible");
+    if (here) writings.go(here);
+    if (bible) return current;
+  }
+  if (xbase::WorkArea* list = s.find(window.bible.lstTranslations.alias);
+      list && !list->eof() && list->has_field("writingid"))
+    return list->id("writingid");
+  return current;
+}
+
+void bible_search_go(MainWindow& window) {
+  SearchContext ctx = text_search_context(window);
+  BibleTab& b = window.bible;
+  if (bible_search(ctx, b.txtWordtoSearch.text, b.txtWordtoSearch2.text, b.search_boxes(search_translation(window))))
+    showresults(window);
+}
+
+void this_writing_changed(MainWindow& window) {
+  window.writings.chkAllWritings.value = !window.writings.chkThisWriting.value;
+  focus(window, "txtWordtoSearch");
+}
+
+void all_writings_changed(MainWindow& window) {
+  window.writings.chkThisWriting.value = !window.writings.chkAllWritings.value;
+  focus(window, "txtWordtoSearch");
+}
+
+}  // namespace tessarine::reader

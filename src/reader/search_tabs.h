@@ -1,0 +1,41 @@
+// The text search as the reader window's tabs run it: the Go buttons of the Writings and Bible
+// tabs (the Encyclopedia tab's is its own), the results page, and the Writings tab's search-all
+// layout. The searches themselves are in search.h; this is where the tabs' boxes and the
+// window's properties are handed to them.
+#pragma once
+
+#include "reader/search.h"
+
+namespace tessarine::reader {
+
+class MainWindow;
+
+// The window's session, messages and public variables, with the window's paragraph cache.
+SearchContext text_search_context(MainWindow& window);
+
+// Fills the window's search hooks (the Writings tab's Go button and search-all layout, the Bible
+// tab's Go button). Run once when the window opens.
+void wire_text_search(MainWindow& window);
+
+// The results page for what linkpar2 holds now, titled by its first row's section.
+void showresults(MainWindow& window);
+
+// The Writings tab laid out for search-all mode (the mode button has set currentmode "S").
+void setsearch(MainWindow& window);
+
+// The Writings tab's search (cmdSearchGo).
+void writings_search_go(MainWindow& window);
+// The Bible tab's search (its cmdSearchGo).
+void bible_search_go(MainWindow& window);
+
+// The translation "Search Translation" keeps to: the window's current writing while that is a
+// Bible translation; otherwise (a page of another writing was shown last, for instance through a
+// result's "Read More") the translation chosen in the Bible tab's list.
+long long search_translation(MainWindow& window);
+
+// The browse-mode scope pair: a change of "Writing" (chkThisWriting) or "Author"
+// (chkAllWritings) gives the other the opposite value, so that exactly one is ticked.
+void this_writing_changed(MainWindow& window);
+void all_writings_changed(MainWindow& window);
+
+}  // namespace tessarine::reader
