@@ -1,21 +1,129 @@
-// The reader: the link scheme is registered before the application exists, then one window.
+// The reader: the link scheme is registered before the application exists, the start-up runs,
+// and the main window opens maximised over the home folder.
+//
+//   tessarine [home folder] [--screenshot file.png]
+//
+// Without a folder the current folder is the home folder. With --screenshot the reader starts,
+// saves a picture of its window once the start page is on show, and ends; questions the start-up
+// asks on the way take their default answers, since nobody is there to answer them.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
-#include "gui/frame.h"
+#include "common/env.h"
+#include "common/public_state.h"
+#include "gui/main_window_view.h"
 #include "gui/qt_browser.h"
-#include "platform/scratch.h"
+#include "gui/qt_text.h"
+#include "gui/qt_ui.h"
+#include "platform/sites.h"
+#include "reader/main_window.h"
+#include "startup/demo.h"
+#include "xbase/session.h"
+
+namespace fs = std::filesystem;
+using namespace tessarine;
+
+namespace {
+
+// The Qt Ui, but a question gets its default button instead of waiting for a user.
+class UnattendedUi : public platform::Ui {
+ public:
+  explicit UnattendedUi(platform::Ui& inner) : inner_(inner) {}
+  platform::Answer message(const platform::MessageBox& box) override {
+    std::cerr << "tessarine: " << box.text << "\n";
+    if (box.buttons == platform::Buttons::Ok) return platform::Answer::Ok;
+    bool yes_no = box.buttons == platform::Buttons::YesNo || box.buttons == platform::Buttons::YesNoCancel;
+    switch (box.default_button) {
+      case platform::DefaultButton::First: return yes_no ? platform::Answer::Yes : platform::Answer::Ok;
+      case platform::DefaultButton::Second: return platform::Answer::No;
+      case platform::DefaultButton::Third: return platform::Answer::Cancel;
+    }
+    return platform::Answer::No;
+  }
+  using platform::Ui::message;
+  void transient(const std::string& text) override { inner_.transient(text); }
+  void transient_wait(const std::string& text) override { inner_.transient(text); }
+  std::optional<fs::path> save_file(const std::string&, const fs::path&, const std::string&) override { return {}; }
+  bool open_in_desktop_browser(const std::string&) override { return false; }
+  void show_table(const platform::GridTable&) override {}
+  void run_modal(platform::Dialog& dialog) override { dialog.release(); }
+  void process_events() override { inner_.process_events(); }
+
+ private:
+  platform::Ui& inner_;
+};
+
+bool wait_for(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  tessarine::gui::prepare_web_engine();
+  gui::prepare_web_engine();
   QApplication app(argc, argv);
+  fs::path home = fs::current_path();
+  std::optional<fs::path> screenshot;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--screenshot" && i + 1 < argc)
+      screenshot = fs::absolute(argv[++i]);
+    else if (!a.empty() && a[0] != '-')
+      home = fs::absolute(a);
+    else {
+      std::cerr << "usage: tessarine [home folder] [--screenshot file.png]\n";
+      return 2;
+    }
+  }
+
   try {
-    tessarine::gui::FrameWindow window;
-    window.resize(1024, 720);
-    window.show();
-    window.show_page(tessarine::gui::write_frame_page(tessarine::platform::scratch_folder()));
-    return app.exec();
+    xbase::Session session(home);
+    gui::QtUi qt_ui;
+    UnattendedUi unattended(qt_ui);
+    common::PublicState state;
+    common::Env env(session, screenshot ? static_cast<platform::Ui&>(unattended) : qt_ui, state);
+
+    startup::StartupHooks hooks;
+    hooks.main_window = [&](common::Env& e) -> int {
+      gui::QtBrowser browser;
+      reader::MainWindow window(e, browser);
+      window.view.quit = [] { QCoreApplication::quit(); };
+      window.txtUrl.text = platform::site_prefix(e.session, "maker");
+      gui::MainWindowView view(window, browser);
+      qt_ui.set_parent(&view);
+      // Only pages the program wrote into its cache folder get the window's script object.
+      browser.set_trusted_folders({e.state.cache});
+      window.open();
+      view.sync();
+      if (QGuiApplication::platformName() == "offscreen") {
+        view.resize(1400, 900);
+        view.show();
+      } else {
+        view.showMaximized();
+      }
+      if (!screenshot) return app.exec();
+
+      bool loaded = wait_for([&] { return browser.ready_state() == platform::Browser::kReadyComplete; }, 15000);
+      wait_for([] { return false; }, 700);  // let the page paint
+      fs::create_directories(screenshot->parent_path());
+      bool saved = view.grab().save(gui::path_to_qt(*screenshot));
+      std::cerr << "tessarine: " << (saved ? "saved " : "could not save ") << screenshot->string()
+                << (loaded ? "" : " (the page did not finish loading)") << "\n";
+      return saved ? 0 : 1;
+    };
+    return startup::run_startup(env, hooks);
   } catch (const std::exception& e) {
     std::cerr << "tessarine: " << e.what() << "\n";
     return 1;

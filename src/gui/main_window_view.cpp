@@ -1,0 +1,367 @@
+#include "gui/main_window_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "gui/qt_text.h"
+#include "reader/link_dispatch.h"
+#include "reader/writings_tab.h"
+#include "xbase/text.h"
+
+namespace tessarine::gui {
+
+namespace {
+
+constexpr int kTabsWidth = 400;
+
+QString caption_with_key(const std::string& caption, char key) {
+  QString c = to_qt(caption);
+  int at = c.indexOf(QChar(key), 0, Qt::CaseInsensitive);
+  if (at >= 0) c.insert(at, '&');
+  return c;
+}
+
+}  // namespace
+
+MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QWidget* parent)
+    : QWidget(parent), model_(model), browser_(browser) {
+  setWindowTitle(reader::MainWindow::kCaption);
+  std::string home = model_.current_folder();
+  setWindowIcon(QIcon(to_qt(home + reader::MainWindow::kIcon)));
+
+  // --- the frame's controls
+  top_ = new QWidget(this);
+  auto* top = new QHBoxLayout(top_);
+  top->setContentsMargins(6, 4, 6, 4);
+  logo_ = new QLabel(top_);
+  logo_->setFixedSize(150, 44);
+  QPixmap logo(to_qt(home + reader::MainWindow::kLogo));
+  if (!logo.isNull()) logo_->setPixmap(logo.scaled(logo_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  logo_->setCursor(Qt::PointingHandCursor);
+  logo_->installEventFilter(this);
+  top->addWidget(logo_);
+  url_ = new QComboBox(top_);
+  url_->setEditable(true);
+  url_->setObjectName("txtUrl");
+  url_->setMinimumWidth(280);
+  url_->setInsertPolicy(QComboBox::NoInsert);
+  url_->setEditText(to_qt(model_.txtUrl.text));
+  connect(url_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { model_.txtUrl.text = from_qt(t); });
+  connect(url_->lineEdit(), &QLineEdit::editingFinished, this, [this] { run([this] { model_.address_box_left(); }); });
+  named_.push_back({"txtUrl", url_});
+  top->addWidget(url_, 1);
+  QPushButton* go = button(model_.btnGo, top_, "btnGo", [this] { model_.go(); });
+  go->setText(caption_with_key(model_.btnGo.caption, 'G'));
+  go->setAutoDefault(false);
+  top->addWidget(go);
+  QPushButton* back = button(model_.Command1, top_, "Command1", [this] { model_.back(); });
+  back->setText(caption_with_key(model_.Command1.caption, 'B'));
+  top->addWidget(back);
+  QPushButton* forward = button(model_.Command2, top_, "Command2", [this] { model_.forward(); });
+  forward->setText(caption_with_key(model_.Command2.caption, 'F'));
+  top->addWidget(forward);
+  top->addWidget(button(model_.Command5, top_, "Command5", [this] { model_.browser().print_preview(); }));
+  top->addWidget(button(model_.Command4, top_, "Command4", [this] { model_.close(); }));
+  top->addWidget(label(model_.Label1, top_, "Label1"));
+  this_url_ = text(model_.txtThisURL, this, "txtThisURL");
+  this_url_->setReadOnly(true);
+
+  // --- the page frame and the browser
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("Pageframe1");
+  tabs_->setFixedWidth(kTabsWidth);
+  tabs_->setUsesScrollButtons(true);
+  for (int page = 1; page <= reader::PageFrame::kPages; ++page) {
+    QWidget* w = page == 1 ? build_writings_tab() : new QWidget;
+    w->setObjectName(QString("Page%1").arg(page));
+    tabs_->addTab(w, to_qt(model_.Pageframe1.captions[static_cast<std::size_t>(page - 1)]));
+  }
+  // A click on a tab fills it, also when the tab is already on show.
+  connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+    if (index >= 0) run([this, index] { model_.tab_click(index + 1); });
+  });
+
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(4, 0, 0, 0);
+  body->setSpacing(4);
+  body->addWidget(tabs_);
+  browser_.view()->setParent(this);
+  body->addWidget(browser_.view(), 1);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(2);
+  outer->addWidget(top_);
+  outer->addWidget(this_url_);
+  outer->addLayout(body, 1);
+
+  // Links of the program's scheme are cancelled at once and handled once the web engine has
+  // left its navigation request: a handler loads pages of its own, which must not happen
+  // inside the request it answers.
+  browser_.set_before_navigate([this](const std::string& url, bool& cancel) {
+    if (reader::parse_link(url).ours) {
+      cancel = true;
+      QTimer::singleShot(0, this, [this, url] {
+        run([this, url] {
+          bool ignored = false;
+          model_.before_navigate(url, ignored);
+        });
+      });
+      return;
+    }
+    run([&] { model_.before_navigate(url, cancel); });
+  });
+
+  model_.view.focus = [this](const std::string& name) {
+    if (QWidget* w = control(name)) w->setFocus();
+  };
+  model_.view.changed = [this] { sync(); };
+  model_.view.resize = [this] { layout_children(); };
+  sync();
+}
+
+void MainWindowView::run(const std::function<void()>& work) {
+  if (syncing_) return;
+  model_.event(work);
+  sync();
+}
+
+QLabel* MainWindowView::label(reader::Label& model, QWidget* parent, const std::string& name) {
+  auto* w = new QLabel(parent);
+  w->setObjectName(QString::fromStdString(name));
+  w->setWordWrap(true);
+  labels_.push_back({&model, w});
+  named_.push_back({name, w});
+  return w;
+}
+
+QPushButton* MainWindowView::button(reader::Button& model, QWidget* parent, const std::string& name,
+                                    std::function<void()> click) {
+  auto* w = new QPushButton(parent);
+  w->setObjectName(QString::fromStdString(name));
+  w->setAutoDefault(false);
+  connect(w, &QPushButton::clicked, this, [this, click] { run(click); });
+  buttons_.push_back({&model, w});
+  named_.push_back({name, w});
+  return w;
+}
+
+QCheckBox* MainWindowView::check(reader::CheckBox& model, QWidget* parent, const std::string& name,
+                                 std::function<void()> click) {
+  auto* w = new QCheckBox(parent);
+  w->setObjectName(QString::fromStdString(name));
+  reader::CheckBox* m = &model;
+  // Clicks only: the code sets boxes itself, and that is no click.
+  connect(w, &QCheckBox::clicked, this, [this, m, click](bool on) {
+    m->value = on;
+    if (click) run(click);
+  });
+  checks_.push_back({&model, w});
+  named_.push_back({name, w});
+  return w;
+}
+
+QLineEdit* MainWindowView::text(reader::TextBox& model, QWidget* parent, const std::string& name) {
+  auto* w = new QLineEdit(parent);
+  w->setObjectName(QString::fromStdString(name));
+  reader::TextBox* m = &model;
+  connect(w, &QLineEdit::textEdited, this, [m](const QString& t) { m->text = from_qt(t); });
+  texts_.push_back({&model, w});
+  named_.push_back({name, w});
+  return w;
+}
+
+QWidget* MainWindowView::build_writings_tab() {
+  auto& t = model_.writings;
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(6, 6, 6, 6);
+  v->setSpacing(3);
+
+  v->addWidget(label(t.lblWriters, page, "lblWriters"));
+  writers_ = new QListWidget(page);
+  writers_->setObjectName("lstWriters");
+  writers_->setMinimumHeight(150);
+  writers_->installEventFilter(this);
+  connect(writers_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    std::size_t recno = item->data(Qt::UserRole).toULongLong();
+    run([this, recno] { model_.writers_click(recno); });
+  });
+  named_.push_back({"lstWriters", writers_});
+  v->addWidget(writers_, 3);
+
+  v->addWidget(label(t.Label2, page, "Label2"));
+  writings_list_ = new QListWidget(page);
+  writings_list_->setObjectName("lstWritings");
+  writings_list_->setMinimumHeight(90);
+  connect(writings_list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    std::size_t recno = item->data(Qt::UserRole).toULongLong();
+    run([this, recno] { model_.writings_click(recno); });
+  });
+  named_.push_back({"lstWritings", writings_list_});
+  v->addWidget(writings_list_, 2);
+
+  v->addWidget(label(t.lblSearchAllWritings, page, "lblSearchAllWritings"));
+  auto* boxes = new QGridLayout;
+  boxes->setVerticalSpacing(1);
+  struct Box {
+    reader::CheckBox* model;
+    const char* name;
+  } all[] = {{&t.chkFathers, "chkFathers"},     {&t.chkDoctors, "chkDoctors"},   {&t.chkClassics, "chkClassics"},
+             {&t.chkCouncils, "chkCouncils"},   {&t.chkPopes, "chkPopes"},       {&t.chkSaints, "chkSaints"},
+             {&t.chkOther, "chkOther"},         {&t.chkNonChristian, "chkNonChristian"},
+             {&t.chkCanon, "chkCanon"},         {&t.chkCCC, "chkCCC"},           {&t.chkVelmorant, "chkVelmorant"},
+             {&t.chkDravik, "chkDravik"}};
+  int i = 0;
+  for (const Box& b : all) {
+    boxes->addWidget(check(*b.model, page, b.name, [this] { model_.box_click(); }), i / 2, i % 2);
+    ++i;
+  }
+  v->addLayout(boxes);
+
+  auto* row1 = new QGridLayout;
+  row1->addWidget(button(t.Command1, page, "Command1", [this] { model_.sort_click(); }), 0, 0);
+  row1->addWidget(button(t.Command2, page, "Command2", [this] { model_.select_all_click(); }), 0, 1);
+  row1->addWidget(button(t.Command3, page, "Command3", [this] { model_.clear_all_click(); }), 1, 0);
+  row1->addWidget(button(t.Command4, page, "Command4", [this] { model_.mode_click(); }), 1, 1);
+  v->addLayout(row1);
+
+  QLabel* title = label(t.lblTitle, page, "lblTitle");
+  title->setStyleSheet("font-weight: bold; color: #640073;");
+  v->addWidget(title);
+  v->addWidget(label(t.lblWriter, page, "lblWriter"));
+  auto* row2 = new QHBoxLayout;
+  row2->addWidget(button(t.cmdPreviousChapter, page, "cmdPreviousChapter", [this] { model_.previous_chapter_click(); }));
+  row2->addWidget(button(t.cmdNextChapter, page, "cmdNextChapter", [this] { model_.next_chapter_click(); }));
+  row2->addWidget(button(t.cmdTableofContents, page, "cmdTableofContents", [this] { model_.table_of_contents_click(); }));
+  v->addLayout(row2);
+
+  v->addWidget(label(t.lblSearchWords, page, "lblSearchWords"));
+  auto* what = new QGridLayout;
+  auto focus_search = [this] { model_.view.focus("txtWordtoSearch"); };
+  what->addWidget(check(t.chkAuthorName, page, "chkAuthorName", focus_search), 0, 0);
+  what->addWidget(check(t.chkWritingText, page, "chkWritingText", focus_search), 0, 1);
+  what->addWidget(check(t.chkBookTitle, page, "chkBookTitle", focus_search), 1, 0);
+  what->addWidget(check(t.chkChapterTitle, page, "chkChapterTitle", focus_search), 1, 1);
+  v->addLayout(what);
+
+  auto* search = new QGridLayout;
+  search->addWidget(label(t.lblWordtoSearch, page, "lblWordtoSearch"), 0, 0);
+  search->addWidget(text(t.txtWordtoSearch, page, "txtWordtoSearch"), 0, 1);
+  search->addWidget(label(t.lblWordtoSearch2, page, "lblWordtoSearch2"), 1, 0);
+  search->addWidget(text(t.txtWordtoSearch2, page, "txtWordtoSearch2"), 1, 1);
+  search->addWidget(button(t.cmdSearchGo, page, "cmdSearchGo", [this] { model_.search_go_click(); }), 0, 2, 2, 1);
+  v->addLayout(search);
+  auto* scope = new QHBoxLayout;
+  scope->addWidget(check(t.chkThisWriting, page, "chkThisWriting", focus_search));
+  scope->addWidget(check(t.chkAllWritings, page, "chkAllWritings", focus_search));
+  scope->addStretch(1);
+  v->addLayout(scope);
+  v->addStretch(1);
+  return page;
+}
+
+void MainWindowView::fill_list(QListWidget* widget, const reader::ListBox& model) {
+  QSignalBlocker block(widget);
+  widget->clear();
+  std::size_t selected = reader::list_selection(model_.session(), model);
+  for (const auto& row : reader::list_rows(model_.session(), model)) {
+    auto* item = new QListWidgetItem(to_qt(row.text), widget);
+    item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(row.recno));
+    if (row.recno == selected) widget->setCurrentItem(item);
+  }
+  if (QListWidgetItem* item = widget->currentItem()) widget->scrollToItem(item);
+  widget->setVisible(model.visible);
+}
+
+void MainWindowView::sync() {
+  syncing_ = true;
+  for (auto& [m, w] : labels_) {
+    w->setText(to_qt(m->caption));
+    w->setVisible(m->visible);
+  }
+  for (auto& [m, w] : buttons_) {
+    QString c = to_qt(m->caption);
+    // Keep the access keys of the frame's buttons.
+    if (w->text().remove('&') != c) w->setText(c);
+    w->setVisible(m->visible);
+    w->setEnabled(m->enabled);
+  }
+  for (auto& [m, w] : checks_) {
+    QSignalBlocker block(w);
+    w->setText(to_qt(m->caption));
+    w->setChecked(m->value);
+    w->setVisible(m->visible);
+    w->setEnabled(m->enabled);
+  }
+  for (auto& [m, w] : texts_) {
+    QSignalBlocker block(w);
+    if (from_qt(w->text()) != m->text) w->setText(to_qt(m->text));
+    w->setVisible(m->visible);
+  }
+  fill_list(writers_, model_.writings.lstWriters);
+  fill_list(writings_list_, model_.writings.lstWritings);
+  {
+    QSignalBlocker block(tabs_);
+    tabs_->setCurrentIndex(model_.Pageframe1.active - 1);
+  }
+  syncing_ = false;
+}
+
+QWidget* MainWindowView::control(const std::string& name) const {
+  for (const auto& [n, w] : named_)
+    if (n == name) {
+      // The frame's "Command1" is Back; a tab's control of the same name is found by its tab.
+      return w;
+    }
+  return nullptr;
+}
+
+void MainWindowView::layout_children() {
+  // The browser keeps its left and top edge and reaches the window's right and bottom edge;
+  // the layout does exactly that.
+  if (layout()) layout()->activate();
+}
+
+void MainWindowView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layout_children();
+}
+
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == logo_ && event->type() == QEvent::MouseButtonPress) {
+    run([this] { model_.logo_click(); });
+    return true;
+  }
+  if (watched == writers_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    int code = 0;
+    if (key->key() == Qt::Key_Down)
+      code = reader::kKeyDown;
+    else if (key->key() == Qt::Key_Up)
+      code = reader::kKeyUp;
+    else if (key->text().size() == 1 && key->text()[0].unicode() >= 32 && key->text()[0].unicode() < 127)
+      code = key->text()[0].unicode();
+    if (code == 0) return false;
+    // The key handler picks the writer and the list shows its choice.
+    run([this, code] { model_.writers_key(code); });
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tessarine::gui

@@ -1,0 +1,73 @@
+// Draws the reader's main window model with Qt widgets: the page frame of eleven tabs on the left
+// (the Writings tab with its lists, boxes, labels, buttons and search controls; the other tabs
+// get their controls with their own views), the web view filling the rest, and the frame's
+// address box, buttons, logo and labels above them. Every user event goes to the model's method
+// and the widgets are then drawn again from the models.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/qt_browser.h"
+#include "reader/main_window.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+namespace tessarine::gui {
+
+class MainWindowView : public QWidget {
+  Q_OBJECT
+ public:
+  MainWindowView(reader::MainWindow& model, QtBrowser& browser, QWidget* parent = nullptr);
+
+  // Draws every control from its model.
+  void sync();
+
+  QTabWidget* tabs() const { return tabs_; }
+  QListWidget* writers_list() const { return writers_; }
+  QListWidget* writings_list() const { return writings_list_; }
+  // A control by its model's name ("cmdNextChapter", "txtUrl", ...), for focus and tests.
+  QWidget* control(const std::string& name) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Runs a model event, then draws the models again.
+  void run(const std::function<void()>& work);
+  QLabel* label(reader::Label& model, QWidget* parent, const std::string& name);
+  QPushButton* button(reader::Button& model, QWidget* parent, const std::string& name, std::function<void()> click);
+  QCheckBox* check(reader::CheckBox& model, QWidget* parent, const std::string& name, std::function<void()> click);
+  QLineEdit* text(reader::TextBox& model, QWidget* parent, const std::string& name);
+  QWidget* build_writings_tab();
+  void fill_list(QListWidget* widget, const reader::ListBox& model);
+  void layout_children();
+
+  reader::MainWindow& model_;
+  QtBrowser& browser_;
+  QTabWidget* tabs_ = nullptr;
+  QListWidget* writers_ = nullptr;
+  QListWidget* writings_list_ = nullptr;
+  QComboBox* url_ = nullptr;
+  QLineEdit* this_url_ = nullptr;
+  QLabel* logo_ = nullptr;
+  QWidget* top_ = nullptr;
+  bool syncing_ = false;
+
+  std::vector<std::pair<reader::Label*, QLabel*>> labels_;
+  std::vector<std::pair<reader::Button*, QPushButton*>> buttons_;
+  std::vector<std::pair<reader::CheckBox*, QCheckBox*>> checks_;
+  std::vector<std::pair<reader::TextBox*, QLineEdit*>> texts_;
+  std::vector<std::pair<std::string, QWidget*>> named_;
+};
+
+}  // namespace tessarine::gui
