@@ -64,7 +64,9 @@ bool goto_id(xbase::WorkArea& area, std::string_view field, long long id) {
         return true;
       }
     }
-    area.go(t.record_count() + 1);
+    // Past the end, as a failed search leaves a table (GO itself refuses that record).
+    area.go_bottom();
+    area.skip(1);
     return false;
   }
   std::string f(field);
@@ -93,6 +95,7 @@ void MainWindow::open() {
   register_lookups(engine_, env_.session);
   register_snippets(engine_);
   wire_text_search(*this);
+  register_strong_functions(engine_, env_.session);
   test.create(*this);
   startup();
 }

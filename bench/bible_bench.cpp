@@ -1,0 +1,124 @@
+// The New Testament verse list of a Strong's number over the sample library's tagged text, the
+// whole page (the search into strongtest, the list fragment, the template, the page file), next
+// to `grep -c` of the same tag over the same texts written one verse per line.
+//
+//   bible_bench [library folder] [number ...]
+//
+// The folder defaults to the build's sample library (build/library, made by scripts/run); it is
+// copied to a scratch folder first, since the page writes its tables and files there.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/env.h"
+#include "common/public_state.h"
+#include "platform/browser.h"
+#include "platform/ui.h"
+#include "reader/main_window.h"
+#include "xbase/session.h"
+
+namespace fs = std::filesystem;
+using namespace tessarine;
+
+namespace {
+
+class NoUi : public platform::Ui {
+ public:
+  platform::Answer message(const platform::MessageBox& b) override {
+    return b.buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::No;
+  }
+  void transient(const std::string&) override {}
+  void transient_wait(const std::string&) override {}
+  std::optional<fs::path> save_file(const std::string&, const fs::path&, const std::string&) override { return {}; }
+  bool open_in_desktop_browser(const std::string&) override { return false; }
+  void show_table(const platform::GridTable&) override {}
+  void run_modal(platform::Dialog& d) override { d.release(); }
+  void process_events() override {}
+};
+
+class StillBrowser : public platform::Browser {
+ public:
+  void navigate(const std::string& target) override { location_ = target; }
+  void go_back() override {}
+  int ready_state() const override { return kReadyComplete; }
+  std::string location() const override { return location_; }
+  void print_preview() override {}
+  bool set_ref() override { return false; }
+
+ private:
+  std::string location_;
+};
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The best of some runs, in milliseconds.
+template <class F>
+double best_ms(int runs, F&& f) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    double t0 = now();
+    f();
+    best = std::min(best, now() - t0);
+  }
+  return best * 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path source = argc > 1 ? fs::path(argv[1]) : fs::path(TESSARINE_BINARY_DIR) / "library";
+  std::vector<std::string> numbers;
+  for (int i = 2; i < argc; ++i) numbers.push_back(argv[i]);
+  if (numbers.empty()) numbers = {"2316", "25"};  // "God" (well over 500 verses) and "love"
+  if (!fs::exists(source / "greek.dbf")) {
+    std::cerr << "bible_bench: no sample library in " << source << " (scripts/run builds it)\n";
+    return 1;
+  }
+  fs::path home = fs::temp_directory_path() / ("bible_bench_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::copy(source, home, fs::copy_options::recursive);
+  fs::create_directories(home / "cache");
+
+  int status = 0;
+  {
+    xbase::Session session(home);
+    NoUi ui;
+    common::PublicState state;
+    state.declare();
+    common::Env env(session, ui, state);
+    StillBrowser browser;
+    reader::MainWindow window(env, browser);
+    window.open();
+
+    // The same texts for grep: the New Testament's tagged verses, one per line.
+    fs::path lines = home / "greek_nt.txt";
+    {
+      std::ofstream out(lines, std::ios::binary);
+      xbase::WorkArea& greek = session.use("greek");
+      for (greek.go_top(); !greek.eof(); greek.skip(1))
+        if (greek.num("bookseq") >= reader::kFirstNewTestamentBook) out << greek.str("partext") << '\n';
+    }
+
+    for (const std::string& n : numbers) {
+      window.strongs.showstrongntform(window, n);  // the first run reads the table's pages in
+      double ours = best_ms(10, [&] { window.strongs.showstrongntform(window, n); });
+      std::size_t verses = session.area("strongtest").reccount();
+      std::string tag = reader::strong_tag(n, session.area("lststrongs").str("rtype"));
+      std::string cmd = "grep -c -F -e '" + tag + "' '" + lines.string() + "' > /dev/null";
+      double grep = best_ms(5, [&] {
+        if (std::system(cmd.c_str()) < 0) status = 1;
+      });
+      std::printf("strong %s NT verse page: ours %.1f ms (%zu verses), grep -c %.1f ms, ratio %.2f\n", n.c_str(), ours,
+                  verses, grep, ours / grep);
+    }
+  }
+  fs::remove_all(home);
+  return status;
+}

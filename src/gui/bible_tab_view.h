@@ -1,0 +1,80 @@
+// The Bible tab drawn with Qt widgets: the three lists, the fifteen translation boxes and the two
+// testament boxes, Select All and Clear All, Next and Previous Chapter, the title and writer
+// labels and the search controls. The widgets show the tab's model (reader::BibleTab) and hand
+// the user's clicks to it; refresh() redraws them from the model after any change.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
+
+namespace tessarine::reader {
+class MainWindow;
+struct BibleTab;
+struct ListBox;
+}  // namespace tessarine::reader
+
+namespace tessarine::gui {
+
+class BibleTabView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BibleTabView(reader::MainWindow& window, QWidget* parent = nullptr);
+
+  // Redraws every control from the model.
+  void refresh();
+  // Runs after each event the view handed to the model (the host redraws the rest of the window).
+  std::function<void()> after_event;
+
+  // The controls by their model names, for the window's focus requests and for tests.
+  QListWidget* lstTranslations() const { return translations_; }
+  QListWidget* lstBooks() const { return books_; }
+  QListWidget* lstChapters() const { return chapters_; }
+  QPushButton* cmdNextChapter() const { return next_; }
+  QPushButton* cmdPreviousChapter() const { return previous_; }
+  QPushButton* selectAll() const { return select_all_; }
+  QPushButton* clearAll() const { return clear_all_; }
+  QCheckBox* translationBox(int index) const { return boxes_[static_cast<std::size_t>(index)]; }
+  QCheckBox* chkOld() const { return old_; }
+  QCheckBox* chkNew() const { return new_; }
+  QLineEdit* txtWordtoSearch() const { return word1_; }
+  QLabel* lblTitle() const { return title_; }
+  QLabel* lblWriter() const { return writer_; }
+
+ private:
+  void run(const std::function<void()>& work);
+  void fill(QListWidget* widget, const reader::ListBox& list);
+  void list_clicked(QListWidget* widget, void (reader::BibleTab::*click)(reader::MainWindow&, std::size_t),
+                    QListWidgetItem* item);
+
+  reader::MainWindow& window_;
+  reader::BibleTab& tab_;
+  bool refreshing_ = false;
+  QListWidget* translations_ = nullptr;
+  QListWidget* books_ = nullptr;
+  QListWidget* chapters_ = nullptr;
+  std::array<QCheckBox*, 15> boxes_{};
+  QCheckBox* old_ = nullptr;
+  QCheckBox* new_ = nullptr;
+  QPushButton* select_all_ = nullptr;
+  QPushButton* clear_all_ = nullptr;
+  QPushButton* next_ = nullptr;
+  QPushButton* previous_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* writer_ = nullptr;
+  QLineEdit* word1_ = nullptr;
+  QLineEdit* word2_ = nullptr;
+  QPushButton* go_ = nullptr;
+  QRadioButton* search_translation_ = nullptr;
+  QRadioButton* search_selected_ = nullptr;
+};
+
+}  // namespace tessarine::gui

@@ -1,0 +1,177 @@
+// The Bible tab in a real window over the sample library: pick the KJV, John and chapter 3, open
+// the references page of John 3:16 with the WEB verse in its Parallel block, go back and follow a
+// Strong's number to its page and on to its New Testament verses.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <filesystem>
+#include <functional>
+
+#include "common/env.h"
+#include "common/public_state.h"
+#include "gui/bible_tab_view.h"
+#include "gui/qt_browser.h"
+#include "gui/qt_text.h"
+#include "gui/qt_ui.h"
+#include "reader/main_window.h"
+#include "support/fixture.h"
+#include "xbase/session.h"
+#include "xbase/text.h"
+
+namespace tessarine::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+QString js(QtBrowser& b, const QString& script) {
+  QVariant out;
+  bool done = false;
+  b.view()->page()->runJavaScript(script, [&](const QVariant& v) {
+    out = v;
+    done = true;
+  });
+  wait_until([&] { return done; });
+  return out.toString();
+}
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void screenshot(QWidget& w, const std::string& name) {
+  fs::path folder = fs::path(TESSARINE_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  settle(400);  // the compositor draws a moment after the page changes
+  EXPECT_TRUE(w.grab().toImage().save(QString::fromStdString((folder / name).string()))) << name;
+}
+
+bool pick(QListWidget* list, const QString& text) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text() == text) {
+      list->setCurrentRow(i);
+      emit list->itemClicked(list->item(i));
+      return true;
+    }
+  return false;
+}
+
+// The page on show once a new page has loaded: waits for the location to change from `before`.
+bool loaded_after(QtBrowser& b, const std::string& before) {
+  return wait_until([&] { return b.ready_state() == 4 && b.location() != before; });
+}
+
+TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
+  const fs::path sample = fs::path(TESSARINE_BINARY_DIR) / "library";
+  if (!fs::exists(sample / "greek.dbf")) GTEST_SKIP() << "the sample library is not built in " << sample;
+  support::TempLibrary lib;
+  fs::copy(sample, lib.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::create_directories(lib.folder() / "cache");
+
+  xbase::Session session(lib.folder());
+  QWidget host;
+  host.resize(1280, 800);
+  QtUi ui(&host);
+  common::PublicState state;
+  state.declare();
+  state.set_home(lib.folder());
+  common::Env env(session, ui, state);
+  QtBrowser browser(&host);
+  browser.set_trusted_folders({lib.folder(), lib.folder() / "cache"});
+  reader::MainWindow window(env, browser);
+  window.open();
+
+  auto* layout = new QHBoxLayout(&host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* view = new BibleTabView(window, &host);
+  view->setFixedWidth(340);
+  layout->addWidget(view);
+  layout->addWidget(browser.view(), 1);
+  host.show();
+
+  std::string before = browser.location();
+  window.tab_click(2);
+  view->refresh();
+  ASSERT_TRUE(pick(view->lstTranslations(), "King James Version"));
+  ASSERT_TRUE(pick(view->lstBooks(), "John"));
+  ASSERT_TRUE(pick(view->lstChapters(), "John 3"));
+  ASSERT_TRUE(loaded_after(browser, before));
+  EXPECT_EQ(window.bible.lblTitle.caption, "John 3");
+  EXPECT_EQ(view->lblTitle()->text(), "John 3");
+  EXPECT_EQ(view->lstChapters()->currentItem()->text(), "John 3");
+  // The tagged text: the verse's words with their numbers as links.
+  EXPECT_TRUE(js(browser, "document.body.innerText").contains("only begotten"));
+  EXPECT_EQ(js(browser, "String(document.querySelectorAll('a.strong').length > 100)"), "true");
+  screenshot(host, "bible_chapter.png");
+
+  // John 3:16's references: the Parallel block holds the WEB verse.
+  xbase::WorkArea& linkpar = session.area("linkpar");
+  ASSERT_TRUE(linkpar.locate([](const xbase::WorkArea& a) {
+    return a.id("writingid") == 814 && xbase::trim(a.str("book")) == "John" && a.num("chapter") == 3 &&
+           a.num("verse") == 16;
+  }));
+  const QString web_verse = to_qt(xbase::trim(linkpar.str("partext")));
+  ASSERT_FALSE(web_verse.isEmpty());
+  before = browser.location();
+  js(browser,
+     "[...document.querySelectorAll('p.par')].find(p => p.querySelector('span.verse').textContent == '16')"
+     ".querySelector('a.refs').click()");
+  ASSERT_TRUE(loaded_after(browser, before));
+  const QString refs = js(browser, "document.body.innerText");
+  EXPECT_TRUE(refs.contains("Parallel")) << refs.toStdString();
+  EXPECT_TRUE(refs.contains(web_verse.left(40))) << refs.toStdString();
+  EXPECT_TRUE(refs.contains("Other Related Passages"));
+  screenshot(host, "bible_references.png");
+
+  // Back to the chapter, then a Strong's number of the verse ("loved", 25).
+  before = browser.location();
+  window.back();
+  ASSERT_TRUE(loaded_after(browser, before));
+  before = browser.location();
+  js(browser, "document.querySelector('a[href=\"lnkx://StrongID/25\"]').click()");
+  ASSERT_TRUE(loaded_after(browser, before));
+  const QString number = js(browser, "document.body.innerText");
+  EXPECT_TRUE(number.contains("Strong's Number 25")) << number.toStdString();
+  screenshot(host, "bible_strong.png");
+
+  before = browser.location();
+  js(browser, "document.querySelector('a[href=\"lnkx://StrongNT/25\"]').click()");
+  ASSERT_TRUE(loaded_after(browser, before));
+  const QString verses = js(browser, "document.body.innerText");
+  EXPECT_TRUE(verses.contains("New Testament Verses Using")) << verses.toStdString().substr(0, 400);
+  EXPECT_TRUE(verses.contains("John 3"));
+  EXPECT_FALSE(verses.contains("Malachi"));
+  screenshot(host, "bible_strong_nt.png");
+
+  // Next Chapter from the tab.
+  before = browser.location();
+  window.bible.showbibleform(window, std::to_string(window.currentsectionid));
+  ASSERT_TRUE(loaded_after(browser, before));
+  before = browser.location();
+  view->refresh();
+  view->cmdNextChapter()->click();
+  ASSERT_TRUE(loaded_after(browser, before));
+  EXPECT_TRUE(js(browser, "document.body.innerText").contains("John 4"));
+}
+
+}  // namespace
+}  // namespace tessarine::gui
