@@ -11,7 +11,10 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
+#include "gui/gtest9_view.h"
+#include "gui/newbooks_view.h"
 #include "gui/qt_text.h"
 #include "xbase/text.h"
 
@@ -19,6 +22,22 @@ namespace tessarine::gui {
 
 using platform::Answer;
 using platform::Buttons;
+
+namespace {
+std::exception_ptr& deferred() {
+  static std::exception_ptr pending;
+  return pending;
+}
+}  // namespace
+
+void defer_exception(std::exception_ptr e) {
+  if (!deferred()) deferred() = std::move(e);
+}
+
+QtUi::QtUi(QWidget* parent) : parent_(parent) {
+  register_dialog_view("gtest9", make_download_chooser_view);
+  register_dialog_view("gtest", make_new_books_view);
+}
 
 QtUi::~QtUi() {
   if (transient_) delete transient_.data();
@@ -159,8 +178,9 @@ void QtUi::run_modal(platform::Dialog& dialog) {
   view->setModal(true);
   view->show();
   // The dialog ends when its model releases itself (from one of its buttons) or its window closes.
-  while (!dialog.released() && view->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (!dialog.released() && view->isVisible() && !deferred()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   view->hide();
+  if (deferred()) std::rethrow_exception(std::exchange(deferred(), nullptr));
 }
 
 void QtUi::process_events() { QCoreApplication::processEvents(); }

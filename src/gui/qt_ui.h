@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,9 +19,14 @@ namespace tessarine::gui {
 // the model's methods, and the model's release() ends the run.
 using DialogViewFactory = std::function<std::unique_ptr<QDialog>(platform::Dialog& model, QWidget* parent)>;
 
+// Qt cannot carry an exception through its event loop: a dialog's event handler hands it over
+// here, and run_modal throws it again once the dialog's loop has ended.
+void defer_exception(std::exception_ptr e);
+
 class QtUi : public platform::Ui {
  public:
-  explicit QtUi(QWidget* parent = nullptr) : parent_(parent) {}
+  // Comes with the views of the start-up's dialogs (the download chooser, the list of new books).
+  explicit QtUi(QWidget* parent = nullptr);
   ~QtUi() override;
 
   void set_parent(QWidget* parent) { parent_ = parent; }
