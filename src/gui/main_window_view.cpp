@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "gui/bible_tab_view.h"
 #include "gui/qt_text.h"
 #include "reader/link_dispatch.h"
 #include "reader/writings_tab.h"
@@ -87,10 +88,11 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   tabs_->setFixedWidth(kTabsWidth);
   tabs_->setUsesScrollButtons(true);
   for (int page = 1; page <= reader::PageFrame::kPages; ++page) {
-    QWidget* w = page == 1 ? build_writings_tab() : new QWidget;
+    QWidget* w = page == 1 ? build_writings_tab() : page == 2 ? (bible_view_ = new BibleTabView(model_)) : new QWidget;
     w->setObjectName(QString("Page%1").arg(page));
     tabs_->addTab(w, to_qt(model_.Pageframe1.captions[static_cast<std::size_t>(page - 1)]));
   }
+  bible_view_->after_event = [this] { sync(); };
   // A click on a tab fills it, also when the tab is already on show.
   connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
     if (index >= 0) run([this, index] { model_.tab_click(index + 1); });
@@ -315,6 +317,7 @@ void MainWindowView::sync() {
   }
   fill_list(writers_, model_.writings.lstWriters);
   fill_list(writings_list_, model_.writings.lstWritings);
+  if (bible_view_) bible_view_->refresh();
   {
     QSignalBlocker block(tabs_);
     tabs_->setCurrentIndex(model_.Pageframe1.active - 1);

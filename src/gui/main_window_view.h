@@ -23,6 +23,8 @@ class QTabWidget;
 
 namespace tessarine::gui {
 
+class BibleTabView;
+
 class MainWindowView : public QWidget {
   Q_OBJECT
  public:
@@ -34,6 +36,7 @@ class MainWindowView : public QWidget {
   QTabWidget* tabs() const { return tabs_; }
   QListWidget* writers_list() const { return writers_; }
   QListWidget* writings_list() const { return writings_list_; }
+  BibleTabView* bible_view() const { return bible_view_; }
   // A control by its model's name ("cmdNextChapter", "txtUrl", ...), for focus and tests.
   QWidget* control(const std::string& name) const;
 
@@ -57,6 +60,7 @@ class MainWindowView : public QWidget {
   QTabWidget* tabs_ = nullptr;
   QListWidget* writers_ = nullptr;
   QListWidget* writings_list_ = nullptr;
+  BibleTabView* bible_view_ = nullptr;  // page 2
   QComboBox* url_ = nullptr;
   QLineEdit* this_url_ = nullptr;
   QLabel* logo_ = nullptr;
