@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
       if (!screenshot) return app.exec();
 
       bool loaded = wait_for([&] { return browser.ready_state() == platform::Browser::kReadyComplete; }, 15000);
+      if (loaded) std::cerr << "tessarine: start page shown" << std::endl;
       wait_for([] { return false; }, 700);  // let the page paint
       fs::create_directories(screenshot->parent_path());
       bool saved = view.grab().save(gui::path_to_qt(*screenshot));
