@@ -19,8 +19,10 @@
 #include <QWebEngineView>
 
 #include "gui/bible_tab_view.h"
+#include "gui/encyclopedia_tab_view.h"
 #include "gui/qt_text.h"
 #include "reader/link_dispatch.h"
+#include "reader/search_tabs.h"
 #include "reader/writings_tab.h"
 #include "xbase/text.h"
 
@@ -88,11 +90,13 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   tabs_->setFixedWidth(kTabsWidth);
   tabs_->setUsesScrollButtons(true);
   for (int page = 1; page <= reader::PageFrame::kPages; ++page) {
-    QWidget* w = page == 1 ? build_writings_tab() : page == 2 ? (bible_view_ = new BibleTabView(model_)) : new QWidget;
+    QWidget* w = page == 1 ? build_writings_tab() : page == 2 ? (bible_view_ = new BibleTabView(model_))
+                 : page == 3 ? (encyclopedia_view_ = new EncyclopediaTabView(model_)) : new QWidget;
     w->setObjectName(QString("Page%1").arg(page));
     tabs_->addTab(w, to_qt(model_.Pageframe1.captions[static_cast<std::size_t>(page - 1)]));
   }
   bible_view_->after_event = [this] { sync(); };
+  encyclopedia_view_->after_event = [this] { sync(); };
   // A click on a tab fills it, also when the tab is already on show.
   connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
     if (index >= 0) run([this, index] { model_.tab_click(index + 1); });
@@ -129,7 +133,10 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   });
 
   model_.view.focus = [this](const std::string& name) {
-    if (QWidget* w = control(name)) w->setFocus();
+    // Tabs share control names ("txtWordtoSearch"): the tab on show has the first claim.
+    QWidget* page = tabs_->currentWidget();
+    QWidget* own = page ? page->findChild<QWidget*>(QString::fromStdString(name)) : nullptr;
+    if (QWidget* w = own ? own : control(name)) w->setFocus();
   };
   model_.view.changed = [this] { sync(); };
   model_.view.resize = [this] { layout_children(); };
@@ -269,8 +276,8 @@ QWidget* MainWindowView::build_writings_tab() {
   search->addWidget(button(t.cmdSearchGo, page, "cmdSearchGo", [this] { model_.search_go_click(); }), 0, 2, 2, 1);
   v->addLayout(search);
   auto* scope = new QHBoxLayout;
-  scope->addWidget(check(t.chkThisWriting, page, "chkThisWriting", focus_search));
-  scope->addWidget(check(t.chkAllWritings, page, "chkAllWritings", focus_search));
+  scope->addWidget(check(t.chkThisWriting, page, "chkThisWriting", [this] { reader::this_writing_changed(model_); }));
+  scope->addWidget(check(t.chkAllWritings, page, "chkAllWritings", [this] { reader::all_writings_changed(model_); }));
   scope->addStretch(1);
   v->addLayout(scope);
   v->addStretch(1);
@@ -318,6 +325,7 @@ void MainWindowView::sync() {
   fill_list(writers_, model_.writings.lstWriters);
   fill_list(writings_list_, model_.writings.lstWritings);
   if (bible_view_) bible_view_->refresh();
+  if (encyclopedia_view_) encyclopedia_view_->refresh();
   {
     QSignalBlocker block(tabs_);
     tabs_->setCurrentIndex(model_.Pageframe1.active - 1);

@@ -24,6 +24,7 @@ class QTabWidget;
 namespace tessarine::gui {
 
 class BibleTabView;
+class EncyclopediaTabView;
 
 class MainWindowView : public QWidget {
   Q_OBJECT
@@ -37,6 +38,7 @@ class MainWindowView : public QWidget {
   QListWidget* writers_list() const { return writers_; }
   QListWidget* writings_list() const { return writings_list_; }
   BibleTabView* bible_view() const { return bible_view_; }
+  EncyclopediaTabView* encyclopedia_view() const { return encyclopedia_view_; }
   // A control by its model's name ("cmdNextChapter", "txtUrl", ...), for focus and tests.
   QWidget* control(const std::string& name) const;
 
@@ -61,6 +63,7 @@ class MainWindowView : public QWidget {
   QListWidget* writers_ = nullptr;
   QListWidget* writings_list_ = nullptr;
   BibleTabView* bible_view_ = nullptr;  // page 2
+  EncyclopediaTabView* encyclopedia_view_ = nullptr;  // page 3
   QComboBox* url_ = nullptr;
   QLineEdit* this_url_ = nullptr;
   QLabel* logo_ = nullptr;
