@@ -5,11 +5,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "common/env.h"
 #include "common/public_state.h"
 #include "gui/bible_tab_view.h"
+#include "gui/main_window_view.h"
 #include "gui/qt_browser.h"
 #include "gui/qt_text.h"
 #include "gui/qt_ui.h"
@@ -88,33 +90,34 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   fs::create_directories(lib.folder() / "cache");
 
   xbase::Session session(lib.folder());
-  QWidget host;
-  host.resize(1280, 800);
-  QtUi ui(&host);
+  QtUi ui;
   common::PublicState state;
   state.declare();
   state.set_home(lib.folder());
   common::Env env(session, ui, state);
-  QtBrowser browser(&host);
-  browser.set_trusted_folders({lib.folder(), lib.folder() / "cache"});
+  QtBrowser browser;
   reader::MainWindow window(env, browser);
-  window.open();
-
-  auto* layout = new QHBoxLayout(&host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* view = new BibleTabView(window, &host);
-  view->setFixedWidth(340);
-  layout->addWidget(view);
-  layout->addWidget(browser.view(), 1);
+  MainWindowView host(window, browser);
+  ui.set_parent(&host);
+  browser.set_trusted_folders({state.cache});
+  host.resize(1400, 900);
   host.show();
+  window.open();
+  host.sync();
+  BibleTabView* view = host.bible_view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(wait_until([&] { return browser.ready_state() == 4; }));
 
+  // The Bible tab's click.
   std::string before = browser.location();
-  window.tab_click(2);
-  view->refresh();
+  emit host.tabs()->tabBar()->tabBarClicked(1);
+  ASSERT_TRUE(loaded_after(browser, before));
   ASSERT_TRUE(pick(view->lstTranslations(), "King James Version"));
   ASSERT_TRUE(pick(view->lstBooks(), "John"));
+  before = browser.location();
   ASSERT_TRUE(pick(view->lstChapters(), "John 3"));
   ASSERT_TRUE(loaded_after(browser, before));
+  ASSERT_TRUE(wait_until([&] { return js(browser, "document.title") == "John 3"; }));
   EXPECT_EQ(window.bible.lblTitle.caption, "John 3");
   EXPECT_EQ(view->lblTitle()->text(), "John 3");
   EXPECT_EQ(view->lstChapters()->currentItem()->text(), "John 3");
