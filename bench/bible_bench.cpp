@@ -73,9 +73,17 @@ double best_ms(int runs, F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path source = argc > 1 ? fs::path(argv[1]) : fs::path(TESSARINE_BINARY_DIR) / "library";
+  // bench/run hands every benchmark the same arguments: take a folder that holds the tagged
+  // text and numbers in digits, and leave the rest to the other benchmarks.
+  fs::path source = fs::path(TESSARINE_BINARY_DIR) / "library";
   std::vector<std::string> numbers;
-  for (int i = 2; i < argc; ++i) numbers.push_back(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos)
+      numbers.push_back(a);
+    else if (fs::exists(fs::path(a) / "greek.dbf"))
+      source = a;
+  }
   if (numbers.empty()) numbers = {"2316", "25"};  // "God" (well over 500 verses) and "love"
   if (!fs::exists(source / "greek.dbf")) {
     std::cerr << "bible_bench: no sample library in " << source << " (scripts/run builds it)\n";
