@@ -33,6 +33,11 @@ QLabel* caption_label(const std::string& text, QWidget* parent) {
   return l;
 }
 
+// The translation boxes' control names, in the order of BibleTab::translation_boxes().
+const char* const kBoxNames[15] = {"chkNIV",   "chkNASB", "chkKJV",   "chkESV",  "chkNRSV",
+                                   "chkWEB",   "chkYOUNG", "chkNAB",  "chkDOUAY", "chkRSV",
+                                   "chkGreek", "chkNKJV", "chkDarby", "chkASV",  "chkVulgate"};
+
 }  // namespace
 
 BibleTabView::BibleTabView(reader::MainWindow& window, QWidget* parent)
@@ -58,6 +63,7 @@ BibleTabView::BibleTabView(reader::MainWindow& window, QWidget* parent)
   for (std::size_t i = 0; i < translation.size(); ++i) {
     auto* box = new QCheckBox(to_qt(translation[i]->box.caption), this);
     boxes_[i] = box;
+    box->setObjectName(kBoxNames[i]);
     grid->addWidget(box, static_cast<int>(i / 3), static_cast<int>(i % 3));
     connect(box, &QCheckBox::clicked, this, [this, i](bool on) {
       run([&] {
@@ -143,6 +149,15 @@ BibleTabView::BibleTabView(reader::MainWindow& window, QWidget* parent)
   connect(go_, &QPushButton::clicked, this, [this] { run([&] { tab_.search_go_click(window_); }); });
   connect(search_translation_, &QRadioButton::clicked, this, [this] { tab_.optSearch = 1; });
   connect(search_selected_, &QRadioButton::clicked, this, [this] { tab_.optSearch = 2; });
+
+  // The window asks for controls by their model names (the focus after the tab's click).
+  const std::pair<QWidget*, const char*> names[] = {
+      {translations_, "lstTranslations"}, {books_, "lstBooks"},       {chapters_, "lstChapters"},
+      {old_, "chkOld"},                   {new_, "chkNew"},           {select_all_, "Command2"},
+      {clear_all_, "Command3"},           {next_, "cmdNextChapter"},  {previous_, "cmdPreviousChapter"},
+      {word1_, "txtWordtoSearch"},        {word2_, "txtWordtoSearch2"}, {go_, "cmdSearchGo"},
+      {title_, "lblTitle"},               {writer_, "lblWriter"}};
+  for (const auto& [w, name] : names) w->setObjectName(name);
 
   refresh();
 }

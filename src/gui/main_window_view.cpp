@@ -134,7 +134,8 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
 
   model_.view.focus = [this](const std::string& name) {
     // Tabs share control names ("txtWordtoSearch"): the tab on show has the first claim.
-    QWidget* page = tabs_->currentWidget();
+    // The model's page: a tab's click asks for the focus before the frame shows that tab.
+    QWidget* page = tabs_->widget(model_.Pageframe1.active - 1);
     QWidget* own = page ? page->findChild<QWidget*>(QString::fromStdString(name)) : nullptr;
     if (QWidget* w = own ? own : control(name)) w->setFocus();
   };

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
@@ -112,6 +113,7 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   std::string before = browser.location();
   emit host.tabs()->tabBar()->tabBarClicked(1);
   ASSERT_TRUE(loaded_after(browser, before));
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->txtWordtoSearch()));
   ASSERT_TRUE(pick(view->lstTranslations(), "King James Version"));
   ASSERT_TRUE(pick(view->lstBooks(), "John"));
   before = browser.location();
