@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QRadioButton>
 #include <QWebEnginePage>
 #include <filesystem>
@@ -161,8 +163,9 @@ TEST(SearchWindow, SearchesTheLibraryAndReadMoreOpensTheParagraph) {
 
   // The Encyclopedia tab: its first letter's first article, then a topic search.
   before = browser.location();
-  emit view.tabs()->tabBarClicked(2);
-  ASSERT_TRUE(wait_until(shows_new_page(before))) << browser.location();
+  emit view.tabs()->tabBar()->tabBarClicked(2);
+  ASSERT_TRUE(wait_until(shows_new_page(before)))
+      << browser.location() << " " << window.currentsectionid << " " << (ui.messages.empty() ? "" : ui.messages.back());
   EncyclopediaTabView* ency = view.encyclopedia_view();
   ASSERT_NE(ency, nullptr);
   EXPECT_GT(ency->lstEncy()->count(), 0);
