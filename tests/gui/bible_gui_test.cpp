@@ -19,6 +19,7 @@
 
 #include "common/env.h"
 #include "common/public_state.h"
+#include "gui_support.h"
 #include "gui/bible_tab_view.h"
 #include "gui/main_window_view.h"
 #include "gui/qt_browser.h"
@@ -34,15 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using testing::sample_library;
+using testing::settle;
+using testing::wait_until;
 
 QString js(QtBrowser& b, const QString& script) {
   QVariant out;
@@ -55,18 +50,7 @@ QString js(QtBrowser& b, const QString& script) {
   return out.toString();
 }
 
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void screenshot(QWidget& w, const std::string& name) {
-  fs::path folder = fs::path(TESSARINE_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  settle(400);  // the compositor draws a moment after the page changes
-  EXPECT_TRUE(w.grab().toImage().save(QString::fromStdString((folder / name).string()))) << name;
-}
+void screenshot(QWidget& w, const std::string& name) { testing::shoot(w, name); }
 
 bool pick(QListWidget* list, const QString& text) {
   for (int i = 0; i < list->count(); ++i)
@@ -84,8 +68,8 @@ bool loaded_after(QtBrowser& b, const std::string& before) {
 }
 
 TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
-  const fs::path sample = fs::path(TESSARINE_BINARY_DIR) / "library";
-  if (!fs::exists(sample / "greek.dbf")) GTEST_SKIP() << "the sample library is not built in " << sample;
+  const fs::path sample = sample_library();
+  if (sample.empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
   support::TempLibrary lib;
   fs::copy(sample, lib.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   fs::create_directories(lib.folder() / "cache");
