@@ -103,6 +103,11 @@ void bible_search_go(MainWindow& window) {
     showresults(window);
 }
 
+void bookmarks_search_go(MainWindow& window, std::string_view search_for, std::string_view and_word) {
+  SearchContext ctx = text_search_context(window);
+  if (bookmarks_search(ctx, search_for, and_word, window.writings.search_boxes())) showresults(window);
+}
+
 void this_writing_changed(MainWindow& window) {
   window.writings.chkAllWritings.value = !window.writings.chkThisWriting.value;
   focus(window, "txtWordtoSearch");

@@ -28,6 +28,10 @@ void writings_search_go(MainWindow& window);
 // The Bible tab's search (its cmdSearchGo).
 void bible_search_go(MainWindow& window);
 
+// The Bookmarks tab's search, over its own word boxes (the tab's Go button): the Writings tab's
+// boxes choose the writings; the results page is shown also when nothing was found.
+void bookmarks_search_go(MainWindow& window, std::string_view search_for, std::string_view and_word);
+
 // The translation "Search Translation" keeps to: the window's current writing while that is a
 // Bible translation; otherwise (a page of another writing was shown last, for instance through a
 // result's "Read More") the translation chosen in the Bible tab's list.

@@ -164,6 +164,23 @@ TEST(SearchWiring, ResultsPageReadMoreOpensTheParagraphInItsSection) {
   EXPECT_TRUE(has(run.read(run.last_navigation()), "By grace I was found."));
 }
 
+TEST(SearchWiring, BookmarksSearchShowsItsPageEvenWithoutMatches) {
+  GraceLibrary lib;
+  ReaderRun run(lib);
+  MainWindow& w = *run.window;
+  // A word counts only after a blank: "race" is not in "grace", nor at a paragraph's start.
+  std::size_t shown = run.browser.navigations().size();
+  bookmarks_search_go(w, "race", "");
+  EXPECT_TRUE(run.ui.messages().empty());
+  EXPECT_TRUE(result_ids(run.session).empty());
+  ASSERT_EQ(run.browser.navigations().size(), shown + 1);
+  EXPECT_FALSE(has(run.read(run.last_navigation()), "lnkx://LinkparID/"));
+
+  bookmarks_search_go(w, "grace", "");
+  EXPECT_EQ(result_ids(run.session), (std::vector<long long>{1002, 3010}));
+  EXPECT_TRUE(has(run.read(run.last_navigation()), "lnkx://LinkparID/3010"));
+}
+
 TEST(SearchWiring, BibleSearchTranslationKeepsToATranslation) {
   BibleLibrary lib;
   lib.library_template("searchall.pgt");
