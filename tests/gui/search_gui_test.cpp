@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 
 #include "common/env.h"
 #include "gui/encyclopedia_tab_view.h"
+#include "gui_support.h"
 #include "gui/main_window_view.h"
 #include "gui/qt_browser.h"
 #include "gui/qt_text.h"
@@ -34,32 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-void settle(int ms = 300) {
-  wait_until([] { return false; }, ms);
-}
-
-fs::path sample_library() {
-  for (fs::path p : {fs::path(TESSARINE_BINARY_DIR) / "library", fs::path(TESSARINE_SOURCE_DIR) / "build" / "library"})
-    if (fs::exists(p / "t50.dbf")) return p;
-  return {};
-}
-
-void shoot(QWidget& w, const std::string& name) {
-  fs::path folder = fs::path(TESSARINE_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  settle(400);
-  EXPECT_TRUE(w.grab().save(path_to_qt(folder / name))) << name;
-}
+using testing::sample_library;
+using testing::shoot;
+using testing::wait_until;
 
 // The window's Ui, but questions take their default button and plain messages are only
 // recorded: a modal box would wait for a user who is not there.
