@@ -1,0 +1,167 @@
+#include "import/fetchers.h"
+
+#include <system_error>
+
+#include "common/table_walks.h"
+#include "import/routines.h"
+#include "platform/download.h"
+#include "platform/scratch.h"
+#include "platform/sites.h"
+#include "xbase/text.h"
+
+namespace tessarine::import {
+
+namespace fs = std::filesystem;
+using xbase::Value;
+
+namespace {
+
+// The host of a prefix ("https://host:port" gives "host:port").
+std::string host_of(std::string_view prefix) {
+  std::size_t at = prefix.find("://");
+  std::string_view rest = at == std::string_view::npos ? prefix : prefix.substr(at + 3);
+  return std::string(rest.substr(0, rest.find('/')));
+}
+
+// The publisher's domain suffix: the host's last dot and what follows it, its port left out.
+std::string suffix_of(const std::string& host) {
+  std::string h = host.substr(0, host.find(':'));
+  std::size_t dot = h.rfind('.');
+  return dot == std::string::npos ? std::string() : h.substr(dot);
+}
+
+// The file the last downurl wrote, empty when that fetch failed; mcache holds its address.
+constexpr const char* kCacheFile = "mcachefile";
+
+// Finds a folder entry without regard to case, or creates the folder under the name given.
+// Returns the folder and whether it existed.
+std::pair<fs::path, bool> folder_in(const fs::path& parent, const std::string& name) {
+  std::error_code ec;
+  fs::path found = xbase::find_file(parent, name);
+  if (fs::is_directory(found, ec)) return {found, true};
+  fs::create_directory(parent / name, ec);
+  return {parent / name, false};
+}
+
+}  // namespace
+
+std::string site_address(common::Env& env, std::string_view address) {
+  for (const std::string& kind : platform::site_kinds()) {
+    std::string def = platform::default_site_prefix(kind);
+    if (address.size() < def.size() || !xbase::iequal(address.substr(0, def.size()), def)) continue;
+    // Only a whole host: "https://publisher.example.org" is another site.
+    if (address.size() > def.size() && address[def.size()] != '/' && address[def.size()] != '?' &&
+        address[def.size()] != '#')
+      continue;
+    return env.site_prefix(kind) + std::string(address.substr(def.size()));
+  }
+  return std::string(address);
+}
+
+bool tsgrabfile(common::Env& env, const std::string& address, const fs::path& target) {
+  std::string where = site_address(env, xbase::trim(address));
+  bool ok = false;
+  // A table's address must not reach a local file or another protocol.
+  if (platform::is_web_address(where)) ok = platform::system_downloader().download(where, target).ok();
+  env.ui.transient("");
+  return ok;
+}
+
+std::string shown_address(common::Env& env, std::string_view address) {
+  std::string host = host_of(env.site_prefix("publisher"));
+  std::string suffix = suffix_of(host);
+  if (!suffix.empty() && xbase::icontains(address, suffix)) return host;
+  for (const char* s : {".COM", ".NET", ".EDU", ".ORG"}) {
+    std::size_t at = xbase::ifind(address, s);
+    if (at != std::string::npos) return std::string(address.substr(0, at + 5));
+  }
+  return std::string(address.substr(0, 20));
+}
+
+void downurl(common::Env& env, const std::string& address, const fs::path& target) {
+  std::string last = env.state.vars.str("mcache");
+  std::string written = env.state.vars.str(kCacheFile);
+  std::error_code ec;
+  // The page is reused only when the last fetch of it succeeded into this same file and the
+  // file is still there; otherwise the caller would read a missing page or another one.
+  bool same_page = !written.empty() && fs::equivalent(written, target, ec) && !ec && fs::file_size(target, ec) > 0 && !ec;
+  bool skip = xbase::search_equal(last, address) && (same_page || !platform::is_web_address(address));
+  if (!skip) {
+    try {
+      fs::remove(platform::scratch_file("c:\\temp.htm"), ec);
+    } catch (const std::exception&) {
+      // No scratch folder: there is no scratch page to delete either.
+    }
+    env.ui.transient("Downloading from... " + shown_address(env, address));
+    bool ok = tsgrabfile(env, address, target);
+    env.state.vars.set(kCacheFile, Value(ok ? target.string() : std::string()));
+  }
+  env.state.vars.set("mcache", Value(address));
+}
+
+std::string page_file_name(std::string_view link) {
+  std::string_view l = xbase::trim_view(link);
+  std::size_t cut = l.find_first_of("?#");
+  if (cut != std::string_view::npos) l = l.substr(0, cut);
+  std::size_t slash = l.rfind('/');
+  std::string name(slash == std::string_view::npos ? l : l.substr(slash + 1));
+  if (slash != std::string_view::npos) {
+    std::size_t scheme = l.find("://");
+    // "https://host" has no path: the page is the site's own index.
+    if (scheme != std::string_view::npos && slash < scheme + 3) name.clear();
+  }
+  if (name.empty()) return "index.htm";
+  for (char& c : name) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                 c == '_' || c == '-';
+    if (!plain) c = '_';
+  }
+  if (name[0] == '.') name[0] = '_';
+  return name;
+}
+
+fs::path download_folder(common::Env& env, std::string_view name) {
+  fs::path download = folder_in(env.home(), "download").first;
+  return folder_in(download, xbase::trim(name)).first;
+}
+
+std::string tcenc2down(common::Env& env, std::string_view name) {
+  auto& s = env.session;
+  xbase::WorkArea& writings = s.use("writings");
+  s.select("writings");
+  std::string wanted = xbase::upper(xbase::trim(name));
+  // The name becomes a folder: only a plain routine name may (an empty one would also match
+  // every writing).
+  std::size_t row = 0;
+  if (is_plain_routine_name(name)) {
+    const xbase::Table& t = writings.table();
+    int routine = common::field_of(t, "routine");
+    for (std::size_t r = 1, n = t.record_count(); r <= n && row == 0; ++r) {
+      if (s.hide_deleted() && t.deleted(r)) continue;
+      if (xbase::upper(t.get(r, routine).text()).starts_with(wanted)) row = r;
+    }
+  }
+  if (row == 0) {
+    env.ui.message(std::string(name) + " not found");
+    return {};
+  }
+  writings.go(row);
+
+  std::error_code ec;
+  auto [download, had_download] = folder_in(env.home(), "download");
+  if (had_download) env.ui.transient("\"" + download.string() + "\" exists");
+  auto [folder, had_folder] = folder_in(download, xbase::trim(name));
+  if (had_folder) env.ui.transient("\"" + folder.string() + "\" exists");
+
+  std::string link = xbase::trim(writings.str("link"));
+  env.ui.transient("Downloading " + link);
+  fs::path target = folder / page_file_name(link);
+  if (!tsgrabfile(env, link, target)) {
+    // An older copy of the page may still lie there; it must not pass for this download.
+    env.ui.message(link + " could not be downloaded");
+    return {};
+  }
+  return target.string();
+}
+
+}  // namespace tessarine::import

@@ -1,0 +1,244 @@
+#include "import/paragraph_merge.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+#include <unordered_map>
+
+#include "common/table_walks.h"
+#include "import/fetchers.h"
+#include "import/page_processors.h"
+#include "xbase/text.h"
+
+namespace tessarine::import {
+
+namespace fs = std::filesystem;
+using common::field_of;
+using common::id_at;
+using xbase::Value;
+
+namespace {
+
+constexpr std::size_t kF1 = 250;
+
+void check_record(const xbase::Table& ff, std::size_t n) {
+  if (n < 1 || n > ff.record_count())
+    throw std::out_of_range("record " + std::to_string(n) + " of ff, which has " +
+                            std::to_string(ff.record_count()));
+}
+
+void set_text(xbase::Table& ff, std::size_t n, const std::string& text) {
+  ff.put(n, "partext", Value(text));
+  ff.put(n, "f1", Value(text.substr(0, kF1)));
+}
+
+// The paragraph fields that ff and linkpar share, which the merge copies by name.
+const std::vector<std::string>& merged_fields() {
+  static const std::vector<std::string> f = {"sectionid", "writingid", "personid", "partext", "par",  "book",
+                                             "chapter",   "verse",     "abbrev",   "bookseq", "link1"};
+  return f;
+}
+
+// Rows in the area's current order (an index tag, or physical order).
+std::vector<std::size_t> rows_in_order(const xbase::WorkArea& area) {
+  if (!area.order().empty()) return area.table().tag_order(area.order());
+  std::vector<std::size_t> out(area.table().record_count());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i + 1;
+  return out;
+}
+
+}  // namespace
+
+void comb_lines(xbase::Table& ff, std::size_t first_line, std::size_t last_line) {
+  if (first_line > last_line) return;
+  check_record(ff, first_line);
+  check_record(ff, last_line);
+  int partext = field_of(ff, "partext");
+  std::string joined;
+  for (std::size_t r = first_line; r <= last_line; ++r) {
+    joined = xbase::trim(joined + " " + xbase::trim(ff.get(r, partext).text()));
+    ff.set_deleted(r, true);
+  }
+  ff.set_deleted(last_line, false);
+  set_text(ff, last_line, joined);
+}
+
+void cut_from(xbase::Table& ff, std::size_t n) {
+  check_record(ff, n);
+  for (std::size_t r = n, count = ff.record_count(); r <= count; ++r) ff.set_deleted(r, true);
+}
+
+void drop(xbase::Table& ff, std::size_t n) {
+  check_record(ff, n);
+  ff.set_deleted(n, true);
+}
+
+void rewrite(xbase::Table& ff, std::size_t n, std::string_view text) {
+  check_record(ff, n);
+  set_text(ff, n, std::string(text));
+}
+
+std::size_t last_record_named(const std::vector<FixUp>& fixups) {
+  std::size_t most = 0;
+  for (const FixUp& f : fixups) most = std::max({most, f.first, f.last});
+  return most;
+}
+
+void apply_fixups(xbase::Table& ff, const std::vector<FixUp>& fixups) {
+  for (const FixUp& f : fixups) {
+    switch (f.kind) {
+      case FixUp::Kind::Join: comb_lines(ff, f.first, f.last); break;
+      case FixUp::Kind::CutFrom: cut_from(ff, f.first); break;
+      case FixUp::Kind::Drop: drop(ff, f.first); break;
+      case FixUp::Kind::DropTwoAfter:
+        drop(ff, f.first + 1);
+        drop(ff, f.first + 2);
+        break;
+      case FixUp::Kind::Rewrite: rewrite(ff, f.first, f.text); break;
+    }
+  }
+}
+
+WritingRow current_writing(common::Env& env) {
+  xbase::WorkArea& w = env.session.use("writings");
+  WritingRow row;
+  row.recno = w.recno();
+  row.writingid = w.id("writingid");
+  row.personid = w.id("personid");
+  row.link = w.str("link");
+  if (w.has_field("titleshort")) row.title = xbase::trim(w.str("titleshort"));
+  return row;
+}
+
+void pack_and_number(common::Env& env) {
+  xbase::WorkArea& ff = open_ff_exclusive(env);
+  ff.pack();
+  xbase::Table& t = ff.table();
+  int par = field_of(t, "par");
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) t.put(r, par, Value(static_cast<long long>(r)));
+}
+
+void stamp_ff(common::Env& env, const WritingRow& writing, std::string_view book, long long year) {
+  xbase::Table& t = open_ff_exclusive(env).table();
+  int personid = field_of(t, "personid"), writingid = field_of(t, "writingid"), bk = field_of(t, "book");
+  int bookseq = field_of(t, "bookseq"), link1 = field_of(t, "link1");
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
+    t.put(r, personid, Value(writing.personid));
+    t.put(r, writingid, Value(writing.writingid));
+    t.put(r, bk, Value(std::string(book)));
+    t.put(r, bookseq, Value(year));
+    t.put(r, link1, Value(writing.link));
+  }
+}
+
+long long first_section(common::Env& env, long long writingid) {
+  xbase::Session::SelectGuard keep(env.session);
+  xbase::WorkArea& sections = env.session.use("sections");
+  const xbase::Table& t = sections.table();
+  int wid = field_of(t, "writingid"), sid = field_of(t, "sectionid");
+  for (std::size_t r : rows_in_order(sections))
+    if (sections.visible(r) && id_at(t, r, wid) == writingid) return id_at(t, r, sid);
+  return 0;
+}
+
+void merge_paragraphs(common::Env& env, long long sectionid) {
+  auto& s = env.session;
+  xbase::WorkArea& lp = s.use("linkpar");
+  xbase::Table& linkpar = lp.table();
+  xbase::Table& ff = open_ff_exclusive(env).table();
+  int ff_section = field_of(ff, "sectionid");
+  for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) ff.put(r, ff_section, Value(sectionid));
+
+  // Read once, before the first paragraph is appended, so a batch takes base + its numbers.
+  const long long base = common::max_id(linkpar, "linkparid");
+
+  // The first row of the section for each paragraph number, in the table's current order; the
+  // numbers in ff are unique, so one look-up table serves the whole merge.
+  int l_section = field_of(linkpar, "sectionid"), l_par = field_of(linkpar, "par");
+  int l_id = field_of(linkpar, "linkparid"), l_refind = field_of(linkpar, "refind");
+  std::unordered_map<long long, std::size_t> first_of_par;
+  for (std::size_t r : rows_in_order(lp)) {
+    if (!lp.visible(r) || id_at(linkpar, r, l_section) != sectionid) continue;
+    first_of_par.emplace(id_at(linkpar, r, l_par), r);
+  }
+
+  std::vector<std::pair<int, int>> pairs;  // (ff field, linkpar field)
+  for (const std::string& f : merged_fields()) {
+    int from = ff.field_index(f), to = linkpar.field_index(f);
+    if (from >= 0 && to >= 0) pairs.emplace_back(from, to);
+  }
+  int f_par = field_of(ff, "par"), f_id = field_of(ff, "linkparid"), f_refind = field_of(ff, "refind");
+  for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) {
+    long long par = id_at(ff, r, f_par);
+    auto it = first_of_par.find(par);
+    std::size_t target;
+    if (it != first_of_par.end()) {
+      target = it->second;
+      for (auto [from, to] : pairs) linkpar.put(target, to, ff.get(r, from));
+    } else {
+      target = linkpar.append_blank();
+      for (auto [from, to] : pairs) linkpar.put(target, to, ff.get(r, from));
+      linkpar.put(target, l_id, Value(base + par));
+      linkpar.put(target, l_refind, Value(" "));
+    }
+    ff.put(r, f_id, linkpar.get(target, l_id));
+    ff.put(r, f_refind, linkpar.get(target, l_refind));
+  }
+}
+
+void save_ff(common::Env& env, const fs::path& page) {
+  auto& s = env.session;
+  xbase::WorkArea& ff = open_ff_exclusive(env);
+  fs::path folder = page.parent_path();
+  std::error_code ec;
+  if (fs::equivalent(folder, ff.table().path().parent_path(), ec))
+    throw std::runtime_error("the saved copy of ff would overwrite ff itself in " + folder.string());
+  // One saved copy only, whatever case an earlier one's files were written in.
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::string name = xbase::lower(entry.path().filename().string());
+    if (name == "ff.dbf" || name == "ff.fpt" || name == "ff.cdx") fs::remove(entry.path(), ec);
+  }
+  ff.table().copy_to(folder / "ff.dbf", true);
+  s.close("ff");
+}
+
+void mark_held_locally(common::Env& env, const WritingRow& writing) {
+  env.session.use("writings").table().put(writing.recno, "web", Value(" "));
+}
+
+bool import_document(common::Env& env, const DocumentImport& doc) {
+  std::string page = tcenc2down(env, doc.name);
+  if (page.empty()) return false;
+  WritingRow writing = current_writing(env);
+
+  doc.processor(env, page);
+
+  // Without a section the paragraphs would get section 0 and take over rows that belong to no
+  // writing; a page shorter than the fix-ups expect has changed its layout, and its records
+  // would be joined and dropped in the wrong places.
+  long long section = first_section(env, writing.writingid);
+  if (section == 0) {
+    env.ui.message(writing.title + ": this writing has no section to hold its paragraphs; nothing was imported");
+    return false;
+  }
+  xbase::Table& ff = open_ff_exclusive(env).table();
+  std::size_t needed = last_record_named(doc.fixups);
+  if (needed > ff.record_count()) {
+    env.ui.message(writing.title + ": the downloaded page has " + std::to_string(ff.record_count()) +
+                   " paragraphs, fewer than its import expects (" + std::to_string(needed) +
+                   "); nothing was imported");
+    return false;
+  }
+  apply_fixups(ff, doc.fixups);
+  pack_and_number(env);
+  if (doc.after_pack) doc.after_pack(env);
+  stamp_ff(env, writing, doc.book, doc.year);
+  merge_paragraphs(env, section);
+  save_ff(env, page);
+  // Held locally only once its text is in the library and saved: a run that stops before
+  // leaves the writing read online, so it is offered again.
+  mark_held_locally(env, writing);
+  return true;
+}
+
+}  // namespace tessarine::import
