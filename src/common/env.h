@@ -9,6 +9,7 @@
 
 #include "common/public_state.h"
 #include "platform/clock.h"
+#include "platform/previewer.h"
 #include "platform/progress.h"
 #include "platform/sites.h"
 #include "platform/ui.h"
@@ -24,6 +25,7 @@ struct Env {
   platform::Ui& ui;
   PublicState& state;
   platform::ProgressView* progress_view = nullptr;  // none in a headless run
+  platform::Previewer* previewer = nullptr;         // the report previewer; none until a front end gives one
   // Clock, sleep and random numbers; tests hand in a scripted one.
   platform::Environment* clock = &platform::system_environment();
 

@@ -61,9 +61,12 @@ void ScriptedUi::transient_wait(const std::string& text) {
   shown_.push_back({Shown::Kind::TransientWait, text});
 }
 
-std::optional<std::filesystem::path> ScriptedUi::save_file(const std::string& prompt, const std::filesystem::path&,
-                                                           const std::string&) {
+std::optional<std::filesystem::path> ScriptedUi::save_file(const std::string& prompt,
+                                                           const std::filesystem::path& default_path,
+                                                           const std::string& type) {
   shown_.push_back({Shown::Kind::SaveFile, prompt});
+  shown_.back().default_path = default_path;
+  shown_.back().type = type;
   if (saves_.empty()) return std::nullopt;
   auto p = saves_.front();
   saves_.pop_front();

@@ -27,6 +27,8 @@ struct Shown {
   platform::MessageBox box;                 // Message
   platform::Answer answer = platform::Answer::Ok;  // Message
   platform::GridTable table;                // Table
+  std::filesystem::path default_path;       // SaveFile
+  std::string type;                         // SaveFile
 };
 
 class ScriptedUi : public platform::Ui {

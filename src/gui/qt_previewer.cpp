@@ -1,0 +1,157 @@
+#include "gui/qt_previewer.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "gui/qt_text.h"
+
+namespace tessarine::gui {
+
+namespace {
+constexpr const char* kLoaded = "tessarineLoaded";
+}
+
+QtPreviewer::QtPreviewer(QWidget* parent) : QDialog(parent) {
+  setObjectName("previewer");
+  setWindowTitle("Report Preview");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  toolbar_ = new QToolBar(this);
+  toolbar_->setObjectName("toolbar");
+  QAction* print_action = toolbar_->addAction("Print...");
+  print_action->setObjectName("print");
+  connect(print_action, &QAction::triggered, this, [this] { print(); });
+  QAction* pdf_action = toolbar_->addAction("Save as PDF...");
+  pdf_action->setObjectName("pdf");
+  connect(pdf_action, &QAction::triggered, this, [this] { save_as_pdf(); });
+  QAction* close_action = toolbar_->addAction("Close");
+  close_action->setObjectName("close");
+  connect(close_action, &QAction::triggered, this, &QDialog::accept);
+  layout->addWidget(toolbar_);
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("documents");
+  tabs_->setTabsClosable(true);
+  tabs_->setDocumentMode(true);
+  connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) {
+    QWidget* w = tabs_->widget(index);
+    tabs_->removeTab(index);
+    if (w) w->deleteLater();
+  });
+  layout->addWidget(tabs_, 1);
+  resize(900, 1000);
+}
+
+void QtPreviewer::create() {
+  // One window for the program's life: a second preview adds to its tabs.
+}
+
+void QtPreviewer::set_toolbar_mode(int mode) { toolbar_->setVisible(mode != 0); }
+
+QWebEngineView* QtPreviewer::make_view() {
+  auto* view = new QWebEngineView(tabs_);
+  view->setProperty(kLoaded, false);
+  connect(view, &QWebEngineView::loadStarted, view, [view] { view->setProperty(kLoaded, false); });
+  connect(view, &QWebEngineView::loadFinished, view, [view](bool ok) {
+    if (ok) view->setProperty(kLoaded, true);
+  });
+  return view;
+}
+
+void QtPreviewer::show_document(const platform::ReportDocument& document, const std::string& caption, bool new_tab) {
+  QString file = files_.filePath(QString("document%1.htm").arg(++documents_));
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      out.write(document.html.data(), static_cast<qint64>(document.html.size())) !=
+          static_cast<qint64>(document.html.size())) {
+    QMessageBox::warning(this, windowTitle(), "The report could not be written to " + file);
+    return;
+  }
+  out.close();
+  QWebEngineView* view = new_tab ? nullptr : current_view();
+  if (!view) {
+    view = make_view();
+    tabs_->addTab(view, to_qt(caption));
+  } else {
+    tabs_->setTabText(tabs_->indexOf(view), to_qt(caption));
+  }
+  tabs_->setCurrentWidget(view);
+  view->load(QUrl::fromLocalFile(file));
+}
+
+std::size_t QtPreviewer::tab_count() const { return static_cast<std::size_t>(tabs_->count()); }
+
+void QtPreviewer::show_modal() { exec(); }
+
+QWebEngineView* QtPreviewer::current_view() const { return qobject_cast<QWebEngineView*>(tabs_->currentWidget()); }
+
+bool QtPreviewer::wait_loaded(int ms) const {
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    QWebEngineView* view = current_view();
+    if (!view) return false;
+    if (view->property(kLoaded).toBool()) return true;
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+bool QtPreviewer::save_pdf(const std::filesystem::path& file) {
+  QWebEngineView* view = current_view();
+  if (!view || !wait_loaded()) return false;
+  bool done = false, ok = false;
+  QEventLoop loop;
+  auto c = connect(view->page(), &QWebEnginePage::pdfPrintingFinished, &loop, [&](const QString&, bool success) {
+    done = true;
+    ok = success;
+    loop.quit();
+  });
+  view->page()->printToPdf(path_to_qt(file),
+                           QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  if (!done) loop.exec();
+  disconnect(c);
+  return ok;
+}
+
+void QtPreviewer::save_as_pdf() {
+  if (!current_view()) return;
+  QString file = QFileDialog::getSaveFileName(this, "Save as PDF", tabs_->tabText(tabs_->currentIndex()) + ".pdf",
+                                              "PDF files (*.pdf)");
+  if (file.isEmpty()) return;
+  if (!save_pdf(path_from_qt(file))) QMessageBox::warning(this, windowTitle(), "The PDF file could not be written: " + file);
+}
+
+void QtPreviewer::print() {
+  QWebEngineView* view = current_view();
+  if (!view || !wait_loaded()) return;
+  // Screen resolution: a printer-resolution preview rasterises to tens of megabytes.
+  QPrinter printer(QPrinter::ScreenResolution);
+  QPrintPreviewDialog dialog(&printer, this);
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [view](QPrinter* p) {
+    QEventLoop loop;
+    auto c = connect(view, &QWebEngineView::printFinished, &loop, [&loop](bool) { loop.quit(); });
+    view->print(p);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    disconnect(c);
+  });
+  dialog.exec();
+}
+
+}  // namespace tessarine::gui

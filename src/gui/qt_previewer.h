@@ -1,0 +1,51 @@
+// The report previewer in Qt: a window of tabs, one document each in a web view, with a toolbar
+// to print the current document (through a print preview at screen resolution), save it as a
+// PDF file, or close the window. Documents are written to files of a private temporary folder
+// and loaded from there, so their size is not limited.
+#pragma once
+
+#include <QDialog>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "platform/previewer.h"
+
+class QTabWidget;
+class QToolBar;
+class QWebEngineView;
+
+namespace tessarine::gui {
+
+class QtPreviewer : public QDialog, public platform::Previewer {
+  Q_OBJECT
+ public:
+  explicit QtPreviewer(QWidget* parent = nullptr);
+
+  void create() override;
+  void set_toolbar_mode(int mode) override;
+  void show_document(const platform::ReportDocument& document, const std::string& caption, bool new_tab) override;
+  std::size_t tab_count() const override;
+  bool visible() const override { return isVisible(); }
+  void show_modal() override;
+  bool save_pdf(const std::filesystem::path& file) override;
+
+  // The print preview of the current tab's document.
+  void print();
+  // The save dialog, then save_pdf.
+  void save_as_pdf();
+
+  QTabWidget* tabs() const { return tabs_; }
+  QToolBar* toolbar() const { return toolbar_; }
+  QWebEngineView* current_view() const;
+  // Waits until the current tab's document has loaded; false after `ms` milliseconds.
+  bool wait_loaded(int ms = 15000) const;
+
+ private:
+  QWebEngineView* make_view();
+  QToolBar* toolbar_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QTemporaryDir files_;
+  int documents_ = 0;
+};
+
+}  // namespace tessarine::gui
