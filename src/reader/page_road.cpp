@@ -161,8 +161,24 @@ bool PageRoad::merge_page(platform::PageEngine& engine, const std::string& templ
     env_.ui.transient(page.error);
     return false;
   }
-  std::string path = getcachefile(title);
-  if (!write_page(path, page.html)) return false;
+  return show_merged(page.html, getcachefile(title), messages);
+}
+
+bool PageRoad::merge_page_to_file(platform::PageEngine& engine, const std::string& template_folder,
+                                  const std::string& template_name, const std::string& path,
+                                  const MergeMessages& messages) {
+  std::string text = template_text(template_folder, template_name);
+  if (text.empty()) return false;
+  platform::PageResult page = engine.merge(text, template_name);
+  if (!page.ok) {
+    env_.ui.transient(page.error);
+    return false;
+  }
+  return show_merged(page.html, path, messages);
+}
+
+bool PageRoad::show_merged(const std::string& html, const std::string& path, const MergeMessages& messages) {
+  if (!write_page(path, html)) return false;
   browser_.navigate(path);
   if (waitforreadystate(kWaitState, kWaitRounds)) {
     // Events ran while waiting: hand the window over only to the page this method made.
