@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
       window.txtUrl.text = platform::site_prefix(e.session, "maker");
       gui::MainWindowView view(window, browser);
       qt_ui.set_parent(&view);
-      // Only pages the program wrote into its cache folder get the window's script object.
-      browser.set_trusted_folders({e.state.cache});
+      // Only pages the program wrote (its cache folder, the quiz's answers preview) get the
+      // window's script object.
+      browser.set_trusted_folders({e.state.cache, window.current_folder() + reader::TestTab::kPreviewFile});
       window.open();
       view.sync();
       if (QGuiApplication::platformName() == "offscreen") {

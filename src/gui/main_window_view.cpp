@@ -20,9 +20,11 @@
 
 #include "gui/apologetics_tab_view.h"
 #include "gui/bible_tab_view.h"
+#include "gui/bookmarks_tab_view.h"
 #include "gui/encyclopedia_tab_view.h"
 #include "gui/qt_text.h"
 #include "gui/saints_tab_view.h"
+#include "gui/test_tab_view.h"
 #include "reader/link_dispatch.h"
 #include "reader/print_export.h"
 #include "reader/search_tabs.h"
@@ -96,6 +98,8 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
     QWidget* w = page == 1 ? build_writings_tab() : page == 2 ? (bible_view_ = new BibleTabView(model_))
                  : page == 3 ? (encyclopedia_view_ = new EncyclopediaTabView(model_))
                  : page == 5 ? static_cast<QWidget*>(new ApologeticsTabView(model_))
+                 : page == 9 ? static_cast<QWidget*>(new BookmarksTabView(model_))
+                 : page == 10 ? static_cast<QWidget*>(new TestTabView(model_))
                  : page == 7 ? static_cast<QWidget*>(new SaintsTabView(model_)) : new QWidget;
     w->setObjectName(QString("Page%1").arg(page));
     tabs_->addTab(w, to_qt(model_.Pageframe1.captions[static_cast<std::size_t>(page - 1)]));
@@ -104,6 +108,8 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   encyclopedia_view_->after_event = [this] { sync(); };
   for (auto* v : findChildren<ApologeticsTabView*>()) v->after_event = [this] { sync(); };
   for (auto* v : findChildren<SaintsTabView*>()) v->after_event = [this] { sync(); };
+  for (auto* v : findChildren<BookmarksTabView*>()) v->after_event = [this] { sync(); };
+  for (auto* v : findChildren<TestTabView*>()) v->after_event = [this] { sync(); };
   // A click on a tab fills it, also when the tab is already on show.
   connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
     if (index >= 0) run([this, index] { model_.tab_click(index + 1); });
@@ -336,6 +342,8 @@ void MainWindowView::sync() {
   if (encyclopedia_view_) encyclopedia_view_->refresh();
   for (auto* v : findChildren<ApologeticsTabView*>()) v->refresh();
   for (auto* v : findChildren<SaintsTabView*>()) v->refresh();
+  for (auto* v : findChildren<BookmarksTabView*>()) v->refresh();
+  for (auto* v : findChildren<TestTabView*>()) v->refresh();
   {
     QSignalBlocker block(tabs_);
     tabs_->setCurrentIndex(model_.Pageframe1.active - 1);

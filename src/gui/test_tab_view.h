@@ -1,0 +1,47 @@
+// The Test tab drawn with Qt widgets: the quizzes, "Show Answers" and "New Test", and the stored
+// result: last taken, the seven rating captions with the reached one lit, time start, completed
+// and correct. The widgets show the tab's model (reader::TestTab); refresh() redraws them.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace tessarine::reader {
+class MainWindow;
+struct TestTab;
+}  // namespace tessarine::reader
+
+namespace tessarine::gui {
+
+class TestTabView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TestTabView(reader::MainWindow& window, QWidget* parent = nullptr);
+
+  void refresh();
+  std::function<void()> after_event;
+
+  QWidget* control(const std::string& name) const;
+  QListWidget* lstTests() const { return tests_; }
+
+ private:
+  void run(const std::function<void()>& work);
+
+  reader::MainWindow& window_;
+  reader::TestTab& tab_;
+  bool refreshing_ = false;
+  QListWidget* tests_ = nullptr;
+  QLabel* last_date_ = nullptr;
+  std::array<QLabel*, 7> results_{};
+  QLabel* start_ = nullptr;
+  QLabel* completed_ = nullptr;
+  QLabel* correct_ = nullptr;
+};
+
+}  // namespace tessarine::gui

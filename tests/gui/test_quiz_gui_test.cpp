@@ -1,0 +1,167 @@
+// The Test tab in a real window over the sample library: the quiz page, choices clicked in the
+// page reaching the window, "Check Your Answers" with its result message, the answers page, and
+// the tab's "Show Answers" with the preview page, with screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "common/env.h"
+#include "gui/main_window_view.h"
+#include "gui/qt_browser.h"
+#include "gui/qt_text.h"
+#include "gui/qt_ui.h"
+#include "gui/test_tab_view.h"
+#include "gui_support.h"
+#include "reader/main_window.h"
+#include "support/fixture.h"
+#include "xbase/session.h"
+#include "xbase/text.h"
+
+namespace tessarine::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::sample_library;
+using testing::shoot;
+using testing::wait_until;
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(platform::split_file_target(path).path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Answers the next message boxes in turn: each with its button, keeping its text.
+struct BoxAnswer {
+  QMessageBox::StandardButton button;
+  QString* text;
+  const char* shot;
+};
+void answer_boxes(std::vector<BoxAnswer> answers) {
+  auto* timer = new QTimer;
+  timer->setInterval(50);
+  auto left = std::make_shared<std::vector<BoxAnswer>>(std::move(answers));
+  auto last = std::make_shared<QPointer<QMessageBox>>();
+  QObject::connect(timer, &QTimer::timeout, [timer, left, last] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box == last->data()) return;
+    *last = box;
+    BoxAnswer a = left->front();
+    left->erase(left->begin());
+    if (left->empty()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    *a.text = box->text();
+    shoot(*box, a.shot);
+    box->button(a.button)->click();
+  });
+  timer->start();
+}
+
+TEST(TestTabGui, QuizPageAnswersCheckAndShowAnswers) {
+  fs::path sample = sample_library();
+  if (sample.empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
+  support::TempLibrary lib;
+  fs::copy(sample, lib.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+  xbase::Session session(lib.folder());
+  QtUi ui;
+  common::PublicState state;
+  state.declare();
+  state.set_home(lib.folder());
+  common::Env env(session, ui, state);
+  QtBrowser browser;
+  reader::MainWindow window(env, browser);
+  MainWindowView host(window, browser);
+  ui.set_parent(&host);
+  browser.set_trusted_folders({state.cache, window.current_folder() + reader::TestTab::kPreviewFile});
+  host.resize(1400, 900);
+  host.show();
+  window.open();
+  host.sync();
+
+  auto loaded = [&](const std::string& text) {
+    return [&, text] {
+      return browser.ready_state() == platform::Browser::kReadyComplete &&
+             file_text(browser.location()).find(text) != std::string::npos;
+    };
+  };
+  auto answered = [&] {
+    int n = 0;
+    const xbase::Table& t = session.area("fquest").table();
+    for (std::size_t r = 1; r <= t.record_count(); ++r)
+      if (!xbase::trim(t.get(r, "myans").text()).empty()) ++n;
+    return n;
+  };
+
+  // The tab's click: the first quiz's questions, handed the window (the page reports its start).
+  emit host.tabs()->tabBar()->tabBarClicked(9);
+  host.tabs()->setCurrentIndex(9);
+  auto* view = host.findChild<TestTabView*>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(wait_until(loaded("Check Your Answers")));
+  EXPECT_TRUE(window.road().in_cache(browser.location()));
+  ASSERT_TRUE(wait_until([&] { return ui.transient_window() && ui.transient_window()->text().startsWith("Started: "); }));
+  EXPECT_EQ(view->lstTests()->count(), 3);
+  EXPECT_EQ(qobject_cast<QLabel*>(view->control("lblLastDate"))->text(), "Not Taken");
+
+  // Choose B in every question but the first: the page reports each choice to the window.
+  browser.view()->page()->runJavaScript(
+      "var r = document.querySelectorAll('input[type=radio][value=b]');"
+      "for (var i = 1; i < r.length; i++) r[i].click();");
+  ASSERT_TRUE(wait_until([&] { return answered() == 19; }));
+  shoot(host, "test_quiz_page.png");
+
+  // Check Your Answers: one left, answered No, then the result and the answers page.
+  QString asked, result;
+  answer_boxes({{QMessageBox::No, &asked, "test_unanswered_box.png"}, {QMessageBox::Ok, &result, "test_result_box.png"}});
+  browser.view()->page()->runJavaScript("document.getElementsByName('Button2')[0].click()");
+  ASSERT_TRUE(wait_until([&] { return !result.isEmpty(); }));
+  EXPECT_TRUE(asked.startsWith("Question 1 not answered.")) << asked.toStdString();
+  EXPECT_TRUE(result.startsWith("1 questions not answered,")) << result.toStdString();
+  ASSERT_TRUE(wait_until([&] {
+    return browser.ready_state() == platform::Browser::kReadyComplete &&
+           file_text(browser.location()).find("color=\"red\"") != std::string::npos;
+  }));
+  EXPECT_EQ(file_text(browser.location()).find("Check Your Answers"), std::string::npos);
+  host.sync();
+  EXPECT_NE(qobject_cast<QLabel*>(view->control("lblLastDate"))->text(), "Not Taken");
+  shoot(host, "test_answers_page.png");
+
+  // Show Answers on the tab: the result again, Yes, and the preview page with the window.
+  ui.transient("");
+  QString again;
+  answer_boxes({{QMessageBox::No, &asked, "test_unanswered_box2.png"}, {QMessageBox::Yes, &again, "test_show_answers_box.png"}});
+  qobject_cast<QPushButton*>(view->control("Command1"))->click();
+  ASSERT_TRUE(wait_until([&] { return !again.isEmpty(); }));
+  EXPECT_TRUE(again.endsWith(" Would you like to see the correct answers?")) << again.toStdString();
+  const std::string preview = window.current_folder() + reader::TestTab::kPreviewFile;
+  ASSERT_TRUE(wait_until([&] { return browser.ready_state() == platform::Browser::kReadyComplete && browser.location() == preview; }));
+  testing::settle(500);
+  // The preview page got the window too: no hand-over message.
+  EXPECT_TRUE(!ui.transient_window() || !ui.transient_window()->isVisible() ||
+              ui.transient_window()->text().startsWith("Started: "))
+      << ui.transient_window()->text().toStdString();
+  shoot(host, "test_show_answers.png");
+}
+
+}  // namespace
+}  // namespace tessarine::gui
