@@ -92,7 +92,8 @@ void downurl(common::Env& env, const std::string& address, const fs::path& targe
     } catch (const std::exception&) {
       // No scratch folder: there is no scratch page to delete either.
     }
-    env.ui.transient("Downloading from... " + shown_address(env, address));
+    // Named as the site it really comes from.
+    env.ui.transient("Downloading from... " + shown_address(env, site_address(env, address)));
     bool ok = tsgrabfile(env, address, target);
     env.state.vars.set(kCacheFile, Value(ok ? target.string() : std::string()));
   }
