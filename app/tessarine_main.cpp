@@ -19,6 +19,7 @@
 #include "common/public_state.h"
 #include "gui/main_window_view.h"
 #include "gui/qt_browser.h"
+#include "gui/qt_previewer.h"
 #include "gui/qt_text.h"
 #include "gui/qt_ui.h"
 #include "platform/sites.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
       window.view.quit = [] { QCoreApplication::quit(); };
       window.txtUrl.text = platform::site_prefix(e.session, "maker");
       gui::MainWindowView view(window, browser);
+      gui::QtPreviewer previewer(&view);
+      e.previewer = &previewer;
       qt_ui.set_parent(&view);
       // Only pages the program wrote (its cache folder, the quiz's answers preview) get the
       // window's script object.
