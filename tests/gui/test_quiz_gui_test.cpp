@@ -142,8 +142,10 @@ TEST(TestTabGui, QuizPageAnswersCheckAndShowAnswers) {
            file_text(browser.location()).find("color=\"red\"") != std::string::npos;
   }));
   EXPECT_EQ(file_text(browser.location()).find("Check Your Answers"), std::string::npos);
-  host.sync();
-  EXPECT_NE(qobject_cast<QLabel*>(view->control("lblLastDate"))->text(), "Not Taken");
+  // The tab shows the stored result without any other event.
+  EXPECT_TRUE(wait_until([&] { return qobject_cast<QLabel*>(view->control("lblLastDate"))->text() != "Not Taken"; }));
+  EXPECT_EQ(qobject_cast<QLabel*>(view->control("lblCorrect"))->text().toStdString(),
+            std::to_string(static_cast<long long>(window.session().area("ftest").num("lastscore"))));
   shoot(host, "test_answers_page.png");
 
   // Show Answers on the tab: the result again, Yes, and the preview page with the window.
