@@ -79,6 +79,18 @@ struct Navigator {
   std::string last_error;
 };
 
+// A hyperlink of a report form: "lnkx://report/<code>/<key, percent-encoded>". Links carry data
+// only; the previewer hands a clicked one back and it is parsed, never evaluated.
+std::string report_link(long long code, std::string_view key);
+struct ReportLink {
+  int code = 0;
+  std::string key;
+};
+std::optional<ReportLink> parse_report_link(std::string_view url);
+
+// The numeric value of a key as the reports read ids: its leading number, 0 when it has none.
+long long key_number(std::string_view key);
+
 // runreport(tnreporttype, tupar1, toviewer): builds and shows one document. Code 0 (or none)
 // makes a new previewer window. Unknown codes show a message and render nothing; the previewer
 // still receives the empty document with no caption. Returns the previewer that was used.

@@ -524,7 +524,7 @@ Query::Plan::Result Query::Plan::run() const {
     // Groups come out in the order of their keys.
     std::vector<std::size_t> idx;
     for (const auto& [key, gi] : index) idx.push_back(gi);
-    if (index.empty()) idx.push_back(0);
+    if (index.empty() && !groups.empty()) idx.push_back(0);  // a group-by over no rows has no groups
     for (std::size_t gi : idx) out.rows.push_back(std::move(groups[gi]));
   }
 
