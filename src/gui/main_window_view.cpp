@@ -22,6 +22,8 @@
 #include "gui/bible_tab_view.h"
 #include "gui/bookmarks_tab_view.h"
 #include "gui/encyclopedia_tab_view.h"
+#include "gui/images_tab_view.h"
+#include "gui/mass_tab_view.h"
 #include "gui/qt_text.h"
 #include "gui/saints_tab_view.h"
 #include "gui/test_tab_view.h"
@@ -100,6 +102,9 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
                  : page == 5 ? static_cast<QWidget*>(new ApologeticsTabView(model_))
                  : page == 9 ? static_cast<QWidget*>(new BookmarksTabView(model_))
                  : page == 10 ? static_cast<QWidget*>(new TestTabView(model_))
+                 : page == 6 ? static_cast<QWidget*>(new MassTabView(model_))
+                 : page == 8 ? static_cast<QWidget*>(new ImagesTabView(model_))
+                 : page == 11 ? static_cast<QWidget*>(new TutorialsTabView(model_))
                  : page == 7 ? static_cast<QWidget*>(new SaintsTabView(model_)) : new QWidget;
     w->setObjectName(QString("Page%1").arg(page));
     tabs_->addTab(w, to_qt(model_.Pageframe1.captions[static_cast<std::size_t>(page - 1)]));
@@ -110,6 +115,9 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   for (auto* v : findChildren<SaintsTabView*>()) v->after_event = [this] { sync(); };
   for (auto* v : findChildren<BookmarksTabView*>()) v->after_event = [this] { sync(); };
   for (auto* v : findChildren<TestTabView*>()) v->after_event = [this] { sync(); };
+  for (auto* v : findChildren<MassTabView*>()) v->after_event = [this] { sync(); };
+  for (auto* v : findChildren<ImagesTabView*>()) v->after_event = [this] { sync(); };
+  for (auto* v : findChildren<TutorialsTabView*>()) v->after_event = [this] { sync(); };
   // A click on a tab fills it, also when the tab is already on show.
   connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
     if (index >= 0) run([this, index] { model_.tab_click(index + 1); });
@@ -344,6 +352,9 @@ void MainWindowView::sync() {
   for (auto* v : findChildren<SaintsTabView*>()) v->refresh();
   for (auto* v : findChildren<BookmarksTabView*>()) v->refresh();
   for (auto* v : findChildren<TestTabView*>()) v->refresh();
+  for (auto* v : findChildren<MassTabView*>()) v->refresh();
+  for (auto* v : findChildren<ImagesTabView*>()) v->refresh();
+  for (auto* v : findChildren<TutorialsTabView*>()) v->refresh();
   {
     QSignalBlocker block(tabs_);
     tabs_->setCurrentIndex(model_.Pageframe1.active - 1);

@@ -340,12 +340,7 @@ bool MainWindow::merge_page(const std::string& template_name, const std::string&
 
 bool MainWindow::merge_page(const std::string& template_name, const std::string& title, const MergeMessages& messages,
                             const std::string& anchor) {
-  if (!merge_page(template_name, title, messages)) return false;
-  if (anchor.empty()) return true;
-  // The page just made is the last one recorded; the jump to its anchor stays in the page.
-  xbase::WorkArea& visited = env_.session.area("historyt");
-  browser_.navigate(road_.url_of(visited.reccount()) + "#" + anchor);
-  return true;
+  return road_.merge_page(engine_, chtmlpagepath, template_name, title, messages, anchor);
 }
 
 std::optional<std::string> MainWindow::script_page(const std::string& template_name, const std::string& title) {

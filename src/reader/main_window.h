@@ -161,7 +161,7 @@ class MainWindow {
   // The page method's own variables for the page being built (cleared by each page).
   platform::Variables& page_vars() { return page_vars_; }
   bool merge_page(const std::string& template_name, const std::string& title, const MergeMessages& messages);
-  // The same, then the page shown at an anchor ("path#anchor"); an empty anchor leaves it at its top.
+  // The same, with the page shown at an anchor ("path#anchor"); an empty anchor leaves it at its top.
   bool merge_page(const std::string& template_name, const std::string& title, const MergeMessages& messages,
                   const std::string& anchor);
   std::optional<std::string> script_page(const std::string& template_name, const std::string& title);

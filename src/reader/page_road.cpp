@@ -154,6 +154,12 @@ bool PageRoad::write_page(const std::string& path, const std::string& html) {
 
 bool PageRoad::merge_page(platform::PageEngine& engine, const std::string& template_folder,
                           const std::string& template_name, const std::string& title, const MergeMessages& messages) {
+  return merge_page(engine, template_folder, template_name, title, messages, std::string());
+}
+
+bool PageRoad::merge_page(platform::PageEngine& engine, const std::string& template_folder,
+                          const std::string& template_name, const std::string& title, const MergeMessages& messages,
+                          const std::string& anchor) {
   std::string text = template_text(template_folder, template_name);
   if (text.empty()) return false;
   platform::PageResult page = engine.merge(text, template_name);
@@ -161,7 +167,7 @@ bool PageRoad::merge_page(platform::PageEngine& engine, const std::string& templ
     env_.ui.transient(page.error);
     return false;
   }
-  return show_merged(page.html, getcachefile(title), messages);
+  return show_merged(page.html, getcachefile(title), messages, anchor);
 }
 
 bool PageRoad::merge_page_to_file(platform::PageEngine& engine, const std::string& template_folder,
@@ -177,9 +183,10 @@ bool PageRoad::merge_page_to_file(platform::PageEngine& engine, const std::strin
   return show_merged(page.html, path, messages);
 }
 
-bool PageRoad::show_merged(const std::string& html, const std::string& path, const MergeMessages& messages) {
+bool PageRoad::show_merged(const std::string& html, const std::string& path, const MergeMessages& messages,
+                           const std::string& anchor) {
   if (!write_page(path, html)) return false;
-  browser_.navigate(path);
+  browser_.navigate(anchor.empty() ? path : path + "#" + anchor);
   if (waitforreadystate(kWaitState, kWaitRounds)) {
     // Events ran while waiting: hand the window over only to the page this method made.
     bool ours = local_path(browser_.location()) == path;

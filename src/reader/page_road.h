@@ -38,6 +38,9 @@ class PageRoad {
   // could not be read or merged.
   bool merge_page(platform::PageEngine& engine, const std::string& template_folder, const std::string& template_name,
                   const std::string& title, const MergeMessages& messages);
+  // The same, with the page shown at an anchor ("path#anchor"); an empty anchor shows its top.
+  bool merge_page(platform::PageEngine& engine, const std::string& template_folder, const std::string& template_name,
+                  const std::string& title, const MergeMessages& messages, const std::string& anchor);
   // The merge road to a page file of the caller's (not a cache file, so not recorded here: the
   // browser's before-navigate records it like any other address).
   bool merge_page_to_file(platform::PageEngine& engine, const std::string& template_folder,
@@ -71,7 +74,8 @@ class PageRoad {
 
  private:
   xbase::WorkArea& historyt();
-  bool show_merged(const std::string& html, const std::string& path, const MergeMessages& messages);
+  bool show_merged(const std::string& html, const std::string& path, const MergeMessages& messages,
+                   const std::string& anchor = {});
   void append_row(const std::string& url, const std::string& title);
   void walk_to(const std::string& url, bool browser_back);
   std::string template_text(const std::string& template_folder, const std::string& template_name);
