@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -188,6 +189,17 @@ void QtBrowser::navigate(const std::string& target) {
     fs::path abs = fs::absolute(ft.path, ec);
     url = QUrl::fromLocalFile(path_to_qt(ec ? fs::path(ft.path) : abs));
     if (!ft.anchor.empty()) url.setFragment(QString::fromStdString(ft.anchor));
+  }
+  // A jump to an anchor of the page on show loads nothing (the engine reports no finished load):
+  // the page scrolls there and stays complete.
+  if (ready_ == platform::Browser::kReadyComplete && url.hasFragment() &&
+      url.adjusted(QUrl::RemoveFragment) == view_->url().adjusted(QUrl::RemoveFragment)) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    const QString anchor = url.fragment(QUrl::FullyEncoded);
+    if (plain.match(anchor).hasMatch()) {
+      view_->page()->runJavaScript(QStringLiteral("location.hash = '%1';").arg(anchor));
+      return;
+    }
   }
   // Until the new page has loaded, the old one must not pass for it.
   ready_before_ = ready_;
