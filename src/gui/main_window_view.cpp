@@ -22,6 +22,7 @@
 #include "gui/bible_tab_view.h"
 #include "gui/bookmarks_tab_view.h"
 #include "gui/encyclopedia_tab_view.h"
+#include "gui/history_tab_view.h"
 #include "gui/images_tab_view.h"
 #include "gui/mass_tab_view.h"
 #include "gui/qt_text.h"
@@ -99,6 +100,7 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   for (int page = 1; page <= reader::PageFrame::kPages; ++page) {
     QWidget* w = page == 1 ? build_writings_tab() : page == 2 ? (bible_view_ = new BibleTabView(model_))
                  : page == 3 ? (encyclopedia_view_ = new EncyclopediaTabView(model_))
+                 : page == 4 ? static_cast<QWidget*>(new HistoryTabView(model_))
                  : page == 5 ? static_cast<QWidget*>(new ApologeticsTabView(model_))
                  : page == 9 ? static_cast<QWidget*>(new BookmarksTabView(model_))
                  : page == 10 ? static_cast<QWidget*>(new TestTabView(model_))
@@ -111,6 +113,7 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   }
   bible_view_->after_event = [this] { sync(); };
   encyclopedia_view_->after_event = [this] { sync(); };
+  for (auto* v : findChildren<HistoryTabView*>()) v->after_event = [this] { sync(); };
   for (auto* v : findChildren<ApologeticsTabView*>()) v->after_event = [this] { sync(); };
   for (auto* v : findChildren<SaintsTabView*>()) v->after_event = [this] { sync(); };
   for (auto* v : findChildren<BookmarksTabView*>()) v->after_event = [this] { sync(); };
@@ -348,6 +351,7 @@ void MainWindowView::sync() {
   fill_list(writings_list_, model_.writings.lstWritings);
   if (bible_view_) bible_view_->refresh();
   if (encyclopedia_view_) encyclopedia_view_->refresh();
+  for (auto* v : findChildren<HistoryTabView*>()) v->refresh();
   for (auto* v : findChildren<ApologeticsTabView*>()) v->refresh();
   for (auto* v : findChildren<SaintsTabView*>()) v->refresh();
   for (auto* v : findChildren<BookmarksTabView*>()) v->refresh();
