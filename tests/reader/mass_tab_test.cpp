@@ -33,7 +33,7 @@ TEST(MassTab, TabClickShowsTheMassWithItsHeadingsPicturesAndReferences) {
   EXPECT_EQ(w.mass.lblWriter.caption, "The Mass");
   EXPECT_EQ(list_texts(run, w.mass.lstMass), (Strings{"Introductory Rites", "Liturgy of the Word", "Concluding Rites"}));
   // One row per paragraph of the Mass, by id (the writing's year being one).
-  EXPECT_EQ(table_ids(run, "lstMassDetail", "linkparid"), (std::vector<long long>{5000, 5001, 5002, 5003, 5004, 5005}));
+  EXPECT_EQ(table_ids(run, "lstMassDetail", "linkparid"), (std::vector<long long>{5000, 5001, 5002, 5003, 5004, 5005, 5006}));
   xbase::WorkArea& detail = run.session.area("lstMassDetail");
   EXPECT_EQ(detail.recno(), 1u);
   EXPECT_EQ(xbase::trim(detail.str("titlelong")), "The Mass");
@@ -48,7 +48,9 @@ TEST(MassTab, TabClickShowsTheMassWithItsHeadingsPicturesAndReferences) {
   // empty one, opens none.
   EXPECT_EQ(occurrences(page, "<a name=\"Introductory Rites\""), 1u);
   EXPECT_EQ(occurrences(page, "<a name=\"Liturgy of the Word\""), 1u);
-  EXPECT_EQ(occurrences(page, "<a name="), 2u);
+  // A title is text in the page, also inside the anchor's name.
+  EXPECT_TRUE(has(page, "<a name=\"Sign of &quot;Peace&quot; &amp; &lt;Rite&gt;\""));
+  EXPECT_EQ(occurrences(page, "<a name="), 3u);
   // Pictures 25 and 30 beside their paragraphs, 80 pixels wide, written to the images folder.
   EXPECT_EQ(occurrences(page, "width=\"80\""), 2u);
   EXPECT_TRUE(has(page, "<a href=\"lnkx://ImageID/25\"><img src=\"" +

@@ -38,7 +38,7 @@ MassImagesLibrary::MassImagesLibrary() {
   writings.push_back(writing(811, 6, "KJV", "", "Bible"));
   for (auto [id, title] : std::initializer_list<std::pair<long long, const char*>>{
            {500, "Introductory Rites"}, {501, "Introductory Rites"}, {502, "Liturgy of the Word"},
-           {503, "Liturgy"}, {504, ""}})
+           {503, "Liturgy"}, {504, ""}, {505, "Sign of \"Peace\" & <Rite>"}})
     sections.push_back(section(id, 3711, title));
   sections.push_back(section(7290, 729, "John 3"));
   sections.push_back(section(8110, 811, "John 3"));
@@ -55,7 +55,8 @@ MassImagesLibrary::MassImagesLibrary() {
            {5002, 501, "Lord, have mercy.", "x30", ""},
            {5003, 502, "The Gospel of the Lord.", "X0", "R"},
            {5004, 503, "The homily follows.", "Xabc", ""},
-           {5005, 504, "Silence.", "", ""}}) {
+           {5005, 504, "Silence.", "", ""},
+           {5006, 505, "Peace be with you.", "", ""}}) {
     auto row = paragraph(p.id, p.section, 3711, 5, p.text);
     row[9] = Value(p.abbrev);
     row[12] = Value(p.refind);
