@@ -16,6 +16,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include "gui/qt_text.h"
@@ -24,6 +27,39 @@ namespace tessarine::gui {
 
 namespace {
 constexpr const char* kLoaded = "tessarineLoaded";
+
+// The engine asks for a handler of the program's scheme before it offers a navigation to it;
+// this one loads nothing, the click is dealt with by the page below.
+class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+// A document's page: only its own file loads; a click on a program link goes to the handler,
+// queued, since the handler may replace this very page.
+class DocumentPage : public QWebEnginePage {
+ public:
+  DocumentPage(std::function<void(const std::string&)>* handler, QObject* parent)
+      : QWebEnginePage(parent), handler_(handler) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
+    if (url.isLocalFile() && type != NavigationTypeLinkClicked) return true;
+    if (url.scheme() == "lnkx" && handler_ && *handler_) {
+      std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+      auto* handler = handler_;
+      QTimer::singleShot(0, this, [handler, address] {
+        if (*handler) (*handler)(address);
+      });
+    }
+    (void)main_frame;
+    return url.isLocalFile() && url.hasFragment();
+  }
+
+ private:
+  std::function<void(const std::string&)>* handler_;
+};
 }
 
 QtPreviewer::QtPreviewer(QWidget* parent) : QDialog(parent) {
@@ -64,6 +100,9 @@ void QtPreviewer::set_toolbar_mode(int mode) { toolbar_->setVisible(mode != 0); 
 
 QWebEngineView* QtPreviewer::make_view() {
   auto* view = new QWebEngineView(tabs_);
+  QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+  if (!profile->urlSchemeHandler("lnkx")) profile->installUrlSchemeHandler("lnkx", new RefusingSchemeHandler(profile));
+  view->setPage(new DocumentPage(&link_handler_, view));
   view->setProperty(kLoaded, false);
   connect(view, &QWebEngineView::loadStarted, view, [view] { view->setProperty(kLoaded, false); });
   connect(view, &QWebEngineView::loadFinished, view, [view](bool ok) {

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "platform/previewer.h"
 
@@ -37,6 +39,11 @@ class QtPreviewer : public QDialog, public platform::Previewer {
   QTabWidget* tabs() const { return tabs_; }
   QToolBar* toolbar() const { return toolbar_; }
   QWebEngineView* current_view() const;
+  // Links of the program's own scheme (lnkx://...) clicked in a document are handed, as their
+  // address, to this handler after the click has been dealt with (never inside it), and the
+  // view stays on its document. Other addresses are not followed.
+  void set_link_handler(std::function<void(const std::string& url)> handler) { link_handler_ = std::move(handler); }
+
   // Waits until the current tab's document has loaded; false after `ms` milliseconds.
   bool wait_loaded(int ms = 15000) const;
 
@@ -46,6 +53,7 @@ class QtPreviewer : public QDialog, public platform::Previewer {
   QTabWidget* tabs_ = nullptr;
   QTemporaryDir files_;
   int documents_ = 0;
+  std::function<void(const std::string&)> link_handler_;
 };
 
 }  // namespace tessarine::gui

@@ -1,0 +1,79 @@
+// The report navigator: the start form over the home folder, the previewer with the master
+// index, and every report link followed into the next report.
+//
+//   tessarine-navigator [home folder]
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "common/env.h"
+#include "common/public_state.h"
+#include "gui/qt_browser.h"
+#include "gui/qt_previewer.h"
+#include "gui/qt_ui.h"
+#include "navigator/navigator_entry.h"
+#include "navigator/report_dispatch.h"
+#include "navigator/start_form.h"
+#include "platform/page_engine.h"
+#include "xbase/session.h"
+
+namespace fs = std::filesystem;
+using namespace tessarine;
+
+int main(int argc, char** argv) {
+  gui::prepare_web_engine();
+  QApplication app(argc, argv);
+  fs::path home = argc > 1 ? fs::path(argv[1]) : fs::current_path();
+  try {
+    xbase::Session session(home);
+    gui::QtUi ui;
+    common::PublicState state;
+    state.declare();
+    state.set_home(home);
+    common::Env env(session, ui, state);
+    navigator::prepare_navigator_state(env);
+    platform::PageEngine engine;
+
+    QWidget form;
+    form.setWindowTitle(navigator::StartForm::kCaption);
+    auto* layout = new QHBoxLayout(&form);
+    auto* master = new QPushButton(navigator::StartForm::kMasterMenuCaption, &form);
+    auto* close = new QPushButton(navigator::StartForm::kCloseCaption, &form);
+    layout->addWidget(master);
+    layout->addWidget(close);
+
+    std::vector<std::unique_ptr<gui::QtPreviewer>> windows;
+    navigator::Navigator nav{env, engine, {}, {}};
+    nav.new_previewer = [&]() -> platform::Previewer* {
+      QWidget* parent = windows.empty() ? static_cast<QWidget*>(&form) : windows.back().get();
+      windows.push_back(std::make_unique<gui::QtPreviewer>(parent));
+      gui::QtPreviewer* w = windows.back().get();
+      w->set_link_handler([&nav, w](const std::string& url) {
+        if (auto link = navigator::parse_report_link(url)) navigator::runreport(nav, link->code, link->key, w);
+      });
+      return w;
+    };
+    navigator::StartForm start(nav);
+    QObject::connect(master, &QPushButton::clicked, [&] { start.command2(); });
+    QObject::connect(close, &QPushButton::clicked, [&] {
+      start.command1();
+      form.close();
+    });
+    form.showMaximized();
+    QTimer::singleShot(0, [&] {
+      start.init();
+      form.close();
+    });
+    return app.exec();
+  } catch (const std::exception& e) {
+    std::cerr << "tessarine-navigator: " << e.what() << "\n";
+    return 1;
+  }
+}
