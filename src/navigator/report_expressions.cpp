@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "import/tag_cleaners.h"
 #include "navigator/report_dispatch.h"
 #include "navigator/report_queries.h"
 #include "platform/scratch.h"
@@ -177,7 +178,8 @@ std::string getref2(xbase::Session& s, long long ptupar1) {
 }
 
 WebTools& web_tools() {
-  static WebTools tools;
+  // The import's own cleaners by default: a report shows a web page cleaned as an import would.
+  static WebTools tools{nullptr, import::notag, import::cccnotag, import::nobibletag, {}, {}};
   return tools;
 }
 

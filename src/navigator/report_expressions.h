@@ -28,7 +28,7 @@ std::string getref2(xbase::Session& s, long long ptupar1);
 // What webc fetches and cleans pages with; tests replace them.
 struct WebTools {
   platform::Downloader* downloader = nullptr;  // the system's when none is given
-  // The page cleaners of the three kinds of site; a plain tag strip when none is given.
+  // The page cleaners of the three kinds of site (the import's own unless a test sets others).
   std::function<std::string(std::string_view)> notag, cccnotag, nobibletag;
   // The last fetch, so that rows of one page reuse it (only the same address into the same file).
   std::string last_address;
