@@ -50,6 +50,9 @@ void register_all_reports(ReportTable& table) {
   register_master_reports(table);
   register_catalogue_reports(table);
   register_writing_reports(table);
+  register_search_reports(table);
+  register_history_reports(table);
+  register_bookmark_reports(table);
   // The other families add their call here, one line each.
 }
 
