@@ -233,10 +233,15 @@ bool import_document(common::Env& env, const DocumentImport& doc) {
   pack_and_number(env);
   if (doc.after_pack) doc.after_pack(env);
   stamp_ff(env, writing, doc.book, doc.year);
-  merge_paragraphs(env, section);
+  bool held = true;
+  if (doc.merge)
+    held = doc.merge(env, section);
+  else
+    merge_paragraphs(env, section);
   save_ff(env, page);
   // Held locally only once its text is in the library and saved: a run that stops before
   // leaves the writing read online, so it is offered again.
+  if (!held) return false;
   mark_held_locally(env, writing);
   return true;
 }

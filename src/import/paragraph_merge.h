@@ -85,6 +85,9 @@ struct DocumentImport {
   std::function<void(common::Env&)> after_pack;  // optional work on the packed rows
   std::string book;                              // "CN" or "POPE"
   long long year = 0;
+  // Optional: the routine's own step in place of the merge into the first section, given that
+  // section; it returns whether the writing now holds its text (held locally only then).
+  std::function<bool(common::Env&, long long sectionid)> merge;
 };
 
 // Runs the whole road. False, with the user told why, when no writing has the routine, the page
