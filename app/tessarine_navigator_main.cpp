@@ -15,6 +15,7 @@
 
 #include "common/env.h"
 #include "common/public_state.h"
+#include "gui/nav_search_view.h"
 #include "gui/qt_browser.h"
 #include "gui/qt_previewer.h"
 #include "gui/qt_ui.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   try {
     xbase::Session session(home);
     gui::QtUi ui;
+    gui::register_nav_dialog_views(ui);
     common::PublicState state;
     state.declare();
     state.set_home(home);
