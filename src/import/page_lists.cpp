@@ -1,0 +1,134 @@
+#include "import/page_lists.h"
+
+#include <optional>
+#include <system_error>
+
+#include "common/table_walks.h"
+#include "import/fetchers.h"
+#include "xbase/text.h"
+
+namespace tessarine::import {
+
+namespace fs = std::filesystem;
+using xbase::Value;
+
+namespace {
+
+fs::path folder_named(common::Env& env, const fs::path& parent, const std::string& name, bool tell = true) {
+  std::error_code ec;
+  fs::path found = xbase::find_file(parent, name);
+  if (fs::is_directory(found, ec)) {
+    if (tell) env.ui.transient("\"" + found.string() + "\" exists");
+    return found;
+  }
+  fs::create_directory(parent / name, ec);
+  return parent / name;
+}
+
+}  // namespace
+
+std::string site_host(std::string_view prefix) {
+  std::size_t at = prefix.find("://");
+  std::string_view rest = at == std::string_view::npos ? prefix : prefix.substr(at + 3);
+  return std::string(rest.substr(0, rest.find('/')));
+}
+
+fs::path page_list_folder(common::Env& env, std::string_view name) {
+  fs::path download = folder_named(env, env.home(), "download");
+  return folder_named(env, download, xbase::trim(name));
+}
+
+fs::path listed_page(const fs::path& folder, std::string_view filename) {
+  // The name comes from a table: made safe, it can only name a file inside the folder.
+  return xbase::find_file(folder, page_file_name(filename));
+}
+
+void fetch_page_list(common::Env& env, const PageListFetch& how) {
+  auto& s = env.session;
+  xbase::WorkArea& list = s.use(how.table);
+  s.select(how.table);
+  fs::path folder = page_list_folder(env, how.folder);
+  const xbase::Table& t = list.table();
+  int weblink = common::field_of(t, "weblink");
+  std::size_t count = t.record_count();
+  bool all = true;
+  std::optional<platform::ProgressStep> step;
+  if (how.bar) step.emplace(*how.bar, how.start, how.end);
+  for (std::size_t r = 1; r <= count; ++r) {
+    if (s.hide_deleted() && t.deleted(r)) continue;
+    if (all) env.ui.transient(how.message + " " + std::to_string(r) + " of " + std::to_string(count));
+    if (step) step->at(r, count);
+    std::string link = xbase::trim(t.get(r, weblink).text());
+    fs::path target = listed_page(folder, link);
+    std::error_code ec;
+    bool exists = fs::exists(target, ec);
+    if (r == 1 && all && how.ask && exists) {
+      platform::Answer a = env.ui.message("HTML already downloaded. Would you like to download again?",
+                                          "Download Document", platform::Buttons::YesNo,
+                                          platform::Icon::Question, platform::DefaultButton::Second);
+      if (a != platform::Answer::Yes) all = false;
+    }
+    if (!exists || all) grabfile(env, link, target);
+  }
+}
+
+std::vector<std::string> missing_pages(common::Env& env, std::string_view table, const fs::path& folder) {
+  auto& s = env.session;
+  const xbase::Table& t = s.use(table).table();
+  int filename = common::field_of(t, "filename");
+  std::vector<std::string> out;
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
+    if (s.hide_deleted() && t.deleted(r)) continue;
+    std::string name = xbase::trim(t.get(r, filename).text());
+    fs::path page = listed_page(folder, name);
+    std::error_code ec;
+    if (!fs::is_regular_file(page, ec) || fs::file_size(page, ec) == 0) out.push_back(name);
+  }
+  return out;
+}
+
+std::size_t overwrite_by_position(common::Env& env, xbase::Table& source, long long writingid,
+                                  platform::ThermometerBar* bar, int start, int end) {
+  auto& s = env.session;
+  xbase::Table& linkpar = s.use("linkpar").table();
+  int l_wid = common::field_of(linkpar, "writingid");
+  int l_text = common::field_of(linkpar, "partext");
+  int src_text = common::field_of(source, "partext");
+  std::size_t lp = common::first_row_with(linkpar, "writingid", writingid);
+  std::optional<platform::ProgressStep> step;
+  if (bar) step.emplace(*bar, start, end);
+  std::size_t n = source.record_count(), lp_count = linkpar.record_count(), written = 0;
+  auto skip_hidden = [&] {
+    while (lp != 0 && lp <= lp_count && s.hide_deleted() && linkpar.deleted(lp)) ++lp;
+  };
+  skip_hidden();
+  for (std::size_t r = 1; r <= n && lp != 0 && lp <= lp_count; ++r) {
+    if (common::id_at(linkpar, lp, l_wid) != writingid) break;
+    env.ui.transient("Updating " + std::to_string(r) + " of " + std::to_string(n));
+    if (step) step->at(r, n);
+    linkpar.put(lp, l_text, Value(xbase::trim(source.get(r, src_text).text())));
+    ++written;
+    ++lp;
+    skip_hidden();
+  }
+  return written;
+}
+
+void save_paragraph_table(common::Env& env, xbase::Table& table, std::string_view folder) {
+  fs::path dir = folder_named(env, folder_named(env, env.home(), "download", false), xbase::trim(folder), false);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string name = xbase::lower(entry.path().filename().string());
+    if (name == "ff.dbf" || name == "ff.fpt" || name == "ff.cdx") fs::remove(entry.path(), ec);
+  }
+  if (!table.has_tag("par")) table.add_tag("par", "par");
+  table.copy_to(dir / "ff.dbf", true);
+}
+
+void mark_writing_local(common::Env& env, long long writingid) {
+  xbase::Table& writings = env.session.use("writings").table();
+  std::size_t row = common::first_row_with(writings, "writingid", writingid);
+  if (row != 0) writings.put(row, "web", Value(" "));
+}
+
+}  // namespace tessarine::import
