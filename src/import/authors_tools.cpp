@@ -92,7 +92,7 @@ bool htmlit(common::Env& env) {
   const xbase::Table& writings = s.use("writings").table();
   const xbase::Table& linkpar = s.use("linkpar").table();
   xbase::WorkArea& sec_area = s.use("sections");
-  sec_area.set_order("sectionid");
+  if (sec_area.table().has_tag("sectionid")) sec_area.set_order("sectionid");
   xbase::Table& sections = sec_area.table();
 
   std::size_t w = common::first_row_with(writings, "writingid", kDumpedWriting);

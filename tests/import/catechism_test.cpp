@@ -1,0 +1,183 @@
+// The catechism import's steps on rows written in the test, and its page loading and stops on a
+// small library with pages in the download folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/library_ids.h"
+#include "import/catechism.h"
+#include "import_fixture.h"
+#include "platform/sites.h"
+#include "xbase/text.h"
+
+namespace tessarine::import {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ImportLibrary;
+
+CccRows rows_of(const std::vector<std::pair<std::string, long long>>& lines) {
+  CccRows out;
+  long long par = 0;
+  for (const auto& [text, verse] : lines) {
+    CccRow r;
+    r.f1 = r.f32 = r.partext = text;
+    r.verse = verse;
+    r.par = ++par;
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<std::string> texts_of(const CccRows& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r.partext);
+  return out;
+}
+
+TEST(CatechismNotes, MarksBecomeNoteReferences) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"word~12~ next", "word (see note 12) next"},
+      {"word~12~. next", "word (see note 12). next"},  // the stop after a mark stays
+      {"end~3~", "end (see note 3)"},
+      {"a~x~b", "axb"},
+      {"lone ~ mark", "lone  mark"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(note_references(c.in), c.out) << c.in;
+}
+
+TEST(CatechismNumbers, NumbersParagraphsAfterThePrologueAndMarksFootnoteLines) {
+  ImportLibrary f;
+  CccRows rows = rows_of({{"5 before the prologue", 0},
+                          {"PROLOGUE", 0},
+                          {"39 a paragraph~1~ text", 0},
+                          {"40 the next", 0},
+                          {"12 Cf. Test 1:1.", 0},
+                          {"12 in the literal sense", 0},
+                          {"41 The oral tradition.", 0}});
+  cccproc2(f.env, rows);
+  std::vector<long long> verses;
+  for (const auto& r : rows) verses.push_back(r.verse);
+  EXPECT_EQ(verses, (std::vector<long long>{0, 0, 39, 40, 0, 0, 41}));
+  EXPECT_EQ(texts_of(rows), (std::vector<std::string>{"5 before the prologue", "PROLOGUE",
+                                                       "39 a paragraph (see note 1) text", "40 the next",
+                                                       "Note#12 Cf. Test 1:1.", "12 in the literal sense",
+                                                       "41 The oral tradition."}));
+}
+
+TEST(CatechismJoins, JoinsColonListsContinuationsAndLongLines) {
+  const std::string long_line(80, 'x');
+  CccRows rows = rows_of({{"2 A paragraph that ends with a colon:", 2},
+                          {"- first dash item", 0},
+                          {"- second dash item", 0},
+                          {"- third dash item", 0},
+                          {"227 An excepted paragraph:", 227},
+                          {"Its next line", 0},
+                          {"3 Numbered paragraph", 3},
+                          {"one lower line", 0},
+                          {"two lower line", 0},
+                          {"three lower line", 0},
+                          {"4 Numbered", 4},
+                          {"Long " + long_line, 0},
+                          {"5 Numbered", 5},
+                          {"Short line with small letters", 0}});
+  cccproc3(rows);
+  EXPECT_EQ(texts_of(rows),
+            (std::vector<std::string>{
+                "2 A paragraph that ends with a colon:\r\n\r\n- first dash item\r\n\r\n- second dash item",
+                "- third dash item", "227 An excepted paragraph:", "Its next line",
+                "3 Numbered paragraph one lower line two lower line three lower line",
+                "4 Numbered\r\n\r\nLong " + long_line, "5 Numbered", "Short line with small letters"}));
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].par, static_cast<long long>(i + 1));
+}
+
+TEST(CatechismFolds, FoldTheRowsAfterAParagraphNumber) {
+  CccRows rows = rows_of({{"165 a", 165}, {"b", 0}, {"c", 0}, {"200 d", 200}, {"e", 0}});
+  fold_by_number(rows, {{165, 1}, {999, 2}, {200, 3}}, true);  // unknown numbers pass; no row past the end
+  EXPECT_EQ(texts_of(rows), (std::vector<std::string>{"165 a\r\n\r\nb", "c", "200 d\r\n\r\ne"}));
+}
+
+TEST(CatechismRepairs, PositionalRepairsRefusePagesOfAnotherLayout) {
+  ImportLibrary f;
+  CccRows rows = rows_of({{"1 a", 1}, {"2 b", 2}});
+  CccRows before = rows;
+  EXPECT_FALSE(cccproc5(rows));
+  EXPECT_FALSE(cccproc6(f.env, rows));
+  EXPECT_EQ(texts_of(rows), texts_of(before));
+}
+
+TEST(CatechismRepairs, RowPositionRepairMovesThePassageTogether) {
+  std::vector<std::pair<std::string, long long>> lines;
+  for (int i = 1; i <= 600; ++i) lines.push_back({"row" + std::to_string(i), 0});
+  lines[588].first = std::string(123, 'q') + " rest of 589";
+  CccRows rows = rows_of(lines);
+  ASSERT_TRUE(cccproc5(rows));
+  ASSERT_EQ(rows.size(), 600u - 13u);
+  EXPECT_EQ(rows[574].partext, "row575");
+  // Rows 576 to 578 are gone: row 580 (now 577) holds the first text, 581 (578) row 580's text.
+  EXPECT_EQ(rows[575].partext, "row579");
+  EXPECT_EQ(rows[576].partext, "row581\r\nrow583\r\nrow585\r\nrow587\r\n" + std::string(123, 'q') + ".\r\nrow590");
+  EXPECT_EQ(rows[577].partext, "row580");
+  EXPECT_EQ(rows[578].partext, "row582\r\nrow584\r\nrow586\r\nrow587\r\nrest of 589");
+  EXPECT_EQ(rows[579].partext, "row593");
+}
+
+class CatechismImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.lib.table("ccclinks", {{"weblink", 'C', 200}, {"filename", 'C', 60}, {"sectionid", 'N', 10}, {"linkparid", 'N', 10}},
+                {{"https://catechism.example/ccc/p1.htm", "p1.htm", 30001, 200065},
+                 {"https://catechism.example/ccc/p2.htm", "p2.htm", 3706, 200070}});
+    f.writings({{806, 72, "Catechism", "Y", "ccc", "https://publisher.example/ccc/aposletr.htm"}});
+    f.linkpar({{200065, 30001, 806, 72, "", 1, ""}, {200066, 30001, 806, 72, "", 2, ""}});
+    f.createff();
+    f.session.area("ff").table().copy_to(f.lib.folder() / "ccc.dbf", true);
+  }
+  ImportLibrary f;
+};
+
+TEST_F(CatechismImport, LoadsEachPageLineByLine) {
+  f.lib.file("download/ccc/p1.htm",
+             "<HTML>\n<TITLE>Catechism of the Catholic Church - APOSTOLIC LETTER</TITLE>\n"
+             "Catechism Of The Catholic Church\n\t<!-- hide from JavaScript-challenged browsers\n\t}\n"
+             "First line\n\nSecond <B>line</B>\n");
+  f.lib.file("download/ccc/p2.htm", "<title>Part <I>Two</I></title>\nA</span>B\n");
+  CccRows rows;
+  ASSERT_TRUE(cccproc(f.env, rows));
+  // The letter's title row ("AAA") is the first row, which becomes the edition's heading; empty
+  // lines, the banner and the script lines go.
+  EXPECT_EQ(texts_of(rows), (std::vector<std::string>{"CATECHISM OF THE CATHOLIC CHURCH SECOND EDITION ", "First line",
+                                                       "Second line", "Part Two", "A - B"}));
+  EXPECT_EQ(rows[1].subtitle1, "Catechism of the Catholic Church - APOSTOLIC LETTER");
+  EXPECT_EQ(rows[3].subtitle1, "Part Two");
+  EXPECT_EQ(rows[2].linkparid, 200067);  // the page's first paragraph id, one more per row
+  EXPECT_EQ(rows[3].linkparid, 200070);
+  EXPECT_EQ(rows[4].linkparid, 200071);
+  EXPECT_EQ(rows[4].par, 5);
+}
+
+TEST_F(CatechismImport, StopsWithoutWritingWhenPagesAreMissingOrOfAnotherLayout) {
+  f.lib.file("download/ccc/p1.htm", "<TITLE>Part one</TITLE>\nPROLOGUE\n1 text\n");
+  f.ui.answer(platform::Answer::No);  // keep the page that is there
+  EXPECT_FALSE(ccc(f.env));
+  ASSERT_EQ(f.ui.messages().size(), 2u);
+  EXPECT_NE(f.ui.messages()[1].find("p2.htm"), std::string::npos);
+
+  f.lib.file("download/ccc/p2.htm", "2 more\n");
+  f.ui.clear_record();
+  f.ui.answer(platform::Answer::No);
+  EXPECT_FALSE(ccc(f.env));
+  EXPECT_EQ(f.ui.messages().back(),
+            "The pages of the Catechism do not have the layout this import is made for. Nothing was imported.");
+  EXPECT_EQ(f.session.use("writings").str("web"), "Y");
+  EXPECT_EQ(testing::texts(f.session.use("linkpar").table()), (std::vector<std::string>{"", ""}));
+  EXPECT_TRUE(RoutineRegistry::global().has("ccc"));
+  EXPECT_TRUE(RoutineRegistry::global().has("TSVATICAN2"));
+}
+
+}  // namespace
+}  // namespace tessarine::import
