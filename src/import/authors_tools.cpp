@@ -139,8 +139,4 @@ void register_authors_tools(RoutineRegistry& registry) {
   registry.add("htmlit", htmlit);
 }
 
-namespace {
-const bool registered = (register_authors_tools(RoutineRegistry::global()), true);
-}  // namespace
-
 }  // namespace tessarine::import

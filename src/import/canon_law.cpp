@@ -158,8 +158,4 @@ bool canon(common::Env& env) {
 
 void register_canon_law_routines(RoutineRegistry& registry) { registry.add("canon", canon); }
 
-namespace {
-const bool registered = (register_canon_law_routines(RoutineRegistry::global()), true);
-}  // namespace
-
 }  // namespace tessarine::import

@@ -493,8 +493,4 @@ void register_catechism_routines(RoutineRegistry& registry) {
   registry.add("tsvatican2", tsvatican2);
 }
 
-namespace {
-const bool registered = (register_catechism_routines(RoutineRegistry::global()), true);
-}  // namespace
-
 }  // namespace tessarine::import

@@ -105,8 +105,4 @@ void register_council_routines(RoutineRegistry& registry) {
   registry.add("tsv2all", tsv2all);
 }
 
-namespace {
-const bool registered = (register_council_routines(RoutineRegistry::global()), true);
-}  // namespace
-
 }  // namespace tessarine::import

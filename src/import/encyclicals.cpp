@@ -128,8 +128,4 @@ void register_encyclical_routines(RoutineRegistry& registry) {
   registry.add("tcdeus_caritas", tcdeus_caritas);
 }
 
-namespace {
-const bool registered = (register_encyclical_routines(RoutineRegistry::global()), true);
-}  // namespace
-
 }  // namespace tessarine::import

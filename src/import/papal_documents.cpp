@@ -8,6 +8,7 @@
 
 #include "common/table_walks.h"
 #include "import/page_processors.h"
+#include "import/scripture_links.h"
 #include "import/tag_cleaners.h"
 #include "platform/progress.h"
 #include "xbase/text.h"
@@ -19,7 +20,7 @@ using common::field_of;
 using common::id_at;
 using xbase::Value;
 
-std::function<void(common::Env&, long long)> splendor_linker;
+std::function<void(common::Env&, long long)> splendor_linker = tsvq3_partopar;
 
 namespace {
 
@@ -289,9 +290,5 @@ void register_papal_routines(RoutineRegistry& registry) {
     registry.add(d.name, [&d](common::Env& env) { return run_papal_document(env, d); });
   registry.add("tsvq3_all", tsvq3_all);
 }
-
-namespace {
-const bool registered = (register_papal_routines(RoutineRegistry::global()), true);
-}  // namespace
 
 }  // namespace tessarine::import

@@ -7,7 +7,13 @@
 namespace tessarine::import {
 
 RoutineRegistry& RoutineRegistry::global() {
-  static RoutineRegistry registry;
+  // Filled once, on first use, with every family's routines: a registration object per family
+  // file would be dropped by the linker from a program that names none of its functions.
+  static RoutineRegistry registry = [] {
+    RoutineRegistry r;
+    register_all_routines(r);
+    return r;
+  }();
   return registry;
 }
 

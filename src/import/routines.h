@@ -35,14 +35,8 @@ class RoutineRegistry {
   std::map<std::string, Routine> routines_;  // key: trimmed upper-case name
 };
 
-// Adds a routine to the global registry when the program starts (a namespace-scope object in
-// the routine's own file). The file must be linked in: reference it from the family's
-// registration function when the linker could drop it.
-struct RegisterRoutine {
-  RegisterRoutine(std::string_view name, Routine routine) {
-    RoutineRegistry::global().add(name, std::move(routine));
-  }
-};
+// Adds every import family's routines to a registry (all_routines.cpp names each family).
+void register_all_routines(RoutineRegistry& registry);
 
 // A routine name that may become a folder name under download/: letters, digits, "_" and "-",
 // at least one of them, and nothing else (no blanks, dots or slashes). Surrounding blanks of a

@@ -1,0 +1,21 @@
+// Every family of import routines, for the registry the program runs them from.
+#include "import/authors_tools.h"
+#include "import/canon_law.h"
+#include "import/catechism.h"
+#include "import/council_documents.h"
+#include "import/encyclicals.h"
+#include "import/papal_documents.h"
+#include "import/routines.h"
+
+namespace tessarine::import {
+
+void register_all_routines(RoutineRegistry& registry) {
+  register_canon_law_routines(registry);
+  register_catechism_routines(registry);
+  register_council_routines(registry);
+  register_papal_routines(registry);
+  register_encyclical_routines(registry);
+  register_authors_tools(registry);
+}
+
+}  // namespace tessarine::import
