@@ -4,7 +4,7 @@
 // user's clicks to it; refresh() redraws them.
 #pragma once
 
-#include <QWidget>
+#include "gui/tab_widgets.h"
 #include <functional>
 #include <string>
 
@@ -21,16 +21,13 @@ struct ListBox;
 
 namespace tessarine::gui {
 
-class ApologeticsTabView : public QWidget {
+class ApologeticsTabView : public TabView {
   Q_OBJECT
  public:
   explicit ApologeticsTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh();
-  // Runs after each event the view handed to the model (the host redraws the rest of the window).
-  std::function<void()> after_event;
+  void refresh() override;
 
-  QWidget* control(const std::string& name) const;
   QListWidget* lstDoccats() const { return cats_; }
   QListWidget* lstdocs() const { return docs_; }
   QListWidget* lstConverts() const { return converts_; }
@@ -38,14 +35,8 @@ class ApologeticsTabView : public QWidget {
   QRadioButton* convertsOption() const { return opt_converts_; }
 
  private:
-  void run(const std::function<void()>& work);
-  void fill(QListWidget* widget, const reader::ListBox& list);
-
-  reader::MainWindow& window_;
   reader::ApologeticsTab& tab_;
-  bool refreshing_ = false;
-  QLabel* title_ = nullptr;
-  QLabel* writer_ = nullptr;
+  TitleLabels labels_;
   QRadioButton* opt_doctrines_ = nullptr;
   QRadioButton* opt_converts_ = nullptr;
   QLabel* lbl_cats_ = nullptr;

@@ -18,21 +18,6 @@ namespace tessarine::gui {
 
 namespace {
 
-QListWidget* list_widget(QWidget* parent) {
-  auto* w = new QListWidget(parent);
-  w->setSelectionMode(QAbstractItemView::SingleSelection);
-  w->setUniformItemSizes(true);
-  return w;
-}
-
-QLabel* caption_label(const std::string& text, QWidget* parent) {
-  auto* l = new QLabel(to_qt(text), parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
 // The translation boxes' control names, in the order of BibleTab::translation_boxes().
 const char* const kBoxNames[15] = {"chkNIV",   "chkNASB", "chkKJV",   "chkESV",  "chkNRSV",
                                    "chkWEB",   "chkYOUNG", "chkNAB",  "chkDOUAY", "chkRSV",
@@ -41,7 +26,7 @@ const char* const kBoxNames[15] = {"chkNIV",   "chkNASB", "chkKJV",   "chkESV", 
 }  // namespace
 
 BibleTabView::BibleTabView(reader::MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window), tab_(window.bible) {
+    : TabView(window, parent), tab_(window.bible) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
@@ -82,7 +67,7 @@ BibleTabView::BibleTabView(reader::MainWindow& window, QWidget* parent)
   connect(select_all_, &QPushButton::clicked, this, [this] { run([&] { tab_.select_all_click(window_); }); });
   connect(clear_all_, &QPushButton::clicked, this, [this] { run([&] { tab_.clear_all_click(window_); }); });
 
-  layout->addWidget(caption_label(tab_.lblTranslations.caption, this));
+  layout->addWidget(heading(tab_.lblTranslations.caption, this));
   translations_ = list_widget(this);
   layout->addWidget(translations_, 2);
 
@@ -105,19 +90,16 @@ BibleTabView::BibleTabView(reader::MainWindow& window, QWidget* parent)
     });
   });
 
-  layout->addWidget(caption_label(tab_.lblBooks.caption, this));
+  layout->addWidget(heading(tab_.lblBooks.caption, this));
   books_ = list_widget(this);
   layout->addWidget(books_, 3);
-  layout->addWidget(caption_label(tab_.lblChapters.caption, this));
+  layout->addWidget(heading(tab_.lblChapters.caption, this));
   chapters_ = list_widget(this);
   layout->addWidget(chapters_, 3);
 
-  connect(translations_, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { list_clicked(translations_, &reader::BibleTab::translations_click, item); });
-  connect(books_, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { list_clicked(books_, &reader::BibleTab::books_click, item); });
-  connect(chapters_, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { list_clicked(chapters_, &reader::BibleTab::chapters_click, item); });
+  on_row_click(translations_, [this](std::size_t recno) { tab_.translations_click(window_, recno); });
+  on_row_click(books_, [this](std::size_t recno) { tab_.books_click(window_, recno); });
+  on_row_click(chapters_, [this](std::size_t recno) { tab_.chapters_click(window_, recno); });
 
   auto* steps = new QHBoxLayout;
   previous_ = new QPushButton(to_qt(tab_.cmdPreviousChapter.caption), this);
@@ -162,41 +144,11 @@ BibleTabView::BibleTabView(reader::MainWindow& window, QWidget* parent)
   refresh();
 }
 
-void BibleTabView::run(const std::function<void()>& work) {
-  if (refreshing_) return;
-  window_.event(work);
-  refresh();
-  if (after_event) after_event();
-}
-
-void BibleTabView::list_clicked(QListWidget* widget, void (reader::BibleTab::*click)(reader::MainWindow&, std::size_t),
-                                QListWidgetItem* item) {
-  if (!item) return;
-  const auto recno = static_cast<std::size_t>(item->data(Qt::UserRole).toULongLong());
-  (void)widget;
-  run([&] { (tab_.*click)(window_, recno); });
-}
-
-void BibleTabView::fill(QListWidget* widget, const reader::ListBox& list) {
-  widget->clear();
-  const std::size_t selected = reader::list_selection(window_.session(), list);
-  for (const reader::ListRow& row : reader::list_rows(window_.session(), list)) {
-    auto* item = new QListWidgetItem(to_qt(row.text), widget);
-    item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(row.recno));
-    if (row.recno == selected) {
-      widget->setCurrentItem(item);
-      widget->scrollToItem(item);
-    }
-  }
-  widget->setVisible(list.visible);
-  widget->setEnabled(list.enabled);
-}
-
 void BibleTabView::refresh() {
   refreshing_ = true;
-  fill(translations_, tab_.lstTranslations);
-  fill(books_, tab_.lstBooks);
-  fill(chapters_, tab_.lstChapters);
+  fill_list_widget(window_, translations_, tab_.lstTranslations);
+  fill_list_widget(window_, books_, tab_.lstBooks);
+  fill_list_widget(window_, chapters_, tab_.lstChapters);
   auto translation = tab_.translation_boxes();
   for (std::size_t i = 0; i < translation.size(); ++i) {
     boxes_[i]->setChecked(translation[i]->box.value);
@@ -208,8 +160,8 @@ void BibleTabView::refresh() {
   previous_->setEnabled(tab_.cmdPreviousChapter.enabled);
   title_->setText(to_qt(tab_.lblTitle.caption));
   writer_->setText(to_qt(tab_.lblWriter.caption));
-  if (word1_->text() != to_qt(tab_.txtWordtoSearch.text)) word1_->setText(to_qt(tab_.txtWordtoSearch.text));
-  if (word2_->text() != to_qt(tab_.txtWordtoSearch2.text)) word2_->setText(to_qt(tab_.txtWordtoSearch2.text));
+  show_text(word1_, tab_.txtWordtoSearch);
+  show_text(word2_, tab_.txtWordtoSearch2);
   search_translation_->setChecked(tab_.optSearch != 2);
   search_selected_->setChecked(tab_.optSearch == 2);
   refreshing_ = false;

@@ -4,7 +4,7 @@
 // the user's clicks to it; refresh() redraws them from the model after any change.
 #pragma once
 
-#include <QWidget>
+#include "gui/tab_widgets.h"
 #include <array>
 #include <functional>
 
@@ -24,15 +24,12 @@ struct ListBox;
 
 namespace tessarine::gui {
 
-class BibleTabView : public QWidget {
+class BibleTabView : public TabView {
   Q_OBJECT
  public:
   explicit BibleTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  // Redraws every control from the model.
-  void refresh();
-  // Runs after each event the view handed to the model (the host redraws the rest of the window).
-  std::function<void()> after_event;
+  void refresh() override;
 
   // The controls by their model names, for the window's focus requests and for tests.
   QListWidget* lstTranslations() const { return translations_; }
@@ -50,14 +47,7 @@ class BibleTabView : public QWidget {
   QLabel* lblWriter() const { return writer_; }
 
  private:
-  void run(const std::function<void()>& work);
-  void fill(QListWidget* widget, const reader::ListBox& list);
-  void list_clicked(QListWidget* widget, void (reader::BibleTab::*click)(reader::MainWindow&, std::size_t),
-                    QListWidgetItem* item);
-
-  reader::MainWindow& window_;
   reader::BibleTab& tab_;
-  bool refreshing_ = false;
   QListWidget* translations_ = nullptr;
   QListWidget* books_ = nullptr;
   QListWidget* chapters_ = nullptr;

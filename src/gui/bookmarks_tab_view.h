@@ -3,7 +3,7 @@
 // (reader::BookmarksTab) and hand the user's clicks to it; refresh() redraws them.
 #pragma once
 
-#include <QWidget>
+#include "gui/tab_widgets.h"
 #include <functional>
 #include <string>
 
@@ -20,32 +20,22 @@ struct ListBox;
 
 namespace tessarine::gui {
 
-class BookmarksTabView : public QWidget {
+class BookmarksTabView : public TabView {
   Q_OBJECT
  public:
   explicit BookmarksTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh();
-  std::function<void()> after_event;
+  void refresh() override;
 
-  QWidget* control(const std::string& name) const;
   QListWidget* lstCategories() const { return categories_; }
   QListWidget* lstBookmarks() const { return bookmarks_; }
 
  private:
-  void run(const std::function<void()>& work);
-  void fill(QListWidget* widget, const reader::ListBox& list);
-
-  reader::MainWindow& window_;
   reader::BookmarksTab& tab_;
-  bool refreshing_ = false;
-  QLabel* title_ = nullptr;
-  QLabel* writer_ = nullptr;
+  TitleLabels labels_;
   QListWidget* categories_ = nullptr;
   QListWidget* bookmarks_ = nullptr;
-  QLineEdit* word1_ = nullptr;
-  QLineEdit* word2_ = nullptr;
-  QPushButton* go_ = nullptr;
+  SearchBox search_;
 };
 
 }  // namespace tessarine::gui

@@ -4,7 +4,7 @@
 // model (reader::EncyclopediaTab) and hand the user's clicks to it; refresh() redraws them.
 #pragma once
 
-#include <QWidget>
+#include "gui/tab_widgets.h"
 #include <functional>
 #include <string>
 
@@ -23,35 +23,24 @@ struct ListBox;
 
 namespace tessarine::gui {
 
-class EncyclopediaTabView : public QWidget {
+class EncyclopediaTabView : public TabView {
   Q_OBJECT
  public:
   explicit EncyclopediaTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  // Redraws every control from the model.
-  void refresh();
-  // Runs after each event the view handed to the model (the host redraws the rest of the window).
-  std::function<void()> after_event;
+  void refresh() override;
 
-  // The controls by their model names, for the window's focus requests and for tests.
-  QWidget* control(const std::string& name) const;
   QListWidget* lstEncy() const { return ranges_; }
   QListWidget* lstTopics() const { return topics_; }
-  QLineEdit* txtWordtoSearch() const { return word1_; }
-  QLineEdit* txtWordtoSearch2() const { return word2_; }
-  QPushButton* cmdSearchGo() const { return go_; }
+  QLineEdit* txtWordtoSearch() const { return search_.word1; }
+  QLineEdit* txtWordtoSearch2() const { return search_.word2; }
+  QPushButton* cmdSearchGo() const { return search_.go; }
   QRadioButton* searchTopics() const { return search_topics_; }
   QRadioButton* searchText() const { return search_text_; }
 
  private:
-  void run(const std::function<void()>& work);
-  void fill(QListWidget* widget, const reader::ListBox& list);
-
-  reader::MainWindow& window_;
   reader::EncyclopediaTab& tab_;
-  bool refreshing_ = false;
-  QLabel* title_ = nullptr;
-  QLabel* writer_ = nullptr;
+  TitleLabels labels_;
   QListWidget* ranges_ = nullptr;
   QListWidget* topics_ = nullptr;
   QPushButton* previous_ = nullptr;
@@ -59,9 +48,7 @@ class EncyclopediaTabView : public QWidget {
   QPushButton* contents_ = nullptr;
   QRadioButton* search_topics_ = nullptr;
   QRadioButton* search_text_ = nullptr;
-  QLineEdit* word1_ = nullptr;
-  QLineEdit* word2_ = nullptr;
-  QPushButton* go_ = nullptr;
+  SearchBox search_;
 };
 
 }  // namespace tessarine::gui

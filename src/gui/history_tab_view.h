@@ -4,7 +4,7 @@
 // the tab's model (reader::HistoryTab) and hand the user's clicks to it; refresh() redraws them.
 #pragma once
 
-#include <QWidget>
+#include "gui/tab_widgets.h"
 #include <functional>
 #include <string>
 
@@ -24,37 +24,29 @@ struct CheckBox;
 
 namespace tessarine::gui {
 
-class HistoryTabView : public QWidget {
+class HistoryTabView : public TabView {
   Q_OBJECT
  public:
   explicit HistoryTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  // Redraws every control from the model.
-  void refresh();
-  // Runs after each event the view handed to the model (the host redraws the rest of the window).
-  std::function<void()> after_event;
+  void refresh() override;
 
   QListWidget* lstHist() const { return periods_; }
   QListWidget* lstEvents() const { return events_; }
   QCheckBox* chkOther() const { return century_; }
   QCheckBox* chkPopes() const { return popes_; }
   QCheckBox* chkCouncils() const { return councils_; }
-  QLineEdit* txtWordtoSearch() const { return word1_; }
-  QLineEdit* txtWordtoSearch2() const { return word2_; }
-  QPushButton* cmdSearchGo() const { return go_; }
+  QLineEdit* txtWordtoSearch() const { return search_.word1; }
+  QLineEdit* txtWordtoSearch2() const { return search_.word2; }
+  QPushButton* cmdSearchGo() const { return search_.go; }
   QRadioButton* searchHeadings() const { return search_headings_; }
   QRadioButton* searchText() const { return search_text_; }
 
  private:
-  void run(const std::function<void()>& work);
-  void fill(QListWidget* widget, const reader::ListBox& list);
   QCheckBox* box(reader::CheckBox& model, const char* name, void (reader::HistoryTab::*changed)(reader::MainWindow&));
 
-  reader::MainWindow& window_;
   reader::HistoryTab& tab_;
-  bool refreshing_ = false;
-  QLabel* title_ = nullptr;
-  QLabel* writer_ = nullptr;
+  TitleLabels labels_;
   QCheckBox* century_ = nullptr;
   QCheckBox* popes_ = nullptr;
   QCheckBox* councils_ = nullptr;
@@ -64,9 +56,7 @@ class HistoryTabView : public QWidget {
   QPushButton* next_ = nullptr;
   QRadioButton* search_headings_ = nullptr;
   QRadioButton* search_text_ = nullptr;
-  QLineEdit* word1_ = nullptr;
-  QLineEdit* word2_ = nullptr;
-  QPushButton* go_ = nullptr;
+  SearchBox search_;
 };
 
 }  // namespace tessarine::gui

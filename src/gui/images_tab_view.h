@@ -3,7 +3,7 @@
 // widgets show the tab's model (reader::ImagesTab) and hand the clicks to it; refresh() redraws.
 #pragma once
 
-#include <QWidget>
+#include "gui/tab_widgets.h"
 #include <functional>
 #include <string>
 
@@ -19,31 +19,24 @@ struct ImagesTab;
 
 namespace tessarine::gui {
 
-class ImagesTabView : public QWidget {
+class ImagesTabView : public TabView {
   Q_OBJECT
  public:
   explicit ImagesTabView(reader::MainWindow& window, QWidget* parent = nullptr);
-  void refresh();
-  std::function<void()> after_event;
+  void refresh() override;
 
   QListWidget* lstImageRecType() const { return kinds_; }
   QListWidget* lstImageSubject() const { return subjects_; }
-  QLineEdit* txtWordtoSearch() const { return word1_; }
-  QLineEdit* txtWordtoSearch2() const { return word2_; }
-  QPushButton* cmdSearchGo() const { return go_; }
+  QLineEdit* txtWordtoSearch() const { return search_.word1; }
+  QLineEdit* txtWordtoSearch2() const { return search_.word2; }
+  QPushButton* cmdSearchGo() const { return search_.go; }
 
  private:
-  void run(const std::function<void()>& work);
-  reader::MainWindow& window_;
   reader::ImagesTab& tab_;
-  bool refreshing_ = false;
-  QLabel* title_ = nullptr;
-  QLabel* writer_ = nullptr;
+  TitleLabels labels_;
   QListWidget* kinds_ = nullptr;
   QListWidget* subjects_ = nullptr;
-  QLineEdit* word1_ = nullptr;
-  QLineEdit* word2_ = nullptr;
-  QPushButton* go_ = nullptr;
+  SearchBox search_;
 };
 
 }  // namespace tessarine::gui

@@ -27,6 +27,7 @@
 #include "gui/mass_tab_view.h"
 #include "gui/qt_text.h"
 #include "gui/saints_tab_view.h"
+#include "gui/tab_widgets.h"
 #include "gui/test_tab_view.h"
 #include "reader/link_dispatch.h"
 #include "reader/print_export.h"
@@ -111,16 +112,7 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
     w->setObjectName(QString("Page%1").arg(page));
     tabs_->addTab(w, to_qt(model_.Pageframe1.captions[static_cast<std::size_t>(page - 1)]));
   }
-  bible_view_->after_event = [this] { sync(); };
-  encyclopedia_view_->after_event = [this] { sync(); };
-  for (auto* v : findChildren<HistoryTabView*>()) v->after_event = [this] { sync(); };
-  for (auto* v : findChildren<ApologeticsTabView*>()) v->after_event = [this] { sync(); };
-  for (auto* v : findChildren<SaintsTabView*>()) v->after_event = [this] { sync(); };
-  for (auto* v : findChildren<BookmarksTabView*>()) v->after_event = [this] { sync(); };
-  for (auto* v : findChildren<TestTabView*>()) v->after_event = [this] { sync(); };
-  for (auto* v : findChildren<MassTabView*>()) v->after_event = [this] { sync(); };
-  for (auto* v : findChildren<ImagesTabView*>()) v->after_event = [this] { sync(); };
-  for (auto* v : findChildren<TutorialsTabView*>()) v->after_event = [this] { sync(); };
+  for (auto* v : findChildren<TabView*>()) v->after_event = [this] { sync(); };
   // A click on a tab fills it, also when the tab is already on show.
   connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
     if (index >= 0) run([this, index] { model_.tab_click(index + 1); });
@@ -232,7 +224,8 @@ QWidget* MainWindowView::build_writings_tab() {
   writers_->setMinimumHeight(150);
   writers_->installEventFilter(this);
   connect(writers_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    std::size_t recno = item->data(Qt::UserRole).toULongLong();
+    if (!item) return;
+    const std::size_t recno = recno_of(item);
     run([this, recno] { model_.writers_click(recno); });
   });
   named_.push_back({"lstWriters", writers_});
@@ -243,7 +236,8 @@ QWidget* MainWindowView::build_writings_tab() {
   writings_list_->setObjectName("lstWritings");
   writings_list_->setMinimumHeight(90);
   connect(writings_list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    std::size_t recno = item->data(Qt::UserRole).toULongLong();
+    if (!item) return;
+    const std::size_t recno = recno_of(item);
     run([this, recno] { model_.writings_click(recno); });
   });
   named_.push_back({"lstWritings", writings_list_});
@@ -309,19 +303,6 @@ QWidget* MainWindowView::build_writings_tab() {
   return page;
 }
 
-void MainWindowView::fill_list(QListWidget* widget, const reader::ListBox& model) {
-  QSignalBlocker block(widget);
-  widget->clear();
-  std::size_t selected = reader::list_selection(model_.session(), model);
-  for (const auto& row : reader::list_rows(model_.session(), model)) {
-    auto* item = new QListWidgetItem(to_qt(row.text), widget);
-    item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(row.recno));
-    if (row.recno == selected) widget->setCurrentItem(item);
-  }
-  if (QListWidgetItem* item = widget->currentItem()) widget->scrollToItem(item);
-  widget->setVisible(model.visible);
-}
-
 void MainWindowView::sync() {
   syncing_ = true;
   for (auto& [m, w] : labels_) {
@@ -347,18 +328,9 @@ void MainWindowView::sync() {
     if (from_qt(w->text()) != m->text) w->setText(to_qt(m->text));
     w->setVisible(m->visible);
   }
-  fill_list(writers_, model_.writings.lstWriters);
-  fill_list(writings_list_, model_.writings.lstWritings);
-  if (bible_view_) bible_view_->refresh();
-  if (encyclopedia_view_) encyclopedia_view_->refresh();
-  for (auto* v : findChildren<HistoryTabView*>()) v->refresh();
-  for (auto* v : findChildren<ApologeticsTabView*>()) v->refresh();
-  for (auto* v : findChildren<SaintsTabView*>()) v->refresh();
-  for (auto* v : findChildren<BookmarksTabView*>()) v->refresh();
-  for (auto* v : findChildren<TestTabView*>()) v->refresh();
-  for (auto* v : findChildren<MassTabView*>()) v->refresh();
-  for (auto* v : findChildren<ImagesTabView*>()) v->refresh();
-  for (auto* v : findChildren<TutorialsTabView*>()) v->refresh();
+  fill_list_widget(model_, writers_, model_.writings.lstWriters);
+  fill_list_widget(model_, writings_list_, model_.writings.lstWritings);
+  for (auto* v : findChildren<TabView*>()) v->refresh();
   {
     QSignalBlocker block(tabs_);
     tabs_->setCurrentIndex(model_.Pageframe1.active - 1);

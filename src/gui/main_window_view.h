@@ -54,7 +54,6 @@ class MainWindowView : public QWidget {
   QCheckBox* check(reader::CheckBox& model, QWidget* parent, const std::string& name, std::function<void()> click);
   QLineEdit* text(reader::TextBox& model, QWidget* parent, const std::string& name);
   QWidget* build_writings_tab();
-  void fill_list(QListWidget* widget, const reader::ListBox& model);
   void layout_children();
 
   reader::MainWindow& model_;

@@ -4,7 +4,7 @@
 // widgets show the tabs' models and hand the clicks to them; refresh() redraws them.
 #pragma once
 
-#include <QWidget>
+#include "gui/tab_widgets.h"
 #include <functional>
 #include <string>
 
@@ -18,41 +18,27 @@ struct ListBox;
 
 namespace tessarine::gui {
 
-class MassTabView : public QWidget {
+class MassTabView : public TabView {
   Q_OBJECT
  public:
   explicit MassTabView(reader::MainWindow& window, QWidget* parent = nullptr);
-  void refresh();
-  // Runs after each event the view handed to the model (the host redraws the rest of the window).
-  std::function<void()> after_event;
+  void refresh() override;
   QListWidget* lstMass() const { return parts_; }
 
  private:
-  void run(const std::function<void()>& work);
-  reader::MainWindow& window_;
-  bool refreshing_ = false;
-  QLabel* title_ = nullptr;
-  QLabel* writer_ = nullptr;
+  TitleLabels labels_;
   QListWidget* parts_ = nullptr;
 };
 
-class TutorialsTabView : public QWidget {
+class TutorialsTabView : public TabView {
   Q_OBJECT
  public:
   explicit TutorialsTabView(reader::MainWindow& window, QWidget* parent = nullptr);
-  void refresh();
-  std::function<void()> after_event;
+  void refresh() override;
   QListWidget* lstVideos() const { return videos_; }
 
  private:
-  void run(const std::function<void()>& work);
-  reader::MainWindow& window_;
-  bool refreshing_ = false;
   QListWidget* videos_ = nullptr;
 };
-
-// Fills a list widget from a list model: the rows as texts, each item carrying its record
-// number, the model's row selected.
-void fill_list_widget(reader::MainWindow& window, QListWidget* widget, const reader::ListBox& list);
 
 }  // namespace tessarine::gui

@@ -3,7 +3,7 @@
 // (reader::SaintsTab) and hand the user's clicks to it; refresh() redraws them.
 #pragma once
 
-#include <QWidget>
+#include "gui/tab_widgets.h"
 #include <functional>
 #include <string>
 
@@ -20,36 +20,25 @@ struct ListBox;
 
 namespace tessarine::gui {
 
-class SaintsTabView : public QWidget {
+class SaintsTabView : public TabView {
   Q_OBJECT
  public:
   explicit SaintsTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh();
-  // Runs after each event the view handed to the model (the host redraws the rest of the window).
-  std::function<void()> after_event;
+  void refresh() override;
 
-  QWidget* control(const std::string& name) const;
   QListWidget* lstSaintsi() const { return index_; }
   QListWidget* lstSaints() const { return saints_; }
-  QLineEdit* txtWordtoSearch() const { return word1_; }
-  QLineEdit* txtWordtoSearch2() const { return word2_; }
-  QPushButton* cmdSearchGo() const { return go_; }
+  QLineEdit* txtWordtoSearch() const { return search_.word1; }
+  QLineEdit* txtWordtoSearch2() const { return search_.word2; }
+  QPushButton* cmdSearchGo() const { return search_.go; }
 
  private:
-  void run(const std::function<void()>& work);
-  void fill(QListWidget* widget, const reader::ListBox& list);
-
-  reader::MainWindow& window_;
   reader::SaintsTab& tab_;
-  bool refreshing_ = false;
-  QLabel* title_ = nullptr;
-  QLabel* writer_ = nullptr;
+  TitleLabels labels_;
   QListWidget* index_ = nullptr;
   QListWidget* saints_ = nullptr;
-  QLineEdit* word1_ = nullptr;
-  QLineEdit* word2_ = nullptr;
-  QPushButton* go_ = nullptr;
+  SearchBox search_;
 };
 
 }  // namespace tessarine::gui

@@ -22,20 +22,14 @@ QString background(std::uint32_t rgb) {
 }  // namespace
 
 TestTabView::TestTabView(reader::MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window), tab_(window.test) {
+    : TabView(window, parent), tab_(window.test) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
 
-  tests_ = new QListWidget(this);
-  tests_->setObjectName("lstTests");
-  tests_->setSelectionMode(QAbstractItemView::SingleSelection);
+  tests_ = list_widget(this, "lstTests");
   layout->addWidget(tests_, 2);
-  connect(tests_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (!item) return;
-    const auto recno = static_cast<std::size_t>(item->data(Qt::UserRole).toULongLong());
-    run([this, recno] { tab_.tests_click(window_, recno); });
-  });
+  on_row_click(tests_, [this](std::size_t recno) { tab_.tests_click(window_, recno); });
 
   auto* buttons = new QHBoxLayout;
   auto* answers = new QPushButton(to_qt(tab_.Command1.caption), this);
@@ -79,25 +73,9 @@ TestTabView::TestTabView(reader::MainWindow& window, QWidget* parent)
   refresh();
 }
 
-void TestTabView::run(const std::function<void()>& work) {
-  if (refreshing_) return;
-  window_.event(work);
-  refresh();
-  if (after_event) after_event();
-}
-
 void TestTabView::refresh() {
   refreshing_ = true;
-  {
-    QSignalBlocker block(tests_);
-    tests_->clear();
-    const std::size_t selected = reader::list_selection(window_.session(), tab_.lstTests);
-    for (const reader::ListRow& r : reader::list_rows(window_.session(), tab_.lstTests)) {
-      auto* item = new QListWidgetItem(to_qt(r.text), tests_);
-      item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(r.recno));
-      if (r.recno == selected) tests_->setCurrentItem(item);
-    }
-  }
+  fill_list_widget(window_, tests_, tab_.lstTests);
   last_date_->setText(to_qt(tab_.lblLastDate.caption));
   for (std::size_t i = 0; i < results_.size(); ++i) {
     results_[i]->setText(to_qt(tab_.lblResult[i].caption));
@@ -107,10 +85,6 @@ void TestTabView::refresh() {
   completed_->setText(to_qt(tab_.lblCompleted.caption));
   correct_->setText(to_qt(tab_.lblCorrect.caption));
   refreshing_ = false;
-}
-
-QWidget* TestTabView::control(const std::string& name) const {
-  return findChild<QWidget*>(QString::fromStdString(name));
 }
 
 }  // namespace tessarine::gui

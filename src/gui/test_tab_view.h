@@ -3,7 +3,7 @@
 // and correct. The widgets show the tab's model (reader::TestTab); refresh() redraws them.
 #pragma once
 
-#include <QWidget>
+#include "gui/tab_widgets.h"
 #include <array>
 #include <functional>
 #include <string>
@@ -19,23 +19,17 @@ struct TestTab;
 
 namespace tessarine::gui {
 
-class TestTabView : public QWidget {
+class TestTabView : public TabView {
   Q_OBJECT
  public:
   explicit TestTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh();
-  std::function<void()> after_event;
+  void refresh() override;
 
-  QWidget* control(const std::string& name) const;
   QListWidget* lstTests() const { return tests_; }
 
  private:
-  void run(const std::function<void()>& work);
-
-  reader::MainWindow& window_;
   reader::TestTab& tab_;
-  bool refreshing_ = false;
   QListWidget* tests_ = nullptr;
   QLabel* last_date_ = nullptr;
   std::array<QLabel*, 7> results_{};

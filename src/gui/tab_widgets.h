@@ -1,0 +1,94 @@
+// What the reader's tab views have in common: the base that hands a click to the model and
+// redraws, and the small builders and fillers every tab uses (lists over a table, bold headings,
+// the title and writer labels, the two-word search box, controls shown and enabled as their
+// models say).
+#pragma once
+
+#include <QWidget>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tessarine::reader {
+class MainWindow;
+struct Button;
+struct Label;
+struct ListBox;
+struct TextBox;
+}  // namespace tessarine::reader
+
+namespace tessarine::gui {
+
+// A tab drawn with Qt widgets over its model in the reader's window. run() hands one user event
+// to the model (with the window's error rule), redraws the tab and then lets the host redraw the
+// rest; events raised while the tab redraws itself are no user's and are dropped.
+class TabView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TabView(reader::MainWindow& window, QWidget* parent = nullptr);
+
+  // Redraws every control from the model.
+  virtual void refresh() = 0;
+  // Runs after each event the view handed to the model (the host redraws the rest of the window).
+  std::function<void()> after_event;
+  // A control by its model name, for the window's focus requests and for tests.
+  QWidget* control(const std::string& name) const;
+
+ protected:
+  void run(const std::function<void()>& work);
+  // Calls `click` with the record number of the row the user clicks in `list`.
+  void on_row_click(QListWidget* list, std::function<void(std::size_t)> click);
+
+  reader::MainWindow& window_;
+  bool refreshing_ = false;
+};
+
+// A single-selection list; `name` is its model name (none: the caller names it).
+QListWidget* list_widget(QWidget* parent, const char* name = nullptr);
+// A bold caption over a list.
+QLabel* heading(const std::string& text, QWidget* parent, const char* name = nullptr);
+// The record number an item of a filled list stands for.
+std::size_t recno_of(const QListWidgetItem* item);
+// Fills a list widget from a list model: the rows as texts, each item carrying its record
+// number, the model's row selected and scrolled into view, the widget shown and enabled as the
+// model says. The widget's own signals stay quiet: filling is no user's choice.
+void fill_list_widget(reader::MainWindow& window, QListWidget* widget, const reader::ListBox& list);
+
+// The tab's title (bold, purple) and writer labels, added to `layout` one under the other.
+struct TitleLabels {
+  QLabel* title = nullptr;
+  QLabel* writer = nullptr;
+  void show(const reader::Label& title_model, const reader::Label& writer_model) const;
+};
+TitleLabels add_title_labels(QWidget* parent, QVBoxLayout* layout);
+
+// The two search words and Go: typing writes the words into their models, Enter in either box
+// clicks Go, and Go runs `go_click`.
+struct SearchBox {
+  QLineEdit* word1 = nullptr;
+  QLineEdit* word2 = nullptr;
+  QPushButton* go = nullptr;
+  // Shows the models' words where they differ from what stands in the boxes.
+  void show(const reader::TextBox& word1_model, const reader::TextBox& word2_model) const;
+};
+SearchBox add_search_box(QWidget* parent, QVBoxLayout* layout, const reader::Label& caption1,
+                         const reader::Label& caption2, const reader::Button& go, reader::TextBox& word1,
+                         reader::TextBox& word2, std::function<void()> go_click);
+
+// Sets a line edit to the model's text only where they differ (the cursor stays put otherwise).
+void show_text(QLineEdit* widget, const reader::TextBox& model);
+// Shows and enables a widget as its model says.
+template <class Model>
+void show_state(QWidget* widget, const Model& model) {
+  widget->setVisible(model.visible);
+  widget->setEnabled(model.enabled);
+}
+
+}  // namespace tessarine::gui
