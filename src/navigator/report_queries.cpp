@@ -9,12 +9,6 @@ using xbase::Column;
 using xbase::Query;
 using xbase::Row;
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(name)) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
 std::vector<Column> all_fields(xbase::Session& s, std::string_view table, std::string_view alias) {
   xbase::WorkArea& area = open_area(s, table);
   std::string prefix = std::string(alias.empty() ? std::string_view(area.alias()) : alias) + ".";

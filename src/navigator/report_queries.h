@@ -12,7 +12,7 @@
 namespace tessarine::navigator {
 
 // The table under its own name, opened when it is not open, without changing the selection.
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name);
+using xbase::open_area;
 
 // Every field of a table's rows as "alias.field" under the field's own name.
 std::vector<xbase::Column> all_fields(xbase::Session& s, std::string_view table, std::string_view alias = {});

@@ -20,17 +20,6 @@ using xbase::Value;
 using platform::html_escape;
 using platform::url_encode;
 
-// The table of that name, opened when it is not open; the selected table stays selected.
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
-void close_if_open(xbase::Session& s, std::string_view alias) {
-  if (s.is_open(alias)) s.close(alias);
-}
-
 std::string digits(long long n) { return std::to_string(n); }
 
 // Puts an area back on a row it stood on before (or past its end, where it stood there).

@@ -14,22 +14,6 @@ namespace {
 
 using xbase::Value;
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
-xbase::WorkArea* open_if_there(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return a;
-  std::string file(name);
-  file += ".dbf";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(xbase::find_file(s.folder(), file), ec)) return nullptr;
-  xbase::Session::SelectGuard keep(s);
-  return &s.use(name);
-}
-
 // A field of the row with that id, read from the table without moving it (moving sections
 // would move linkpar and writings with it); "" when no visible row has the id.
 std::string field_by_id(xbase::Session& s, std::string_view table, std::string_view id_field, long long id,

@@ -24,23 +24,6 @@ namespace {
 
 constexpr long long kEncyclopedia = common::ids::kEncyclopedia;
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
-// Opens a table when it is not open and its file is there (the stand-by list may be missing).
-xbase::WorkArea* open_if_there(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return a;
-  std::string file(name);
-  file += ".dbf";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(xbase::find_file(s.folder(), file), ec)) return nullptr;
-  xbase::Session::SelectGuard keep(s);
-  return &s.use(name);
-}
-
 std::string trimmed(const xbase::WorkArea& a, std::string_view field) { return xbase::trim(a.str(field)); }
 
 void focus(MainWindow& w, const std::string& control) {

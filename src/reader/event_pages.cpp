@@ -27,12 +27,6 @@ using xbase::Value;
 
 namespace {
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
 std::string trimmed(const xbase::WorkArea& a, std::string_view field) { return xbase::trim(a.str(field)); }
 
 FieldDef text_def(const std::string& value) {

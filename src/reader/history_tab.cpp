@@ -22,23 +22,6 @@ using xbase::Value;
 
 namespace {
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
-// Opens a table when it is not open and its file is there (the stand-by list may be missing).
-xbase::WorkArea* open_if_there(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return a;
-  std::string file(name);
-  file += ".dbf";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(xbase::find_file(s.folder(), file), ec)) return nullptr;
-  xbase::Session::SelectGuard keep(s);
-  return &s.use(name);
-}
-
 void focus(MainWindow& w, const std::string& control) {
   if (w.view.focus) w.view.focus(control);
 }

@@ -22,23 +22,6 @@ namespace {
 
 constexpr const char* kDetail = "lstMassDetail";
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(name)) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
-// Opens a table when it is not open and its file is there.
-xbase::WorkArea* open_if_there(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(name)) return a;
-  std::string file(name);
-  file += ".dbf";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(xbase::find_file(s.folder(), file), ec)) return nullptr;
-  xbase::Session::SelectGuard keep(s);
-  return &s.use(name);
-}
-
 std::string lnkx(const char* kind, double id) {
   return std::string("lnkx://") + kind + "/" + platform::url_encode(platform::number_text(id));
 }

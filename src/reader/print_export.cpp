@@ -26,16 +26,6 @@ constexpr const char* kSaveType = "HTM";
 constexpr const char* kPreviewCaption = "Print Preview";
 constexpr int kToolbarMode = 2;
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
-void close_if_open(xbase::Session& s, std::string_view alias) {
-  if (s.is_open(alias)) s.close(alias);
-}
-
 std::string id_text(long long id) { return platform::number_text(static_cast<double>(id)); }
 
 long long id_of(const std::string& text) {

@@ -27,22 +27,6 @@ using xbase::Value;
 
 namespace {
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
-xbase::WorkArea* open_if_there(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return a;
-  std::string file(name);
-  file += ".dbf";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(xbase::find_file(s.folder(), file), ec)) return nullptr;
-  xbase::Session::SelectGuard keep(s);
-  return &s.use(name);
-}
-
 std::string trimmed(const xbase::WorkArea& a, std::string_view field) {
   return a.eof() ? std::string() : xbase::trim(a.str(field));
 }

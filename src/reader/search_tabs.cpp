@@ -8,12 +8,6 @@ namespace tessarine::reader {
 
 namespace {
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
 void focus(MainWindow& w, const std::string& control) {
   if (w.view.focus) w.view.focus(control);
 }

@@ -26,12 +26,6 @@ using platform::html_escape;
 using platform::number_text;
 using platform::url_encode;
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
 // Every row of strong3 for the number, into lststrongs (replacing it).
 xbase::WorkArea& build_lststrongs(xbase::Session& s, double number) {
   if (s.is_open("lststrongs")) s.close("lststrongs");

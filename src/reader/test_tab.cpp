@@ -19,12 +19,6 @@ using xbase::Value;
 
 namespace {
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
 std::string whole(double n) { return platform::number_text(static_cast<double>(static_cast<long long>(n))); }
 
 // The choice letters a question offers: four when numans is 4, else five.

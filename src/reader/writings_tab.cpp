@@ -37,12 +37,6 @@ WritingsBoxes WritingsTab::search_boxes() const {
 
 namespace {
 
-xbase::WorkArea& open_area(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return *a;
-  xbase::Session::SelectGuard keep(s);
-  return s.use(name);
-}
-
 bool flag(const Row& r, const char* field) { return xbase::query_equal(r.str(field), "Y"); }
 
 }  // namespace

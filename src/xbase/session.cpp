@@ -503,4 +503,22 @@ Session::SelectGuard::~SelectGuard() {
   if (alias_.empty() || s_.is_open(alias_)) s_.selected_ = alias_;
 }
 
+WorkArea& open_area(Session& s, std::string_view name) {
+  if (WorkArea* a = s.find(name)) return *a;
+  Session::SelectGuard keep(s);
+  return s.use(name);
+}
+
+WorkArea* open_if_there(Session& s, std::string_view name) {
+  if (WorkArea* a = s.find(name)) return a;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(find_file(s.folder(), std::string(name) + ".dbf"), ec)) return nullptr;
+  Session::SelectGuard keep(s);
+  return &s.use(name);
+}
+
+void close_if_open(Session& s, std::string_view name) {
+  if (s.is_open(name)) s.close(name);
+}
+
 }  // namespace tessarine::xbase

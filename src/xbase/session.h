@@ -176,4 +176,11 @@ class Session {
   bool hide_deleted_ = false;
 };
 
+// Tables opened where they are needed: the open area of that name, or the table opened under
+// it, leaving the selected table selected.
+WorkArea& open_area(Session& s, std::string_view name);
+// The same, or nothing when the table's file is not in the session's folder.
+WorkArea* open_if_there(Session& s, std::string_view name);
+void close_if_open(Session& s, std::string_view name);
+
 }  // namespace tessarine::xbase
