@@ -97,7 +97,7 @@ class Road : public ::testing::Test {
     f.createff();
   }
   DocumentImport nostra(std::vector<FixUp> fixups = {}) {
-    return {"tsv_nostra", tshtmlproc, std::move(fixups), nullptr, "CN", 1965};
+    return {"tsv_nostra", tshtmlproc, std::move(fixups), nullptr, "CN", 1965, {}};
   }
   xbase::Table& linkpar() { return f.session.use("linkpar").table(); }
   std::string web(std::size_t recno) { return f.session.use("writings").table().get(recno, "web").text(); }
@@ -175,10 +175,10 @@ TEST_F(Road, StopsBeforeChangingAnythingWhenThePageOrTheWritingDoesNotFit) {
   const Case cases[] = {
       {nostra({FixUp::join(4, 8), FixUp::drop_two_after(9)}),
        "Nostra: the downloaded page has 10 paragraphs, fewer than its import expects (11); nothing was imported"},
-      {{"tsv_loose", tshtmlproc, {}, nullptr, "CN", 1965},
+      {{"tsv_loose", tshtmlproc, {}, nullptr, "CN", 1965, {}},
        "Loose: this writing has no section to hold its paragraphs; nothing was imported"},
-      {{"tsv_missing", tshtmlproc, {}, nullptr, "CN", 1965}, "tsv_missing not found"},
-      {{"tsv_nostra", tshtmlproc, {}, nullptr, "CN", 1965}, ""},  // fits: the control case
+      {{"tsv_missing", tshtmlproc, {}, nullptr, "CN", 1965, {}}, "tsv_missing not found"},
+      {{"tsv_nostra", tshtmlproc, {}, nullptr, "CN", 1965, {}}, ""},  // fits: the control case
   };
   for (const auto& c : cases) {
     f.ui.clear_record();
