@@ -2,6 +2,7 @@
 #include "import/authors_tools.h"
 #include "import/canon_law.h"
 #include "import/catechism.h"
+#include "import/classic_book.h"
 #include "import/council_documents.h"
 #include "import/encyclicals.h"
 #include "import/papal_documents.h"
@@ -15,6 +16,7 @@ void register_all_routines(RoutineRegistry& registry) {
   register_council_routines(registry);
   register_papal_routines(registry);
   register_encyclical_routines(registry);
+  register_classic_routines(registry);
   register_authors_tools(registry);
 }
 

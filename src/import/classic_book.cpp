@@ -394,8 +394,4 @@ bool tceverlast(common::Env& env) {
 
 void register_classic_routines(RoutineRegistry& registry) { registry.add("tceverlast", tceverlast); }
 
-namespace {
-const bool registered = (register_classic_routines(RoutineRegistry::global()), true);
-}  // namespace
-
 }  // namespace tessarine::import
