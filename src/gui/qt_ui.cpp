@@ -16,6 +16,7 @@
 #include "gui/bookmark_dialogs_view.h"
 #include "gui/gtest9_view.h"
 #include "gui/newbooks_view.h"
+#include "gui/paragraph_pick_view.h"
 #include "gui/print_dialog_view.h"
 #include "gui/qt_text.h"
 #include "xbase/text.h"
@@ -39,6 +40,7 @@ void defer_exception(std::exception_ptr e) {
 QtUi::QtUi(QWidget* parent) : parent_(parent) {
   register_dialog_view("gtest9", make_download_chooser_view);
   register_dialog_view("gtest", make_new_books_view);
+  register_dialog_view("linkparbrowse", make_paragraph_pick_view);
   for (const char* kind : {"addmark", "editmark", "addcat", "editcat"}) register_dialog_view(kind, make_bookmark_dialog_view);
   register_dialog_view("printprev", make_print_dialog_view);
   register_dialog_view("bibleprev", make_print_dialog_view);
