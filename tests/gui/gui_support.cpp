@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariant>
+#include <QWebEngineFindTextResult>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <fstream>
+#include <sstream>
+
 #include "gui/qt_text.h"
+#include "platform/browser.h"
 
 namespace tessarine::gui::testing {
 
@@ -34,6 +42,55 @@ void shoot(QWidget& w, const std::string& name) {
   fs::create_directories(folder);
   settle(400);  // the compositor draws a moment after the page changes
   EXPECT_TRUE(w.grab().save(path_to_qt(folder / name))) << name;
+}
+
+std::string file_text(const std::string& address) {
+  std::ifstream in(platform::split_file_target(address).path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool pick(QListWidget* list, const QString& text) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text() == text) {
+      list->setCurrentRow(i);
+      emit list->itemClicked(list->item(i));
+      return true;
+    }
+  return false;
+}
+
+QString js(QtBrowser& browser, const QString& script) {
+  QVariant out;
+  bool done = false;
+  browser.view()->page()->runJavaScript(script, [&](const QVariant& v) {
+    out = v;
+    done = true;
+  });
+  wait_until([&] { return done; });
+  return out.toString();
+}
+
+bool find_in_page(QtBrowser& browser, const QString& text) {
+  bool found = false, done = false;
+  browser.view()->page()->findText(text, {}, [&](const QWebEngineFindTextResult& r) {
+    found = r.numberOfMatches() > 0;
+    done = true;
+  });
+  wait_until([&] { return done; }, 5000);
+  return found;
+}
+
+platform::Answer AnsweringUi::message(const platform::MessageBox& box) {
+  messages.push_back(box.text);
+  if (box.buttons == platform::Buttons::Ok) return platform::Answer::Ok;
+  return box.default_button == platform::DefaultButton::First ? platform::Answer::Yes : platform::Answer::No;
+}
+
+void AnsweringUi::transient(const std::string& text) {
+  transients.push_back(text);
+  inner_.transient(text);
 }
 
 }  // namespace tessarine::gui::testing

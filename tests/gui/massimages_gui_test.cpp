@@ -9,20 +9,13 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <filesystem>
 #include <vector>
 
-#include "common/env.h"
-#include "gui/main_window_view.h"
-#include "gui/qt_browser.h"
 #include "gui/qt_text.h"
 #include "gui/qt_ui.h"
 #include "gui_support.h"
-#include "reader/main_window.h"
-#include "support/fixture.h"
-#include "xbase/session.h"
 
 namespace tessarine::gui {
 namespace {
@@ -63,43 +56,13 @@ class RecordingUi : public platform::Ui {
 };
 
 TEST(MassImagesWindow, MassPartsPicturesSearchAudioAndVideos) {
-  fs::path sample = sample_library();
-  if (sample.empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
-  support::TempLibrary lib;
-  fs::copy(sample, lib.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-
-  xbase::Session session(lib.folder());
-  QtUi qt_ui;
-  RecordingUi ui(qt_ui);
-  common::PublicState state;
-  state.declare();
-  state.set_home(lib.folder());
-  common::Env env(session, ui, state);
-  QtBrowser browser;
-  reader::MainWindow window(env, browser);
-  MainWindowView view(window, browser);
-  qt_ui.set_parent(&view);
-  browser.set_trusted_folders({state.cache});
-  view.resize(1400, 900);
-  view.show();
-  window.open();
-  view.sync();
-
-  auto shows_new_page = [&](const std::string& before) {
-    return [&, before] {
-      return browser.ready_state() == platform::Browser::kReadyComplete && window.road().in_cache(browser.location()) &&
-             browser.location() != before;
-    };
-  };
-  auto page_holds = [&](const QString& text) {
-    bool found = false, done = false;
-    browser.view()->page()->findText(text, {}, [&](const QWebEngineFindTextResult& r) {
-      found = r.numberOfMatches() > 0;
-      done = true;
-    });
-    wait_until([&] { return done; }, 5000);
-    return found;
-  };
+  if (sample_library().empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
+  testing::ReaderHarness<RecordingUi> h;
+  auto& session = h.session;
+  auto& ui = h.ui;
+  auto& browser = h.browser;
+  auto& window = h.window;
+  auto& view = h.view;
   auto click_in_page = [&](const std::string& href_start) {
     browser.view()->page()->runJavaScript(
         QString::fromStdString("document.querySelector('a[href^=\"" + href_start + "\"]').click();"));
@@ -108,14 +71,14 @@ TEST(MassImagesWindow, MassPartsPicturesSearchAudioAndVideos) {
   // --- The Mass: the page from its top, with its parts listed.
   std::string before = browser.location();
   emit view.tabs()->tabBar()->tabBarClicked(5);
-  ASSERT_TRUE(wait_until(shows_new_page(before))) << browser.location();
+  ASSERT_TRUE(h.wait_for_new_page(before)) << browser.location();
   QWidget* mass = view.tabs()->widget(5);
   auto* parts = mass->findChild<QListWidget*>("lstMass");
   ASSERT_NE(parts, nullptr);
   ASSERT_EQ(parts->count(), 4);
   EXPECT_EQ(parts->item(0)->text(), "Introductory Rites");
   EXPECT_EQ(window.mass.lblTitle.caption, "A Biblical Prayer");
-  EXPECT_TRUE(page_holds("Bread and wine are brought to the altar"));
+  EXPECT_TRUE(h.page_holds("Bread and wine are brought to the altar"));
   EXPECT_TRUE(ui.transients.empty()) << ui.transients.front();
   shoot(view, "mass_page.png");
 
@@ -123,22 +86,22 @@ TEST(MassImagesWindow, MassPartsPicturesSearchAudioAndVideos) {
   before = browser.location();
   emit parts->itemClicked(parts->item(2));
   ASSERT_TRUE(wait_until([&] {
-    return shows_new_page(before)() && browser.location().find("#Liturgy") != std::string::npos;
+    return h.on_new_page(before) && browser.location().find("#Liturgy") != std::string::npos;
   })) << browser.location();
   shoot(view, "mass_part.png");
 
   // A picture beside a paragraph, clicked in the page: the picture's own page.
   before = browser.location();
   click_in_page("lnkx://ImageID/");
-  ASSERT_TRUE(wait_until(shows_new_page(before))) << browser.location();
+  ASSERT_TRUE(h.wait_for_new_page(before)) << browser.location();
   EXPECT_FALSE(window.vars().str("imgpath").empty());
-  EXPECT_TRUE(page_holds("The chalice"));
+  EXPECT_TRUE(h.page_holds("The chalice"));
   shoot(view, "mass_image.png");
 
   // --- Art and Images: the first kind's first subject, another subject, a caption search.
   before = browser.location();
   emit view.tabs()->tabBar()->tabBarClicked(7);
-  ASSERT_TRUE(wait_until(shows_new_page(before))) << browser.location();
+  ASSERT_TRUE(h.wait_for_new_page(before)) << browser.location();
   QWidget* images = view.tabs()->widget(7);
   auto* kinds = images->findChild<QListWidget*>("lstImageRecType");
   auto* subjects = images->findChild<QListWidget*>("lstImageSubject");
@@ -151,7 +114,7 @@ TEST(MassImagesWindow, MassPartsPicturesSearchAudioAndVideos) {
   ASSERT_GT(subjects->count(), 2);
   EXPECT_EQ(subjects->currentRow(), 0);
   EXPECT_EQ(subjects->item(0)->text(), "Councils");
-  EXPECT_TRUE(page_holds("The council hall"));
+  EXPECT_TRUE(h.page_holds("The council hall"));
   shoot(view, "images_kind.png");
 
   int life = -1;
@@ -160,28 +123,28 @@ TEST(MassImagesWindow, MassPartsPicturesSearchAudioAndVideos) {
   ASSERT_GE(life, 0);
   before = browser.location();
   emit subjects->itemClicked(subjects->item(life));
-  ASSERT_TRUE(wait_until(shows_new_page(before))) << browser.location();
+  ASSERT_TRUE(h.wait_for_new_page(before)) << browser.location();
   EXPECT_EQ(subjects->currentRow(), life);
-  EXPECT_TRUE(page_holds("Pentecost"));
+  EXPECT_TRUE(h.page_holds("Pentecost"));
   shoot(view, "images_subject.png");
 
   before = browser.location();
   word1->setText("world");
   emit word1->textEdited("world");
   go->click();
-  ASSERT_TRUE(wait_until(shows_new_page(before))) << browser.location();
+  ASSERT_TRUE(h.wait_for_new_page(before)) << browser.location();
   ASSERT_FALSE(ui.transients.empty());
   EXPECT_EQ(ui.transients.back(), "1 matches found in 1 seconds");
-  EXPECT_TRUE(page_holds("God so loved the world"));
-  EXPECT_TRUE(page_holds("John 3:16"));
+  EXPECT_TRUE(h.page_holds("God so loved the world"));
+  EXPECT_TRUE(h.page_holds("John 3:16"));
   shoot(view, "images_search.png");
 
   // The verse link of the result: the verse in its chapter.
   before = browser.location();
   click_in_page("lnkx://LinkparID/");
-  ASSERT_TRUE(wait_until([&] { return shows_new_page(before)() && window.currentlinkparid != 0; }))
+  ASSERT_TRUE(wait_until([&] { return h.on_new_page(before) && window.currentlinkparid != 0; }))
       << browser.location();
-  EXPECT_TRUE(page_holds("God loved the world so much"));
+  EXPECT_TRUE(h.page_holds("God loved the world so much"));
   shoot(view, "images_verse.png");
 
   // --- An audio link clicked in a page: the recording goes to the desktop's browser, and the
