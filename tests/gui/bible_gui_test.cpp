@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,81 +12,31 @@
 #include <QTabWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <filesystem>
-#include <functional>
+#include <string>
 
-#include "common/env.h"
-#include "common/public_state.h"
 #include "gui_support.h"
 #include "gui/bible_tab_view.h"
-#include "gui/main_window_view.h"
-#include "gui/qt_browser.h"
 #include "gui/qt_text.h"
-#include "gui/qt_ui.h"
-#include "reader/main_window.h"
-#include "support/fixture.h"
-#include "xbase/session.h"
 #include "xbase/text.h"
 
 namespace tessarine::gui {
 namespace {
 
-namespace fs = std::filesystem;
-
 using testing::sample_library;
-using testing::settle;
+using testing::shoot;
+using testing::js;
+using testing::pick;
 using testing::wait_until;
 
-QString js(QtBrowser& b, const QString& script) {
-  QVariant out;
-  bool done = false;
-  b.view()->page()->runJavaScript(script, [&](const QVariant& v) {
-    out = v;
-    done = true;
-  });
-  wait_until([&] { return done; });
-  return out.toString();
-}
-
-void screenshot(QWidget& w, const std::string& name) { testing::shoot(w, name); }
-
-bool pick(QListWidget* list, const QString& text) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text() == text) {
-      list->setCurrentRow(i);
-      emit list->itemClicked(list->item(i));
-      return true;
-    }
-  return false;
-}
-
-// The page on show once a new page has loaded: waits for the location to change from `before`.
-bool loaded_after(QtBrowser& b, const std::string& before) {
-  return wait_until([&] { return b.ready_state() == 4 && b.location() != before; });
-}
-
 TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
-  const fs::path sample = sample_library();
-  if (sample.empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
-  support::TempLibrary lib;
-  fs::copy(sample, lib.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::create_directories(lib.folder() / "cache");
-
-  xbase::Session session(lib.folder());
-  QtUi ui;
-  common::PublicState state;
-  state.declare();
-  state.set_home(lib.folder());
-  common::Env env(session, ui, state);
-  QtBrowser browser;
-  reader::MainWindow window(env, browser);
-  MainWindowView host(window, browser);
-  ui.set_parent(&host);
-  browser.set_trusted_folders({state.cache});
-  host.resize(1400, 900);
-  host.show();
-  window.open();
-  host.sync();
+  if (sample_library().empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
+  testing::ReaderOptions options;
+  options.make_cache = true;
+  testing::ReaderHarness<> h(std::move(options));
+  auto& session = h.session;
+  auto& browser = h.browser;
+  auto& window = h.window;
+  auto& host = h.view;
   BibleTabView* view = host.bible_view();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(wait_until([&] { return browser.ready_state() == 4; }));
@@ -96,13 +44,13 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   // The Bible tab's click.
   std::string before = browser.location();
   emit host.tabs()->tabBar()->tabBarClicked(1);
-  ASSERT_TRUE(loaded_after(browser, before));
+  ASSERT_TRUE(h.wait_for_new_page(before));
   EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->txtWordtoSearch()));
   ASSERT_TRUE(pick(view->lstTranslations(), "King James Version"));
   ASSERT_TRUE(pick(view->lstBooks(), "John"));
   before = browser.location();
   ASSERT_TRUE(pick(view->lstChapters(), "John 3"));
-  ASSERT_TRUE(loaded_after(browser, before));
+  ASSERT_TRUE(h.wait_for_new_page(before));
   ASSERT_TRUE(wait_until([&] { return js(browser, "document.title") == "John 3"; }));
   EXPECT_EQ(window.bible.lblTitle.caption, "John 3");
   EXPECT_EQ(view->lblTitle()->text(), "John 3");
@@ -110,7 +58,7 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   // The tagged text: the verse's words with their numbers as links.
   EXPECT_TRUE(js(browser, "document.body.innerText").contains("only begotten"));
   EXPECT_EQ(js(browser, "String(document.querySelectorAll('a.strong').length > 100)"), "true");
-  screenshot(host, "bible_chapter.png");
+  shoot(host, "bible_chapter.png");
 
   // John 3:16's references: the Parallel block holds the WEB verse.
   xbase::WorkArea& linkpar = session.area("linkpar");
@@ -124,41 +72,41 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   js(browser,
      "[...document.querySelectorAll('p.par')].find(p => p.querySelector('span.verse').textContent == '16')"
      ".querySelector('a.refs').click()");
-  ASSERT_TRUE(loaded_after(browser, before));
+  ASSERT_TRUE(h.wait_for_new_page(before));
   const QString refs = js(browser, "document.body.innerText");
   EXPECT_TRUE(refs.contains("Parallel")) << refs.toStdString();
   EXPECT_TRUE(refs.contains(web_verse.left(40))) << refs.toStdString();
   EXPECT_TRUE(refs.contains("Other Related Passages"));
-  screenshot(host, "bible_references.png");
+  shoot(host, "bible_references.png");
 
   // Back to the chapter, then a Strong's number of the verse ("loved", 25).
   before = browser.location();
   window.back();
-  ASSERT_TRUE(loaded_after(browser, before));
+  ASSERT_TRUE(h.wait_for_new_page(before));
   before = browser.location();
   js(browser, "document.querySelector('a[href=\"lnkx://StrongID/25\"]').click()");
-  ASSERT_TRUE(loaded_after(browser, before));
+  ASSERT_TRUE(h.wait_for_new_page(before));
   const QString number = js(browser, "document.body.innerText");
   EXPECT_TRUE(number.contains("Strong's Number 25")) << number.toStdString();
-  screenshot(host, "bible_strong.png");
+  shoot(host, "bible_strong.png");
 
   before = browser.location();
   js(browser, "document.querySelector('a[href=\"lnkx://StrongNT/25\"]').click()");
-  ASSERT_TRUE(loaded_after(browser, before));
+  ASSERT_TRUE(h.wait_for_new_page(before));
   const QString verses = js(browser, "document.body.innerText");
   EXPECT_TRUE(verses.contains("New Testament Verses Using")) << verses.toStdString().substr(0, 400);
   EXPECT_TRUE(verses.contains("John 3"));
   EXPECT_FALSE(verses.contains("Malachi"));
-  screenshot(host, "bible_strong_nt.png");
+  shoot(host, "bible_strong_nt.png");
 
   // Next Chapter from the tab.
   before = browser.location();
   window.bible.showbibleform(window, std::to_string(window.currentsectionid));
-  ASSERT_TRUE(loaded_after(browser, before));
+  ASSERT_TRUE(h.wait_for_new_page(before));
   before = browser.location();
   view->refresh();
   view->cmdNextChapter()->click();
-  ASSERT_TRUE(loaded_after(browser, before));
+  ASSERT_TRUE(h.wait_for_new_page(before));
   EXPECT_TRUE(js(browser, "document.body.innerText").contains("John 4"));
 }
 

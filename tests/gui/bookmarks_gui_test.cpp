@@ -12,38 +12,21 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWebEnginePage>
-#include <filesystem>
-#include <fstream>
+#include <string>
 #include <functional>
-#include <sstream>
 
-#include "common/env.h"
 #include "gui/bookmarks_tab_view.h"
-#include "gui/main_window_view.h"
-#include "gui/qt_browser.h"
 #include "gui/qt_text.h"
-#include "gui/qt_ui.h"
 #include "gui_support.h"
-#include "reader/main_window.h"
-#include "support/fixture.h"
-#include "xbase/session.h"
 #include "xbase/text.h"
 
 namespace tessarine::gui {
 namespace {
 
-namespace fs = std::filesystem;
-
+using testing::file_text;
 using testing::sample_library;
 using testing::shoot;
 using testing::wait_until;
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(platform::split_file_target(path).path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Plays the user in the next visible top-level window of that object name: `act` runs once.
 void when_shown(const char* name, std::function<void(QWidget*)> act) {
@@ -62,31 +45,16 @@ void when_shown(const char* name, std::function<void(QWidget*)> act) {
 }
 
 TEST(BookmarksTabGui, CategoriesPageEditDialogAndAddBookmarkDialog) {
-  fs::path sample = sample_library();
-  if (sample.empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
-  support::TempLibrary lib;
-  fs::copy(sample, lib.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-
-  xbase::Session session(lib.folder());
-  QtUi ui;
-  common::PublicState state;
-  state.declare();
-  state.set_home(lib.folder());
-  common::Env env(session, ui, state);
-  QtBrowser browser;
-  reader::MainWindow window(env, browser);
-  MainWindowView host(window, browser);
-  ui.set_parent(&host);
-  browser.set_trusted_folders({state.cache});
-  host.resize(1400, 900);
-  host.show();
-  window.open();
-  host.sync();
+  if (sample_library().empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
+  testing::ReaderHarness<> h;
+  auto& session = h.session;
+  auto& browser = h.browser;
+  auto& window = h.window;
+  auto& host = h.view;
 
   auto page_holding = [&](const std::string& text) {
     return [&, text] {
-      return browser.ready_state() == platform::Browser::kReadyComplete && window.road().in_cache(browser.location()) &&
-             file_text(browser.location()).find(text) != std::string::npos;
+      return h.on_cached_page() && file_text(browser.location()).find(text) != std::string::npos;
     };
   };
   auto bookmarks = [&] { return session.area("bookmark").table().record_count(); };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,44 +16,18 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/env.h"
-#include "gui/main_window_view.h"
 #include "gui/print_dialog_view.h"
-#include "gui/qt_browser.h"
-#include "gui/qt_previewer.h"
-#include "gui/qt_text.h"
 #include "gui/qt_ui.h"
-#include "reader/main_window.h"
-#include "support/fixture.h"
-#include "xbase/session.h"
+#include "gui_support.h"
 
 namespace tessarine::gui {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-fs::path sample_library() {
-  for (fs::path p : {fs::path(TESSARINE_BINARY_DIR) / "tests" / "library" / "home", fs::path(TESSARINE_BINARY_DIR) / "library"})
-    if (fs::exists(p / "t50.dbf")) return p;
-  return {};
-}
-
-void shoot(QWidget& w, const std::string& name) {
-  fs::path folder = fs::path(TESSARINE_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  wait_until([] { return false; }, 400);
-  EXPECT_TRUE(w.grab().save(path_to_qt(folder / name))) << name;
-}
+using testing::sample_library;
+using testing::shoot;
+using testing::wait_until;
 
 std::string read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -103,29 +76,17 @@ PrintDialogView* open_dialog() {
 }
 
 TEST(PrintExportGui, WritingPreviewSavedAsPdfAndChapterExported) {
-  fs::path sample = sample_library();
-  if (sample.empty()) GTEST_SKIP() << "no sample library built (the library tests build it)";
-  support::TempLibrary lib;
-  fs::copy(sample, lib.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  fs::create_directories(lib.folder() / "cache");
-
-  xbase::Session session(lib.folder());
-  TestUi ui;
-  common::PublicState state;
-  state.declare();
-  state.set_home(lib.folder());
-  common::Env env(session, ui, state);
-  QtBrowser browser;
-  reader::MainWindow window(env, browser);
-  MainWindowView view(window, browser);
-  QtPreviewer previewer(&view);
-  env.previewer = &previewer;
-  ui.set_parent(&view);
-  browser.set_trusted_folders({state.cache});
-  view.resize(1400, 900);
-  view.show();
-  window.open();
-  view.sync();
+  if (sample_library().empty()) GTEST_SKIP() << "no sample library built (the library tests build it)";
+  testing::ReaderOptions options;
+  options.make_cache = true;
+  options.previewer = true;
+  testing::ReaderHarness<TestUi> h(std::move(options));
+  auto& lib = h.lib();
+  auto& ui = h.ui;
+  auto& browser = h.browser;
+  auto& window = h.window;
+  auto& view = h.view;
+  QtPreviewer& previewer = *h.previewer;
   ASSERT_TRUE(wait_until([&] { return browser.ready_state() == 4; }));
 
   // A writing of several sections held locally.

@@ -14,39 +14,22 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <vector>
 
-#include "common/env.h"
-#include "gui/main_window_view.h"
-#include "gui/qt_browser.h"
 #include "gui/qt_text.h"
-#include "gui/qt_ui.h"
 #include "gui/test_tab_view.h"
 #include "gui_support.h"
-#include "reader/main_window.h"
-#include "support/fixture.h"
-#include "xbase/session.h"
 #include "xbase/text.h"
 
 namespace tessarine::gui {
 namespace {
 
-namespace fs = std::filesystem;
-
+using testing::file_text;
 using testing::sample_library;
 using testing::shoot;
 using testing::wait_until;
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(platform::split_file_target(path).path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Answers the next message boxes in turn: each with its button, keeping its text.
 struct BoxAnswer {
@@ -77,26 +60,18 @@ void answer_boxes(std::vector<BoxAnswer> answers) {
 }
 
 TEST(TestTabGui, QuizPageAnswersCheckAndShowAnswers) {
-  fs::path sample = sample_library();
-  if (sample.empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
-  support::TempLibrary lib;
-  fs::copy(sample, lib.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-
-  xbase::Session session(lib.folder());
-  QtUi ui;
-  common::PublicState state;
-  state.declare();
-  state.set_home(lib.folder());
-  common::Env env(session, ui, state);
-  QtBrowser browser;
-  reader::MainWindow window(env, browser);
-  MainWindowView host(window, browser);
-  ui.set_parent(&host);
-  browser.set_trusted_folders({state.cache, window.current_folder() + reader::TestTab::kPreviewFile});
-  host.resize(1400, 900);
-  host.show();
-  window.open();
-  host.sync();
+  if (sample_library().empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
+  testing::ReaderOptions options;
+  // The tab's answers page is written in the home folder, outside the cache.
+  options.more_trusted = [](reader::MainWindow& window) {
+    return std::vector<std::filesystem::path>{window.current_folder() + reader::TestTab::kPreviewFile};
+  };
+  testing::ReaderHarness<> h(std::move(options));
+  auto& session = h.session;
+  auto& ui = h.ui;
+  auto& browser = h.browser;
+  auto& window = h.window;
+  auto& host = h.view;
 
   auto loaded = [&](const std::string& text) {
     return [&, text] {
