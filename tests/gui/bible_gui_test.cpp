@@ -46,7 +46,7 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   emit host.tabs()->tabBar()->tabBarClicked(1);
   ASSERT_TRUE(h.wait_for_new_page(before));
   EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->txtWordtoSearch()));
-  ASSERT_TRUE(pick(view->lstTranslations(), "King James Version"));
+  ASSERT_TRUE(pick(view->lstTranslations(), "Bible - KJV"));
   ASSERT_TRUE(pick(view->lstBooks(), "John"));
   before = browser.location();
   ASSERT_TRUE(pick(view->lstChapters(), "John 3"));
