@@ -208,8 +208,22 @@ bool WorkArea::deleted() const {
 
 bool WorkArea::locate(Predicate p) {
   locate_ = std::move(p);
+  return locate_from(0);
+}
+
+bool WorkArea::continue_locate() {
+  if (!locate_ || eof_) {
+    found_ = false;
+    return false;
+  }
+  return locate_from(order_.empty() ? recno_ : table_->tag_position(order_, recno_) + 1);
+}
+
+// Runs the locate condition from a position of the current order on; the end of file when no
+// visible row after it holds.
+bool WorkArea::locate_from(std::size_t position) {
   Walker w{*table_, order_vector()};
-  for (std::size_t i = 0; i < w.size(); ++i) {
+  for (std::size_t i = position; i < w.size(); ++i) {
     const std::size_t r = w.at(i);
     if (!visible(r)) continue;
     bool hit;
@@ -228,36 +242,6 @@ bool WorkArea::locate(Predicate p) {
   recno_ = table_->record_count() + 1;
   eof_ = true;
   bof_ = false;
-  found_ = false;
-  moved();
-  return false;
-}
-
-bool WorkArea::continue_locate() {
-  if (!locate_ || eof_) {
-    found_ = false;
-    return false;
-  }
-  Walker w{*table_, order_vector()};
-  std::size_t start = order_.empty() ? recno_ : table_->tag_position(order_, recno_) + 1;
-  for (std::size_t i = start; i < w.size(); ++i) {
-    const std::size_t r = w.at(i);
-    if (!visible(r)) continue;
-    bool hit;
-    {
-      Standing s(recno_, eof_, bof_, r);
-      hit = locate_(*this);
-    }
-    if (hit) {
-      recno_ = r;
-      eof_ = bof_ = false;
-      found_ = true;
-      moved();
-      return true;
-    }
-  }
-  recno_ = table_->record_count() + 1;
-  eof_ = true;
   found_ = false;
   moved();
   return false;
