@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/env.h"
 #include "common/public_state.h"
 #include "platform/browser.h"
@@ -27,32 +28,8 @@ using namespace tessarine;
 
 namespace {
 
-class NoUi : public platform::Ui {
- public:
-  platform::Answer message(const platform::MessageBox& b) override {
-    return b.buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::No;
-  }
-  void transient(const std::string&) override {}
-  void transient_wait(const std::string&) override {}
-  std::optional<fs::path> save_file(const std::string&, const fs::path&, const std::string&) override { return {}; }
-  bool open_in_desktop_browser(const std::string&) override { return false; }
-  void show_table(const platform::GridTable&) override {}
-  void run_modal(platform::Dialog& d) override { d.release(); }
-  void process_events() override {}
-};
-
-class StillBrowser : public platform::Browser {
- public:
-  void navigate(const std::string& target) override { location_ = target; }
-  void go_back() override {}
-  int ready_state() const override { return kReadyComplete; }
-  std::string location() const override { return location_; }
-  void print_preview() override {}
-  bool set_ref() override { return false; }
-
- private:
-  std::string location_;
-};
+using bench::InstantBrowser;
+using bench::NoUi;
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -101,7 +78,7 @@ int main(int argc, char** argv) {
     common::PublicState state;
     state.declare();
     common::Env env(session, ui, state);
-    StillBrowser browser;
+    InstantBrowser browser;
     reader::MainWindow window(env, browser);
     window.open();
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "common/env.h"
 #include "common/public_state.h"
 #include "platform/browser.h"
@@ -28,35 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class NoUi : public platform::Ui {
- public:
-  platform::Answer message(const platform::MessageBox& b) override {
-    return b.buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::No;
-  }
-  void transient(const std::string&) override {}
-  void transient_wait(const std::string&) override {}
-  std::optional<fs::path> save_file(const std::string&, const fs::path&, const std::string&) override { return {}; }
-  bool open_in_desktop_browser(const std::string&) override { return false; }
-  void show_table(const platform::GridTable&) override {}
-  void run_modal(platform::Dialog& d) override { d.release(); }
-  void process_events() override {}
-};
-
-// A browser that has loaded every page at once.
-class InstantBrowser : public platform::Browser {
- public:
-  void navigate(const std::string& target) override {
-    if (!before_navigate(target)) location_ = target;
-  }
-  void go_back() override {}
-  int ready_state() const override { return kReadyComplete; }
-  std::string location() const override { return location_; }
-  void print_preview() override {}
-  bool set_ref() override { return true; }
-
- private:
-  std::string location_;
-};
+using bench::InstantBrowser;
+using bench::NoUi;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 

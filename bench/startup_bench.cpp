@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/env.h"
 #include "common/public_state.h"
 #include "platform/ui.h"
@@ -28,19 +29,7 @@ using namespace tessarine;
 
 namespace {
 
-class NoUi : public platform::Ui {
- public:
-  platform::Answer message(const platform::MessageBox& b) override {
-    return b.buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::No;
-  }
-  void transient(const std::string&) override {}
-  void transient_wait(const std::string&) override {}
-  std::optional<fs::path> save_file(const std::string&, const fs::path&, const std::string&) override { return {}; }
-  bool open_in_desktop_browser(const std::string&) override { return false; }
-  void show_table(const platform::GridTable&) override {}
-  void run_modal(platform::Dialog& d) override { d.release(); }
-  void process_events() override {}
-};
+using bench::NoUi;
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
