@@ -25,24 +25,6 @@ using reader::BookmarkDialog;
 using reader::EditCatDialog;
 using reader::EditMarkDialog;
 
-QPushButton* push(const std::string& caption, const char* name, QWidget* parent) {
-  auto* b = new QPushButton(to_qt(caption), parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
-
-// Runs a model's button: an exception goes to the Qt Ui, which raises it again after the
-// dialog's loop; a released model hides the window.
-void press(QDialog* view, platform::Dialog& model, const std::function<void()>& work) {
-  try {
-    work();
-  } catch (...) {
-    defer_exception(std::current_exception());
-  }
-  if (model.released()) view->hide();
-}
-
 class BookmarkDialogView : public QDialog {
  public:
   BookmarkDialogView(BookmarkDialog& model, const char* caption, bool editing, QWidget* parent)
@@ -69,7 +51,7 @@ class BookmarkDialogView : public QDialog {
     category_->setObjectName("Combo1");
     category_->setEditable(true);
     category_->setInsertPolicy(QComboBox::NoInsert);
-    auto* add_new = push(model.Command3.caption, "Command3", this);
+    auto* add_new = dialog_button(model.Command3.caption, "Command3", this);
     auto* cat_row = new QHBoxLayout;
     cat_row->addWidget(category_, 1);
     cat_row->addWidget(add_new);
@@ -78,7 +60,7 @@ class BookmarkDialogView : public QDialog {
     buttons_ = new QHBoxLayout;
     buttons_->addStretch(1);
     layout->addLayout(buttons_);
-    auto* save = push(model.Command1.caption, "Command1", this);
+    auto* save = dialog_button(model.Command1.caption, "Command1", this);
     buttons_->addWidget(save);
     connect(save, &QPushButton::clicked, this, [this] { run([this] { do_save(); }); });
     connect(add_new, &QPushButton::clicked, this, [this] {
@@ -89,7 +71,7 @@ class BookmarkDialogView : public QDialog {
   }
 
   void add_close() {
-    auto* close = push(model_.Command2.caption, "Command2", this);
+    auto* close = dialog_button(model_.Command2.caption, "Command2", this);
     buttons_->addWidget(close);
     connect(close, &QPushButton::clicked, this, [this] { run([this] { model_.close(); }); });
   }
@@ -149,7 +131,7 @@ class EditMarkView : public BookmarkDialogView {
  public:
   EditMarkView(EditMarkDialog& model, QWidget* parent)
       : BookmarkDialogView(model, EditMarkDialog::kCaption, true, parent), model_(model) {
-    auto* del = push(model.Command4.caption, "Command4", this);
+    auto* del = dialog_button(model.Command4.caption, "Command4", this);
     buttons_->addWidget(del);
     connect(del, &QPushButton::clicked, this, [this] { run([this] { model_.del(); }); });
     add_close();
@@ -184,7 +166,7 @@ class CategoryView : public QDialog {
     layout->addLayout(buttons_);
   }
   void button(const std::string& caption, const char* name, std::function<void()> work) {
-    auto* b = push(caption, name, this);
+    auto* b = dialog_button(caption, name, this);
     buttons_->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, work] { run(work); });
   }

@@ -32,24 +32,6 @@ using navigator::Search2Dialog;
 using navigator::SearchBDialog;
 using navigator::SearchDialog;
 
-QPushButton* push(const std::string& caption, const QString& name, QWidget* parent) {
-  auto* b = new QPushButton(to_qt(caption), parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
-
-// A model's button: an exception goes to the Qt Ui, which raises it again after the dialog's
-// loop; a released model hides the window.
-void press(QDialog* view, platform::Dialog& model, const std::function<void()>& work) {
-  try {
-    work();
-  } catch (...) {
-    defer_exception(std::current_exception());
-  }
-  if (model.released()) view->hide();
-}
-
 class SearchView : public QDialog {
  public:
   SearchView(SearchDialog& model, QWidget* parent) : QDialog(parent), model_(model) {
@@ -98,8 +80,8 @@ class SearchView : public QDialog {
     }
     auto* buttons = new QHBoxLayout;
     if (model.has_boxes()) {
-      auto* clear = push(model.cmdClear.caption, "cmdClear", this);
-      auto* all = push(model.cmdSelect.caption, "cmdSelect", this);
+      auto* clear = dialog_button(model.cmdClear.caption, "cmdClear", this);
+      auto* all = dialog_button(model.cmdSelect.caption, "cmdSelect", this);
       connect(clear, &QPushButton::clicked, this, [this] { run([this] { model_.clear_all(); }); sync_boxes(); });
       connect(all, &QPushButton::clicked, this, [this] { run([this] { model_.select_all(); }); sync_boxes(); });
       buttons->addWidget(clear);
@@ -107,13 +89,13 @@ class SearchView : public QDialog {
     }
     buttons->addStretch(1);
     if (auto* b = dynamic_cast<SearchBDialog*>(&model)) {
-      greek_ = push(b->cmdGreek.caption, "cmdGreek", this);
+      greek_ = dialog_button(b->cmdGreek.caption, "cmdGreek", this);
       connect(greek_, &QPushButton::clicked, this, [this, b] { run([b] { b->greek(); }); });
       buttons->addWidget(greek_);
     }
-    auto* search = push(model.cmdSearch.caption, "cmdSearch", this);
+    auto* search = dialog_button(model.cmdSearch.caption, "cmdSearch", this);
     search->setDefault(true);
-    auto* close = push(model.cmdClose.caption, "cmdClose", this);
+    auto* close = dialog_button(model.cmdClose.caption, "cmdClose", this);
     connect(search, &QPushButton::clicked, this, [this] { run([this] { model_.search_now(); }); });
     connect(close, &QPushButton::clicked, this, [this] { run([this] { model_.close(); }); });
     buttons->addWidget(search);
@@ -214,8 +196,8 @@ class EditPrefView : public QDialog {
     layout->addWidget(link_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* save = push(model.Command1.caption, "Command1", this);
-    auto* cancel = push(model.Command2.caption, "Command2", this);
+    auto* save = dialog_button(model.Command1.caption, "Command1", this);
+    auto* cancel = dialog_button(model.Command2.caption, "Command2", this);
     connect(save, &QPushButton::clicked, this, [this] { run([this] { model_.save(); }); });
     connect(cancel, &QPushButton::clicked, this, [this] { run([this] { model_.cancel(); }); });
     buttons->addWidget(save);
@@ -255,8 +237,8 @@ class AddRefView : public QDialog {
     layout->addRow(to_qt(model.Label3.caption), combo_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* save = push(model.Command1.caption, "Command1", this);
-    auto* close = push(model.Command2.caption, "Command2", this);
+    auto* save = dialog_button(model.Command1.caption, "Command1", this);
+    auto* close = dialog_button(model.Command2.caption, "Command2", this);
     connect(save, &QPushButton::clicked, this, [this] { run([this] { model_.save(); }); });
     connect(close, &QPushButton::clicked, this, [this] { run([this] { model_.close(); }); });
     buttons->addWidget(save);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QUrl>
@@ -35,6 +36,22 @@ std::exception_ptr& deferred() {
 
 void defer_exception(std::exception_ptr e) {
   if (!deferred()) deferred() = std::move(e);
+}
+
+void press(QDialog* view, platform::Dialog& model, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    defer_exception(std::current_exception());
+  }
+  if (model.released()) view->hide();
+}
+
+QPushButton* dialog_button(const std::string& caption, const QString& name, QWidget* parent) {
+  auto* b = new QPushButton(to_qt(caption), parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
 }
 
 QtUi::QtUi(QWidget* parent) : parent_(parent) {

@@ -13,6 +13,8 @@
 
 #include "platform/ui.h"
 
+class QPushButton;
+
 namespace tessarine::gui {
 
 // A view of a dialog model: made when the dialog runs, destroyed when it ends. Its widgets call
@@ -22,6 +24,12 @@ using DialogViewFactory = std::function<std::unique_ptr<QDialog>(platform::Dialo
 // Qt cannot carry an exception through its event loop: a dialog's event handler hands it over
 // here, and run_modal throws it again once the dialog's loop has ended.
 void defer_exception(std::exception_ptr e);
+
+// Runs a dialog model's button: an exception is deferred as above, and a model that has released
+// itself hides its window.
+void press(QDialog* view, platform::Dialog& model, const std::function<void()>& work);
+// A dialog's button that Enter does not press unless it is the default.
+QPushButton* dialog_button(const std::string& caption, const QString& name, QWidget* parent);
 
 class QtUi : public platform::Ui {
  public:
