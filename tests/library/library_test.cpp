@@ -329,6 +329,39 @@ TEST(SampleLibrary, StrongsNumbersStandInTheTextInBothForms) {
   EXPECT_EQ(greek->record_count(), 31102u);
 }
 
+// The divine name stands in capitals wherever the module marks it, also inside the words the
+// translators supplied, in the plain and in the tagged text; "Lord" for the other name stays.
+TEST(SampleLibrary, DivineNameStandsInCapitals) {
+  struct Case {
+    std::string book;
+    long long chapter, verse;
+    bool divine;
+  };
+  const std::vector<Case> cases = {
+      {"Numbers", 23, 15, true},     {"Deuteronomy", 16, 10, true}, {"Deuteronomy", 33, 12, true},
+      {"1 Samuel", 3, 17, true},     {"1 Samuel", 16, 7, true},     {"1 Kings", 13, 22, true},
+      {"2 Kings", 23, 19, true},     {"2 Chronicles", 3, 1, true},  {"2 Chronicles", 17, 4, true},
+      {"2 Chronicles", 18, 21, true}, {"Genesis", 2, 4, true},      {"Genesis", 18, 3, false},
+  };
+  auto linkpar = open("linkpar");
+  auto greek = open("greek");
+  auto verse_text = [](const Table& t, const Case& c, long long writing) {
+    for (std::size_t r = 1; r <= t.record_count(); ++r)
+      if ((writing == 0 || id(t, r, "writingid") == writing) && text(t, r, "book") == c.book &&
+          id(t, r, "chapter") == c.chapter && id(t, r, "verse") == c.verse)
+        return t.get(r, "partext").text();
+    return std::string();
+  };
+  for (const Case& c : cases) {
+    for (const std::string& t : {verse_text(*linkpar, c, 811), verse_text(*greek, c, 0)}) {
+      SCOPED_TRACE(c.book + " " + std::to_string(c.chapter) + ":" + std::to_string(c.verse) + ": " + t);
+      ASSERT_FALSE(t.empty());
+      EXPECT_NE(t.find(c.divine ? "LORD" : "Lord"), std::string::npos);
+      EXPECT_EQ(t.find(c.divine ? "Lord" : "LORD"), std::string::npos);
+    }
+  }
+}
+
 TEST(SampleLibrary, SameSourcesGiveTheSameBytes) {
   TempDir again("tessarine_library_again");
   ASSERT_EQ(mklibrary(again.path).substr(0, 2), "0:");

@@ -196,12 +196,15 @@ struct Rendered {
 
 // Renders one verse of OSIS markup. Notes are dropped; where a note stood between two words
 // (the WEB module writes "God<note>..</note>created") a blank takes its place. "¶" paragraph
-// marks are dropped.
+// marks are dropped. The divine name is set in capitals wherever it is marked, however deep:
+// in the KJV the capitals tell which Hebrew name stands behind "LORD", and in the words the
+// translators supplied the module writes the name as "Lord" inside the mark.
 Rendered render_osis(const std::string& raw_in) {
   std::string raw = cut_after_book(raw_in);
   Rendered r;
   std::vector<std::vector<std::string>> lemma_stack;
   int note_depth = 0;
+  int divine_depth = 0;
   for (std::size_t i = 0; i < raw.size();) {
     if (raw[i] == '<') {
       std::size_t e = raw.find('>', i);
@@ -223,6 +226,14 @@ Rendered render_osis(const std::string& raw_in) {
         continue;
       }
       if (note_depth > 0) continue;
+      if (name == "divineName" && !self_closing) {
+        ++divine_depth;
+        continue;
+      }
+      if (name == "/divineName") {
+        if (divine_depth > 0) --divine_depth;
+        continue;
+      }
       if (name == "w" && !self_closing) {
         std::vector<std::string> numbers;
         std::istringstream lemmas(attribute(tag, "lemma"));
@@ -256,8 +267,10 @@ Rendered render_osis(const std::string& raw_in) {
       ++i;
       continue;
     }
-    r.plain += raw[i];
-    r.tagged += raw[i];
+    char c = raw[i];
+    if (divine_depth > 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    r.plain += c;
+    r.tagged += c;
     ++i;
   }
   auto finish = [](std::string s) {
