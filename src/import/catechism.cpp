@@ -138,7 +138,7 @@ bool cccproc(common::Env& env, CccRows& rows, CccProgress p) {
     step(bar, r, count);
     long long sectionid = common::id_at(pages, r, sec);
     CccRows page;
-    for (std::string& line : split_lines(read_file(listed_page(folder, xbase::trim(pages.get(r, filename).text()))))) {
+    for (std::string& line : split_lines(read_page(listed_page(folder, xbase::trim(pages.get(r, filename).text()))))) {
       CccRow row;
       row.newtext = std::move(line);
       row.f1 = first250(row.newtext);

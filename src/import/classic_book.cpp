@@ -80,7 +80,7 @@ void load_raw_lines(xbase::Table& ff, const fs::path& file) {
   std::vector<Value> blank(ff.fields().size());
   for (std::size_t i = 0; i < blank.size(); ++i) blank[i] = ff.blank_value(static_cast<int>(i));
   std::vector<std::vector<Value>> rows;
-  for (const std::string& line : split_lines(read_file(file))) {
+  for (const std::string& line : split_lines(read_page(file))) {
     std::vector<Value> v = blank;
     for (int k = 0; k < kSlices && line.size() > k * kSlice; ++k) v[slice[k]] = Value(line.substr(k * kSlice, kSlice));
     rows.push_back(std::move(v));
@@ -161,7 +161,7 @@ bool read_contents(common::Env& env, const fs::path& folder, const ClassicBookSe
     // The name becomes a local file and part of an address: a link to another folder, another
     // site or a file outside download/Everlast/ is no chapter of this book.
     if (!is_plain_chapter_name(name) || name.size() > static_cast<std::size_t>(ff.field(title1).width)) {
-      refused.push_back(xbase::trim(link.substr(0, gt == std::string::npos ? link.size() : gt)));
+      refused.push_back(name);
       ff.set_deleted(r, true);
       continue;
     }

@@ -106,18 +106,32 @@ std::string read_file(const fs::path& file) {
   return ss.str();
 }
 
-std::string page_to_cp1252(std::string bytes) {
+namespace {
+
+bool declares_utf8(std::string_view bytes) {
   // The declaration sits in the page's head; looking at its start is enough.
   std::string_view head(bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
   std::size_t at = xbase::ifind(head, "charset");
-  if (at != std::string::npos) {
-    std::size_t v = at + 7;
-    while (v < head.size() && (head[v] == '=' || head[v] == ' ' || head[v] == '"' || head[v] == '\'')) ++v;
-    bool utf8 = xbase::ifind(head.substr(v, 6), "utf-8") == 0 || xbase::ifind(head.substr(v, 5), "utf8") == 0;
-    return utf8 ? xbase::utf8_to_cp1252(bytes) : bytes;
-  }
-  return is_utf8_beyond_ascii(bytes) ? xbase::utf8_to_cp1252(bytes) : bytes;
+  if (at == std::string::npos) return is_utf8_beyond_ascii(bytes);
+  std::size_t v = at + 7;
+  while (v < head.size() && (head[v] == '=' || head[v] == ' ' || head[v] == '"' || head[v] == '\'')) ++v;
+  return xbase::ifind(head.substr(v, 6), "utf-8") == 0 || xbase::ifind(head.substr(v, 5), "utf8") == 0;
 }
+
+bool undefined_in_cp1252(unsigned char c) {
+  return c == 0 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+}
+
+}  // namespace
+
+std::string page_to_cp1252(std::string bytes) {
+  if (declares_utf8(bytes)) bytes = xbase::utf8_to_cp1252(bytes);
+  for (char& c : bytes)
+    if (undefined_in_cp1252(static_cast<unsigned char>(c))) c = '?';
+  return bytes;
+}
+
+std::string read_page(const fs::path& file) { return page_to_cp1252(read_file(file)); }
 
 std::string htmlconv_text(std::string text) { return replace_all(std::move(text), kHtmlconv, kBreak); }
 std::string htmlconvc_text(std::string text) { return replace_all(std::move(text), kHtmlconvc, kBreak); }

@@ -32,8 +32,14 @@ std::string htmlconv3_text(std::string text);
 
 // A downloaded page's bytes as Windows-1252: a page that declares UTF-8 (or declares nothing and
 // is UTF-8 with characters beyond ASCII) is converted, since the cleaners work on Windows-1252
-// bytes and would cut UTF-8 sequences apart; any other page is taken as it is.
+// bytes and would cut UTF-8 sequences apart; any other page is taken as it is. Either way the
+// bytes that Windows-1252 leaves undefined (NUL, 0x81, 0x8D, 0x8F, 0x90, 0x9D) become "?": a
+// table holding them cannot be read as Windows-1252 by other programs.
 std::string page_to_cp1252(std::string bytes);
+
+// A downloaded page read from its file for the import road: read_file, then page_to_cp1252.
+// Every page text that reaches a table comes through here or through a converter.
+std::string read_page(const std::filesystem::path& file);
 
 // The whole file, or nothing when it is missing or not a plain file.
 std::string read_file(const std::filesystem::path& file);

@@ -368,8 +368,10 @@ TEST_F(ClassicBook, LinksOutsideTheBooksFolderAreLeftOutWithAMessage) {
 
   ASSERT_TRUE(tceverlast(f.env));
   ASSERT_EQ(f.ui.messages().size(), 1u);
-  for (const char* named : {"../../prefs.dbf", "http://elsewhere.test/x.htm", "sub/page.htm", "two.htm\" class=\"x"})
-    EXPECT_NE(f.ui.messages()[0].find(named), std::string::npos) << named;
+  // Each link as the page wrote it, without the quote that closed it.
+  EXPECT_TRUE(f.ui.messages()[0].ends_with(
+      " were left out: ../../prefs.dbf, http://elsewhere.test/x.htm, sub/page.htm, two.htm\" class=\"x"))
+      << f.ui.messages()[0];
   EXPECT_EQ(server.requests(),
             (std::vector<std::string>{"/everlast/tc-index.htm", "/everlast/one.htm", "/everlast/appenb.htm"}));
   EXPECT_EQ(fs::file_size(f.lib.path("prefs.dbf")), prefs_before);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ std::vector<std::string> texts(const xbase::Table& t);
 // A document page: a title, then one "<p>...</p>" per paragraph, one per source line.
 std::string document_page(const std::string& title, const std::vector<std::string>& paragraphs,
                           const std::string& head_extra = {});
+// Every row's field (trimmed, as Windows-1252 bytes) as Debian's python3-dbf reads the table,
+// decoding it as Windows-1252: a reader independent of ours, which refuses bytes the code page
+// lacks. Nothing when python3-dbf is not installed; "FAILED ..." as the only row when it fails.
+std::optional<std::vector<std::string>> python_dbf_texts(const std::filesystem::path& table, const std::string& field);
+
 // "R0001 alpha", "R0002 alpha", ... the labels of generated paragraphs.
 std::vector<std::string> labels(int count, int from = 1);
 

@@ -118,6 +118,31 @@ TEST_F(Processors, AMissingOrEmptyPageEndsTheProgramAndLeavesFfAsItWas) {
   }
 }
 
+TEST_F(Processors, OnlyWindows1252ReachesTheTable) {
+  // Each page's paragraphs against what ff holds: bytes the code page leaves undefined and NUL
+  // become "?", whether the page is Windows-1252 or UTF-8; the letters it has are kept.
+  struct Case {
+    const char* name;
+    std::string page;
+    std::vector<std::string> kept;
+  };
+  const std::string nul(1, '\0');
+  const std::vector<Case> cases = {
+      {"windows-1252",
+       "<p>caf\xe9 \x80" "5</p>\n<p>a\x81" "b\x8D" "c\x8F" "d\x90" "e\x9D" "f</p>\n<p>x" + nul + "y</p>\n",
+       {"caf\xe9 \x80" "5", "a?b?c?d?e?f", "x?y"}},
+      {"utf-8 declared",
+       "<meta charset=\"utf-8\">\n<p>caf\xc3\xa9 \xe2\x82\xac" "5</p>\n<p>a\xc2\x81" "b\xc2\x9d" "c</p>\n"
+       "<p>x" + nul + "y \xe4\xb8\x80</p>\n",
+       {"caf\xe9 \x80" "5", "a?b?c", "x?y ?"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(f, tshtmlproc, c.page), c.kept) << c.name;
+    f.session.close("ff");  // python3-dbf reads the file as it stands on disk
+    if (auto read = testing::python_dbf_texts(f.lib.path("ff.dbf"), "partext")) EXPECT_EQ(*read, c.kept) << c.name;
+  }
+}
+
 TEST_F(Processors, ReopensASharedFfForExclusiveUseWithItsTag) {
   // createff leaves ff open shared, as the start does.
   EXPECT_EQ(f.session.area("ff").table().mode(), xbase::OpenMode::Shared);
