@@ -1,12 +1,10 @@
 #include "gui/main_window_view.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,10 +27,10 @@
 #include "gui/saints_tab_view.h"
 #include "gui/tab_widgets.h"
 #include "gui/test_tab_view.h"
+#include "gui/tutorials_tab_view.h"
+#include "gui/writings_tab_view.h"
 #include "reader/link_dispatch.h"
 #include "reader/print_export.h"
-#include "reader/search_tabs.h"
-#include "reader/writings_tab.h"
 #include "xbase/text.h"
 
 namespace tessarine::gui {
@@ -99,7 +97,7 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   tabs_->setFixedWidth(kTabsWidth);
   tabs_->setUsesScrollButtons(true);
   for (int page = 1; page <= reader::PageFrame::kPages; ++page) {
-    QWidget* w = page == 1 ? build_writings_tab() : page == 2 ? (bible_view_ = new BibleTabView(model_))
+    QWidget* w = page == 1 ? (writings_view_ = new WritingsTabView(model_)) : page == 2 ? (bible_view_ = new BibleTabView(model_))
                  : page == 3 ? (encyclopedia_view_ = new EncyclopediaTabView(model_))
                  : page == 4 ? static_cast<QWidget*>(new HistoryTabView(model_))
                  : page == 5 ? static_cast<QWidget*>(new ApologeticsTabView(model_))
@@ -170,7 +168,7 @@ QLabel* MainWindowView::label(reader::Label& model, QWidget* parent, const std::
   auto* w = new QLabel(parent);
   w->setObjectName(QString::fromStdString(name));
   w->setWordWrap(true);
-  labels_.push_back({&model, w});
+  binder_.bind(model, w);
   named_.push_back({name, w});
   return w;
 }
@@ -181,22 +179,7 @@ QPushButton* MainWindowView::button(reader::Button& model, QWidget* parent, cons
   w->setObjectName(QString::fromStdString(name));
   w->setAutoDefault(false);
   connect(w, &QPushButton::clicked, this, [this, click] { run(click); });
-  buttons_.push_back({&model, w});
-  named_.push_back({name, w});
-  return w;
-}
-
-QCheckBox* MainWindowView::check(reader::CheckBox& model, QWidget* parent, const std::string& name,
-                                 std::function<void()> click) {
-  auto* w = new QCheckBox(parent);
-  w->setObjectName(QString::fromStdString(name));
-  reader::CheckBox* m = &model;
-  // Clicks only: the code sets boxes itself, and that is no click.
-  connect(w, &QCheckBox::clicked, this, [this, m, click](bool on) {
-    m->value = on;
-    if (click) run(click);
-  });
-  checks_.push_back({&model, w});
+  binder_.bind(model, w);
   named_.push_back({name, w});
   return w;
 }
@@ -204,132 +187,17 @@ QCheckBox* MainWindowView::check(reader::CheckBox& model, QWidget* parent, const
 QLineEdit* MainWindowView::text(reader::TextBox& model, QWidget* parent, const std::string& name) {
   auto* w = new QLineEdit(parent);
   w->setObjectName(QString::fromStdString(name));
-  reader::TextBox* m = &model;
-  connect(w, &QLineEdit::textEdited, this, [m](const QString& t) { m->text = from_qt(t); });
-  texts_.push_back({&model, w});
+  binder_.bind(model, w);
   named_.push_back({name, w});
   return w;
 }
 
-QWidget* MainWindowView::build_writings_tab() {
-  auto& t = model_.writings;
-  auto* page = new QWidget;
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(6, 6, 6, 6);
-  v->setSpacing(3);
-
-  v->addWidget(label(t.lblWriters, page, "lblWriters"));
-  writers_ = new QListWidget(page);
-  writers_->setObjectName("lstWriters");
-  writers_->setMinimumHeight(150);
-  writers_->installEventFilter(this);
-  connect(writers_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (!item) return;
-    const std::size_t recno = recno_of(item);
-    run([this, recno] { model_.writers_click(recno); });
-  });
-  named_.push_back({"lstWriters", writers_});
-  v->addWidget(writers_, 3);
-
-  v->addWidget(label(t.Label2, page, "Label2"));
-  writings_list_ = new QListWidget(page);
-  writings_list_->setObjectName("lstWritings");
-  writings_list_->setMinimumHeight(90);
-  connect(writings_list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (!item) return;
-    const std::size_t recno = recno_of(item);
-    run([this, recno] { model_.writings_click(recno); });
-  });
-  named_.push_back({"lstWritings", writings_list_});
-  v->addWidget(writings_list_, 2);
-
-  v->addWidget(label(t.lblSearchAllWritings, page, "lblSearchAllWritings"));
-  auto* boxes = new QGridLayout;
-  boxes->setVerticalSpacing(1);
-  struct Box {
-    reader::CheckBox* model;
-    const char* name;
-  } all[] = {{&t.chkFathers, "chkFathers"},     {&t.chkDoctors, "chkDoctors"},   {&t.chkClassics, "chkClassics"},
-             {&t.chkCouncils, "chkCouncils"},   {&t.chkPopes, "chkPopes"},       {&t.chkSaints, "chkSaints"},
-             {&t.chkOther, "chkOther"},         {&t.chkNonChristian, "chkNonChristian"},
-             {&t.chkCanon, "chkCanon"},         {&t.chkCCC, "chkCCC"},           {&t.chkVelmorant, "chkVelmorant"},
-             {&t.chkDravik, "chkDravik"}};
-  int i = 0;
-  for (const Box& b : all) {
-    boxes->addWidget(check(*b.model, page, b.name, [this] { model_.box_click(); }), i / 2, i % 2);
-    ++i;
-  }
-  v->addLayout(boxes);
-
-  auto* row1 = new QGridLayout;
-  row1->addWidget(button(t.Command1, page, "Command1", [this] { model_.sort_click(); }), 0, 0);
-  row1->addWidget(button(t.Command2, page, "Command2", [this] { model_.select_all_click(); }), 0, 1);
-  row1->addWidget(button(t.Command3, page, "Command3", [this] { model_.clear_all_click(); }), 1, 0);
-  row1->addWidget(button(t.Command4, page, "Command4", [this] { model_.mode_click(); }), 1, 1);
-  v->addLayout(row1);
-
-  QLabel* title = label(t.lblTitle, page, "lblTitle");
-  title->setStyleSheet("font-weight: bold; color: #640073;");
-  v->addWidget(title);
-  v->addWidget(label(t.lblWriter, page, "lblWriter"));
-  auto* row2 = new QHBoxLayout;
-  row2->addWidget(button(t.cmdPreviousChapter, page, "cmdPreviousChapter", [this] { model_.previous_chapter_click(); }));
-  row2->addWidget(button(t.cmdNextChapter, page, "cmdNextChapter", [this] { model_.next_chapter_click(); }));
-  row2->addWidget(button(t.cmdTableofContents, page, "cmdTableofContents", [this] { model_.table_of_contents_click(); }));
-  v->addLayout(row2);
-
-  v->addWidget(label(t.lblSearchWords, page, "lblSearchWords"));
-  auto* what = new QGridLayout;
-  auto focus_search = [this] { model_.view.focus("txtWordtoSearch"); };
-  what->addWidget(check(t.chkAuthorName, page, "chkAuthorName", focus_search), 0, 0);
-  what->addWidget(check(t.chkWritingText, page, "chkWritingText", focus_search), 0, 1);
-  what->addWidget(check(t.chkBookTitle, page, "chkBookTitle", focus_search), 1, 0);
-  what->addWidget(check(t.chkChapterTitle, page, "chkChapterTitle", focus_search), 1, 1);
-  v->addLayout(what);
-
-  auto* search = new QGridLayout;
-  search->addWidget(label(t.lblWordtoSearch, page, "lblWordtoSearch"), 0, 0);
-  search->addWidget(text(t.txtWordtoSearch, page, "txtWordtoSearch"), 0, 1);
-  search->addWidget(label(t.lblWordtoSearch2, page, "lblWordtoSearch2"), 1, 0);
-  search->addWidget(text(t.txtWordtoSearch2, page, "txtWordtoSearch2"), 1, 1);
-  search->addWidget(button(t.cmdSearchGo, page, "cmdSearchGo", [this] { model_.search_go_click(); }), 0, 2, 2, 1);
-  v->addLayout(search);
-  auto* scope = new QHBoxLayout;
-  scope->addWidget(check(t.chkThisWriting, page, "chkThisWriting", [this] { reader::this_writing_changed(model_); }));
-  scope->addWidget(check(t.chkAllWritings, page, "chkAllWritings", [this] { reader::all_writings_changed(model_); }));
-  scope->addStretch(1);
-  v->addLayout(scope);
-  v->addStretch(1);
-  return page;
-}
+QListWidget* MainWindowView::writers_list() const { return writings_view_->lstWriters(); }
+QListWidget* MainWindowView::writings_list() const { return writings_view_->lstWritings(); }
 
 void MainWindowView::sync() {
   syncing_ = true;
-  for (auto& [m, w] : labels_) {
-    w->setText(to_qt(m->caption));
-    w->setVisible(m->visible);
-  }
-  for (auto& [m, w] : buttons_) {
-    QString c = to_qt(m->caption);
-    // Keep the access keys of the frame's buttons.
-    if (w->text().remove('&') != c) w->setText(c);
-    w->setVisible(m->visible);
-    w->setEnabled(m->enabled);
-  }
-  for (auto& [m, w] : checks_) {
-    QSignalBlocker block(w);
-    w->setText(to_qt(m->caption));
-    w->setChecked(m->value);
-    w->setVisible(m->visible);
-    w->setEnabled(m->enabled);
-  }
-  for (auto& [m, w] : texts_) {
-    QSignalBlocker block(w);
-    if (from_qt(w->text()) != m->text) w->setText(to_qt(m->text));
-    w->setVisible(m->visible);
-  }
-  fill_list_widget(model_, writers_, model_.writings.lstWriters);
-  fill_list_widget(model_, writings_list_, model_.writings.lstWritings);
+  binder_.draw();
   for (auto* v : findChildren<TabView*>()) v->refresh();
   {
     QSignalBlocker block(tabs_);
@@ -339,12 +207,11 @@ void MainWindowView::sync() {
 }
 
 QWidget* MainWindowView::control(const std::string& name) const {
+  // The frame's "Command1" is Back; a tab's control of the same name is found by its tab, and
+  // the Writings tab's after the frame's.
   for (const auto& [n, w] : named_)
-    if (n == name) {
-      // The frame's "Command1" is Back; a tab's control of the same name is found by its tab.
-      return w;
-    }
-  return nullptr;
+    if (n == name) return w;
+  return writings_view_ ? writings_view_->control(name) : nullptr;
 }
 
 void MainWindowView::layout_children() {
@@ -361,20 +228,6 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == logo_ && event->type() == QEvent::MouseButtonPress) {
     run([this] { model_.logo_click(); });
-    return true;
-  }
-  if (watched == writers_ && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    int code = 0;
-    if (key->key() == Qt::Key_Down)
-      code = reader::kKeyDown;
-    else if (key->key() == Qt::Key_Up)
-      code = reader::kKeyUp;
-    else if (key->text().size() == 1 && key->text()[0].unicode() >= 32 && key->text()[0].unicode() < 127)
-      code = key->text()[0].unicode();
-    if (code == 0) return false;
-    // The key handler picks the writer and the list shows its choice.
-    run([this, code] { model_.writers_key(code); });
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -1,7 +1,6 @@
 // Draws the reader's main window model with Qt widgets: the page frame of eleven tabs on the left
-// (the Writings tab with its lists, boxes, labels, buttons and search controls; the other tabs
-// get their controls with their own views), the web view filling the rest, and the frame's
-// address box, buttons, logo and labels above them. Every user event goes to the model's method
+// (each drawn by its own tab view), the web view filling the rest, and the frame's address box,
+// buttons, logo and labels above them. Every user event goes to the model's method
 // and the widgets are then drawn again from the models.
 #pragma once
 
@@ -11,9 +10,9 @@
 #include <vector>
 
 #include "gui/qt_browser.h"
+#include "gui/tab_widgets.h"
 #include "reader/main_window.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,6 +24,7 @@ namespace tessarine::gui {
 
 class BibleTabView;
 class EncyclopediaTabView;
+class WritingsTabView;
 
 class MainWindowView : public QWidget {
   Q_OBJECT
@@ -35,8 +35,9 @@ class MainWindowView : public QWidget {
   void sync();
 
   QTabWidget* tabs() const { return tabs_; }
-  QListWidget* writers_list() const { return writers_; }
-  QListWidget* writings_list() const { return writings_list_; }
+  QListWidget* writers_list() const;
+  QListWidget* writings_list() const;
+  WritingsTabView* writings_view() const { return writings_view_; }
   BibleTabView* bible_view() const { return bible_view_; }
   EncyclopediaTabView* encyclopedia_view() const { return encyclopedia_view_; }
   // A control by its model's name ("cmdNextChapter", "txtUrl", ...), for focus and tests.
@@ -51,16 +52,13 @@ class MainWindowView : public QWidget {
   void run(const std::function<void()>& work);
   QLabel* label(reader::Label& model, QWidget* parent, const std::string& name);
   QPushButton* button(reader::Button& model, QWidget* parent, const std::string& name, std::function<void()> click);
-  QCheckBox* check(reader::CheckBox& model, QWidget* parent, const std::string& name, std::function<void()> click);
   QLineEdit* text(reader::TextBox& model, QWidget* parent, const std::string& name);
-  QWidget* build_writings_tab();
   void layout_children();
 
   reader::MainWindow& model_;
   QtBrowser& browser_;
   QTabWidget* tabs_ = nullptr;
-  QListWidget* writers_ = nullptr;
-  QListWidget* writings_list_ = nullptr;
+  WritingsTabView* writings_view_ = nullptr;  // page 1
   BibleTabView* bible_view_ = nullptr;  // page 2
   EncyclopediaTabView* encyclopedia_view_ = nullptr;  // page 3
   QComboBox* url_ = nullptr;
@@ -69,10 +67,7 @@ class MainWindowView : public QWidget {
   QWidget* top_ = nullptr;
   bool syncing_ = false;
 
-  std::vector<std::pair<reader::Label*, QLabel*>> labels_;
-  std::vector<std::pair<reader::Button*, QPushButton*>> buttons_;
-  std::vector<std::pair<reader::CheckBox*, QCheckBox*>> checks_;
-  std::vector<std::pair<reader::TextBox*, QLineEdit*>> texts_;
+  Binder binder_;  // the frame's controls
   std::vector<std::pair<std::string, QWidget*>> named_;
 };
 

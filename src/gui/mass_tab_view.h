@@ -1,7 +1,6 @@
-// The Mass and Tutorials tabs drawn with Qt widgets. The Mass: the title and writer labels and
-// the parts of the Mass ("Rites and Prayers"); a click on a part shows the Mass page at that
-// part. Tutorials: the videos ("Video Tutorials"); a click sends the browser to the video. The
-// widgets show the tabs' models and hand the clicks to them; refresh() redraws them.
+// The Mass tab drawn with Qt widgets: the title and writer labels and the parts of the Mass
+// ("Rites and Prayers"); a click on a part shows the Mass page at that part. The widgets show the
+// tab's model and hand the clicks to it; refresh() redraws them.
 #pragma once
 
 #include "gui/tab_widgets.h"
@@ -29,16 +28,4 @@ class MassTabView : public TabView {
   TitleLabels labels_;
   QListWidget* parts_ = nullptr;
 };
-
-class TutorialsTabView : public TabView {
-  Q_OBJECT
- public:
-  explicit TutorialsTabView(reader::MainWindow& window, QWidget* parent = nullptr);
-  void refresh() override;
-  QListWidget* lstVideos() const { return videos_; }
-
- private:
-  QListWidget* videos_ = nullptr;
-};
-
 }  // namespace tessarine::gui

@@ -1,5 +1,6 @@
 #include "gui/tab_widgets.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,58 @@
 
 namespace tessarine::gui {
 
+void Binder::bind(reader::Label& model, QLabel* widget) { labels_.push_back({&model, widget}); }
+
+void Binder::bind(reader::Button& model, QPushButton* widget) { buttons_.push_back({&model, widget}); }
+
+void Binder::bind(reader::CheckBox& model, QCheckBox* widget) {
+  reader::CheckBox* m = &model;
+  // Clicks only: the code sets boxes itself, and that is no click.
+  QObject::connect(widget, &QCheckBox::clicked, widget, [m](bool on) { m->value = on; });
+  checks_.push_back({&model, widget});
+}
+
+void Binder::bind(reader::TextBox& model, QLineEdit* widget) {
+  reader::TextBox* m = &model;
+  QObject::connect(widget, &QLineEdit::textEdited, widget, [m](const QString& t) { m->text = from_qt(t); });
+  texts_.push_back({&model, widget});
+}
+
+void Binder::draw() const {
+  for (const auto& [m, w] : labels_) {
+    w->setText(to_qt(m->caption));
+    w->setVisible(m->visible);
+  }
+  for (const auto& [m, w] : buttons_) {
+    QString c = to_qt(m->caption);
+    // Keep a button's access key: its text differs from the caption by the "&" alone.
+    if (w->text().remove('&') != c) w->setText(c);
+    w->setVisible(m->visible);
+    w->setEnabled(m->enabled);
+  }
+  for (const auto& [m, w] : checks_) {
+    QSignalBlocker block(w);
+    w->setText(to_qt(m->caption));
+    w->setChecked(m->value);
+    w->setVisible(m->visible);
+    w->setEnabled(m->enabled);
+  }
+  for (const auto& [m, w] : texts_) {
+    QSignalBlocker block(w);
+    if (from_qt(w->text()) != m->text) w->setText(to_qt(m->text));
+    w->setVisible(m->visible);
+    w->setEnabled(m->enabled);
+  }
+}
+
 TabView::TabView(reader::MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {}
+
+void TabView::refresh() {
+  refreshing_ = true;
+  binder_.draw();
+  redraw();
+  refreshing_ = false;
+}
 
 QWidget* TabView::control(const std::string& name) const { return findChild<QWidget*>(QString::fromStdString(name)); }
 

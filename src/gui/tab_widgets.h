@@ -1,5 +1,5 @@
-// What the reader's tab views have in common: the base that hands a click to the model and
-// redraws, and the small builders and fillers every tab uses (lists over a table, bold headings,
+// What the reader's tab views have in common: the binder that draws control models on their
+// widgets, the base that hands a click to the model and redraws, and the small builders and fillers every tab uses (lists over a table, bold headings,
 // the title and writer labels, the two-word search box, controls shown and enabled as their
 // models say).
 #pragma once
@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -19,6 +21,7 @@ class QVBoxLayout;
 namespace tessarine::reader {
 class MainWindow;
 struct Button;
+struct CheckBox;
 struct Label;
 struct ListBox;
 struct TextBox;
@@ -26,16 +29,36 @@ struct TextBox;
 
 namespace tessarine::gui {
 
+// Pairs of a control model and the widget that shows it. bind() registers a pair; draw() shows
+// every pair as its model says: caption, value, visible and enabled. What the user types into a
+// text box or ticks in a box is written into its model at once (before any click handler
+// connected later runs); drawing is no user's doing and raises no signal.
+class Binder {
+ public:
+  void bind(reader::Label& model, QLabel* widget);
+  void bind(reader::Button& model, QPushButton* widget);
+  void bind(reader::CheckBox& model, QCheckBox* widget);
+  void bind(reader::TextBox& model, QLineEdit* widget);
+  void draw() const;
+
+ private:
+  std::vector<std::pair<reader::Label*, QLabel*>> labels_;
+  std::vector<std::pair<reader::Button*, QPushButton*>> buttons_;
+  std::vector<std::pair<reader::CheckBox*, QCheckBox*>> checks_;
+  std::vector<std::pair<reader::TextBox*, QLineEdit*>> texts_;
+};
+
 // A tab drawn with Qt widgets over its model in the reader's window. run() hands one user event
 // to the model (with the window's error rule), redraws the tab and then lets the host redraw the
-// rest; events raised while the tab redraws itself are no user's and are dropped.
+// rest; events raised while the tab redraws itself are no user's and are dropped. The bound
+// controls are drawn by the base; a view draws its lists and special controls in redraw().
 class TabView : public QWidget {
   Q_OBJECT
  public:
   explicit TabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
   // Redraws every control from the model.
-  virtual void refresh() = 0;
+  virtual void refresh();
   // Runs after each event the view handed to the model (the host redraws the rest of the window).
   std::function<void()> after_event;
   // A control by its model name, for the window's focus requests and for tests.
@@ -43,11 +66,22 @@ class TabView : public QWidget {
 
  protected:
   void run(const std::function<void()>& work);
+  // Registers a control model and its widget, which refresh() then draws; returns the widget.
+  template <class Model, class Widget>
+  Widget* bind(Model& model, Widget* widget) {
+    binder_.bind(model, widget);
+    return widget;
+  }
+  // What the binder does not draw: lists and special controls.
+  virtual void redraw() {}
   // Calls `click` with the record number of the row the user clicks in `list`.
   void on_row_click(QListWidget* list, std::function<void(std::size_t)> click);
 
   reader::MainWindow& window_;
   bool refreshing_ = false;
+
+ private:
+  Binder binder_;
 };
 
 // A single-selection list; `name` is its model name (none: the caller names it).

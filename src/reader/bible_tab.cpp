@@ -6,6 +6,7 @@
 #include "platform/page_engine.h"
 #include "reader/link_dispatch.h"
 #include "reader/main_window.h"
+#include "reader/search_tabs.h"
 #include "xbase/query.h"
 #include "xbase/text.h"
 
@@ -148,7 +149,7 @@ void BibleTab::next_chapter_click(MainWindow& window) { step_chapter(window, 1);
 void BibleTab::previous_chapter_click(MainWindow& window) { step_chapter(window, -1); }
 
 void BibleTab::search_go_click(MainWindow& window) {
-  if (search_go) search_go(window);
+  bible_search_go(window);
 }
 
 // --- the lists

@@ -3,8 +3,8 @@
 // and every rebuild ends by showing the selected chapter through the section template. Also the
 // "Parallel" and "Other Related Passages" blocks of a verse's references page.
 //
-// The tab's search controls are models here; the text search binds the Go button through
-// `search_go` and reads the boxes through search_boxes().
+// The tab's search controls are models here; the text search reads the boxes through
+// search_boxes().
 #pragma once
 
 #include <array>
@@ -80,8 +80,6 @@ struct BibleTab : TabLabels {
   static constexpr const char* kSearchTranslation = "Search Translation";
   static constexpr const char* kSearchAllSelected = "Search All Selected";
   int optSearch = 1;
-  // Filled by the text search: the Go button.
-  std::function<void(MainWindow&)> search_go;
 
   std::array<TranslationBox*, 15> translation_boxes();
   // The boxes as the text search takes them; "Search Translation" keeps to the window's

@@ -88,7 +88,7 @@ void MainWindow::before_navigate(const std::string& url, bool& cancel) {
     // online) shows that address in the box.
     txtThisURL.text.clear();
     if (link.row) {
-      if (link.row->browse_first) setbrowse();
+      if (link.row->browse_first) writings.setbrowse();
       link.row->handler(*this, link.value);
     }
     return;

@@ -94,7 +94,6 @@ void MainWindow::open() {
   engine_.set_private(&page_vars_);
   register_lookups(engine_, env_.session);
   register_snippets(engine_);
-  wire_text_search(*this);
   register_strong_functions(engine_, env_.session);
   test.create(*this);
   startup();
@@ -229,66 +228,65 @@ void MainWindow::startup() {
 
   test.lblCompleted.caption = "Not Taken";
 
-  getwriters();
+  writings.getwriters(*this);
   // The guard keeps the start page in front of the start-up's own first page. When that page
   // was a contents page the guard was never used; left up, it would swallow the user's first
   // section instead.
   newopen = false;
 }
 
+namespace {
+
+// The eleven tabs in the order of the page frame: what a click on the tab does, the tab's title
+// and writer labels (none for Writings, Test and Tutorials), and whether the click puts the focus
+// into the tab's search box.
+struct TabEntry {
+  void (*click)(MainWindow&);
+  TabLabels* (*labels)(MainWindow&);
+  bool focus_search;
+};
+
+constexpr TabLabels* (*kNoLabels)(MainWindow&) = nullptr;
+
+const std::array<TabEntry, PageFrame::kPages> kTabs{{
+    {[](MainWindow& w) { w.writings.click(w); }, kNoLabels, true},
+    {[](MainWindow& w) { w.bible.click(w); }, [](MainWindow& w) -> TabLabels* { return &w.bible; }, true},
+    {[](MainWindow& w) { w.encyclopedia.click(w); }, [](MainWindow& w) -> TabLabels* { return &w.encyclopedia; },
+     true},
+    {[](MainWindow& w) {
+       // The period list starts on its second period, not its first.
+       if (xbase::WorkArea* periods = w.session().find("lstyearsort")) {
+         periods->go_top();
+         periods->skip(1);
+         if (periods->eof()) periods->go_top();
+       }
+       w.history.click(w);
+     },
+     [](MainWindow& w) -> TabLabels* { return &w.history; }, true},
+    {[](MainWindow& w) { w.apologetics.click(w); }, [](MainWindow& w) -> TabLabels* { return &w.apologetics; },
+     false},
+    {[](MainWindow& w) { w.mass.click(w); }, [](MainWindow& w) -> TabLabels* { return &w.mass; }, false},
+    {[](MainWindow& w) { w.saints.click(w); }, [](MainWindow& w) -> TabLabels* { return &w.saints; }, false},
+    {[](MainWindow& w) { w.images.click(w); }, [](MainWindow& w) -> TabLabels* { return &w.images; }, false},
+    {[](MainWindow& w) { w.bookmarks.click(w); }, [](MainWindow& w) -> TabLabels* { return &w.bookmarks; }, false},
+    {[](MainWindow& w) { w.test.click(w); }, kNoLabels, false},
+    {[](MainWindow& w) { w.tutorials.click(w); }, kNoLabels, false},
+}};
+
+}  // namespace
+
 TabLabels* MainWindow::tab_labels(int page) {
-  switch (page) {
-    case 2: return &bible;
-    case 3: return &encyclopedia;
-    case 4: return &history;
-    case 5: return &apologetics;
-    case 6: return &mass;
-    case 7: return &saints;
-    case 8: return &images;
-    case 9: return &bookmarks;
-    default: return nullptr;
-  }
+  if (page < 1 || page > PageFrame::kPages) return nullptr;
+  const TabEntry& tab = kTabs[static_cast<std::size_t>(page - 1)];
+  return tab.labels ? tab.labels(*this) : nullptr;
 }
 
 void MainWindow::tab_click(int page) {
   if (page < 1 || page > PageFrame::kPages) return;
   Pageframe1.active = page;
-  switch (page) {
-    case 1:
-      if (currentmode == "S") {
-        currentmode = "B";
-        setbrowse();
-        writings.Command4.caption = "Search All";
-      }
-      showrecord2();
-      focus("txtWordtoSearch");
-      break;
-    case 2:
-      bible.click(*this);
-      focus("txtWordtoSearch");
-      break;
-    case 3:
-      encyclopedia.click(*this);
-      focus("txtWordtoSearch");
-      break;
-    case 4:
-      // The period list starts on its second period, not its first.
-      if (xbase::WorkArea* periods = env_.session.find("lstyearsort")) {
-        periods->go_top();
-        periods->skip(1);
-        if (periods->eof()) periods->go_top();
-      }
-      history.click(*this);
-      focus("txtWordtoSearch");
-      break;
-    case 5: apologetics.click(*this); break;
-    case 6: mass.click(*this); break;
-    case 7: saints.click(*this); break;
-    case 8: images.click(*this); break;
-    case 9: bookmarks.click(*this); break;
-    case 10: test.click(*this); break;
-    case 11: show_start_page(); break;
-  }
+  const TabEntry& tab = kTabs[static_cast<std::size_t>(page - 1)];
+  tab.click(*this);
+  if (tab.focus_search) focus("txtWordtoSearch");
 }
 
 void MainWindow::show_start_page() {

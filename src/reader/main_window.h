@@ -4,9 +4,9 @@
 // event and the links in the pages.
 //
 // The window's methods live in the files of their subjects: the opening, the tab clicks and the
-// frame here; the page road in page_road.cpp; the link kinds in link_dispatch.cpp; the writers and
-// writings lists in writings_tab.cpp; the contents, section, paragraph and references pages in
-// section_pages.cpp.
+// frame here; the page road in page_road.cpp; the link kinds in link_dispatch.cpp; the contents,
+// section, paragraph and references pages in section_pages.cpp. Each tab's own methods are its
+// class's, in the tab's file.
 #pragma once
 
 #include <functional>
@@ -117,32 +117,15 @@ class MainWindow {
   void show_start_page();
   // Runs an event's work: an error becomes a message, and the program goes on.
   void event(const std::function<void()>& work);
+  // Focus into a control by its name, and the window's Resize; nothing in a headless window.
+  void focus(const std::string& control);
+  void resize();
 
   // --- the browser's before-navigate event and the links of the pages (link_dispatch.cpp)
   void before_navigate(const std::string& url, bool& cancel);
 
-  // --- Writings tab (writings_tab.cpp)
-  void getwriters();
-  void getwritings();
-  void showrecord2();
-  void setbrowse();
-  // Filled by the text search: the search-all layout.
-  std::function<void(MainWindow&)> setsearch;
-  // Filled by the text search: the tab's Go button.
-  std::function<void(MainWindow&)> writings_search;
   // The paragraph texts the searches scan, kept for the window's life (search_tabs.cpp).
   LinkparCache search_cache;
-  void writers_click(std::size_t recno);   // a row chosen in the writers list
-  void writings_click(std::size_t recno);  // a row chosen in the writings list
-  // The writers list's key handler; returns the record of lstwriters the key leads to (0 when
-  // the key does nothing). The list is put on that writer.
-  std::size_t writers_key(int code);
-  void mode_click();        // Command4
-  void sort_click();        // Command1
-  void select_all_click();  // Command2
-  void clear_all_click();   // Command3
-  void box_click();         // any of the twelve boxes, after its value changed
-  void search_go_click();   // cmdSearchGo
 
   // --- contents, section, paragraph and references pages (section_pages.cpp)
   void showrecord();
@@ -178,12 +161,7 @@ class MainWindow {
  private:
   void open_tables();
   void startup();
-  void rebuild_writers(bool with_extra_boxes);
-  void rebuild_writings(long long personid);
-  std::string writer_portrait();
   void section_labels_on_active_tab();
-  void focus(const std::string& control);
-  void resize();
 
   common::Env& env_;
   platform::Browser& browser_;

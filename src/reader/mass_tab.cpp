@@ -150,7 +150,7 @@ std::string MassTab::showthemass(MainWindow& window) {
 void MassTab::listennow(MainWindow& window, const std::string& value) {
   // The links are followed in browse mode; the Writings tab's layout goes with the mode, so that
   // its mode button and its next search agree with it.
-  if (window.currentmode == "S") window.setbrowse();
+  if (window.currentmode == "S") window.writings.setbrowse();
   window.currentmode = "B";
 
   xbase::WorkArea& linkpar = open_area(window.session(), "linkpar");

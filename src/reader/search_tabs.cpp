@@ -18,12 +18,6 @@ SearchContext text_search_context(MainWindow& window) {
   return SearchContext{window.session(), window.env().ui, window.vars(), &window.search_cache};
 }
 
-void wire_text_search(MainWindow& window) {
-  window.setsearch = [](MainWindow& w) { setsearch(w); };
-  window.writings_search = [](MainWindow& w) { writings_search_go(w); };
-  window.bible.search_go = [](MainWindow& w) { bible_search_go(w); };
-}
-
 void showresults(MainWindow& window) {
   auto& s = window.session();
   xbase::WorkArea& results = open_area(s, "linkpar2");
@@ -36,30 +30,6 @@ void showresults(MainWindow& window) {
   window.page_vars().clear();
   if (std::optional<std::string> page = window.script_page("searchall.pgt", xbase::trim(sections.str("subtitle1"))))
     window.navigate(*page);
-}
-
-void setsearch(MainWindow& window) {
-  WritingsTab& w = window.writings;
-  for (Label* l : {&w.lblTitle, &w.lblWriter}) l->visible = false;
-  for (Button* b : {&w.cmdNextChapter, &w.cmdPreviousChapter, &w.cmdTableofContents}) b->visible = false;
-
-  for (Label* l : {&w.lblWordtoSearch, &w.lblWordtoSearch2}) l->visible = true;
-  w.txtWordtoSearch.visible = w.txtWordtoSearch2.visible = true;
-  w.cmdSearchGo.visible = true;
-
-  w.chkAllWritings.visible = w.chkThisWriting.visible = false;
-  w.lblSearchWords.visible = true;
-  for (CheckBox* b : {&w.chkAuthorName, &w.chkWritingText, &w.chkChapterTitle, &w.chkBookTitle}) b->visible = true;
-  w.chkWritingText.value = true;
-  for (CheckBox* b : {&w.chkCanon, &w.chkCCC, &w.chkVelmorant, &w.chkDravik}) b->visible = true;
-
-  bool all = true;
-  for (CheckBox* b : w.category_boxes()) all = all && b->value;
-  for (CheckBox* b : {&w.chkCanon, &w.chkCCC, &w.chkVelmorant, &w.chkDravik}) b->value = all;
-
-  w.lblSearchAllWritings.visible = true;
-  w.lblWriters.visible = false;
-  w.Command4.caption = "Cancel";
 }
 
 void writings_search_go(MainWindow& window) {

@@ -1,6 +1,5 @@
 // The text search as the reader window's tabs run it: the Go buttons of the Writings and Bible
-// tabs (the Encyclopedia tab's is its own), the results page, and the Writings tab's search-all
-// layout. The searches themselves are in search.h; this is where the tabs' boxes and the
+// tabs (the Encyclopedia tab's is its own) and the results page. The searches themselves are in search.h; this is where the tabs' boxes and the
 // window's properties are handed to them.
 #pragma once
 
@@ -13,15 +12,8 @@ class MainWindow;
 // The window's session, messages and public variables, with the window's paragraph cache.
 SearchContext text_search_context(MainWindow& window);
 
-// Fills the window's search hooks (the Writings tab's Go button and search-all layout, the Bible
-// tab's Go button). Run once when the window opens.
-void wire_text_search(MainWindow& window);
-
 // The results page for what linkpar2 holds now, titled by its first row's section.
 void showresults(MainWindow& window);
-
-// The Writings tab laid out for search-all mode (the mode button has set currentmode "S").
-void setsearch(MainWindow& window);
 
 // The Writings tab's search (cmdSearchGo).
 void writings_search_go(MainWindow& window);

@@ -89,7 +89,7 @@ void MainWindow::showtoc(long long writingid) {
   }
   page_vars_.clear();
   page_vars_.set("pcChapterList", Value(showinvoices(writingid)));
-  vars().set("imgpath", Value(writer_portrait()));
+  vars().set("imgpath", Value(writings.writer_portrait(*this)));
   if (xbase::WorkArea* list = s.find("lstwritings")) writings.lblTitle.caption = trimmed(*list, "titlelong");
   if (xbase::WorkArea* writers = s.find("lstwriters")) writings.lblWriter.caption = trimmed(*writers, "father1");
   merge_page("writings.pgt", trimmed(sections, "subtitle1"), kWritingsMessages);
@@ -161,15 +161,15 @@ void MainWindow::showinvoiceform(const std::string& sectionid_text) {
     writings.lstWriters.point("person", "father1");
     if (s.is_open("lstwriters")) s.close("lstwriters");
     if (s.is_open("lstwritings")) s.close("lstwritings");
-    rebuild_writers(false);
+    writings.rebuild_writers(*this, false);
     writings.lstWriters.point("lstwriters", "father1");
     goto_id(person, "personid", currentpersonid);
     long long pid = currentpersonid, wid = currentwritingid;
     s.area("lstwriters").locate([pid](const xbase::WorkArea& a) { return a.id("personid") == pid; });
-    rebuild_writings(currentpersonid);
+    writings.rebuild_writings(*this, currentpersonid);
     writings.lstWritings.point("lstwritings", "titleshort");
     s.area("lstwritings").locate([wid](const xbase::WorkArea& a) { return a.id("writingid") == wid; });
-    vars().set("imgpath", Value(writer_portrait()));
+    vars().set("imgpath", Value(writings.writer_portrait(*this)));
   }
 
   goto_id(sections, "sectionid", sectionid);
@@ -218,7 +218,7 @@ void MainWindow::showlinkparform(const std::string& linkparid_text) {
   currentpersonid = personid;
 
   section_labels_on_active_tab();
-  setbrowse();
+  writings.setbrowse();
   writings.lblTitle.caption = trimmed(writings_area, "titlelong");
   writings.lblWriter.caption = trimmed(person, "father1");
 
@@ -246,7 +246,7 @@ void MainWindow::newrefform(const std::string& linkparid_text) {
   currentmode = "B";
   // The mode is browsing from here on, so the tab is laid out for it too: left in the search-all
   // layout, its "Cancel" button would switch to search-all instead of leaving it.
-  setbrowse();
+  writings.setbrowse();
   long long linkparid = link_number(linkparid_text);
   currentlinkparid = linkparid;
 

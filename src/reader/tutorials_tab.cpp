@@ -5,6 +5,8 @@
 
 namespace tessarine::reader {
 
+void TutorialsTab::click(MainWindow& window) { window.show_start_page(); }
+
 void TutorialsTab::videos_click(MainWindow& window, std::size_t recno) {
   if (xbase::WorkArea* list = window.session().find("lstvideos"); list && recno >= 1 && recno <= list->reccount())
     list->go(recno);

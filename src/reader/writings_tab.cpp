@@ -1,11 +1,10 @@
-// The Writings tab's lists and events: getwriters, getwritings, showrecord2, setbrowse, the box,
-// sort, mode, "Select All" and "Clear All" buttons, and the writers list's keys.
 #include "reader/writings_tab.h"
 
 #include <unordered_set>
 
 #include "reader/main_window.h"
 #include "reader/page_lookups.h"
+#include "reader/search_tabs.h"
 #include "reader/section_pages.h"
 #include "xbase/query.h"
 #include "xbase/text.h"
@@ -41,10 +40,9 @@ bool flag(const Row& r, const char* field) { return xbase::query_equal(r.str(fie
 
 }  // namespace
 
-// lstwriters: the persons who own a writing and pass the ticked boxes, with their name in upper
-// case first. The four one-writer boxes count only when `with_extra_boxes` (search-all mode).
-void MainWindow::rebuild_writers(bool with_extra_boxes) {
-  auto& s = env_.session;
+// The persons are ordered by their name in upper case (or by year of birth).
+void WritingsTab::rebuild_writers(MainWindow& window, bool with_extra_boxes) {
+  auto& s = window.session();
   xbase::WorkArea& person = open_area(s, "person");
   xbase::WorkArea& writings_area = open_area(s, "writings");
 
@@ -56,7 +54,7 @@ void MainWindow::rebuild_writers(bool with_extra_boxes) {
       if (!(s.hide_deleted() && t.deleted(r))) owners.insert(static_cast<long long>(t.get(r, f).number()));
   }
 
-  auto& w = writings;
+  auto& w = *this;
   std::vector<std::function<bool(const Row&)>> terms;
   if (w.chkSaints.value) terms.push_back([](const Row& r) { return flag(r, "saint"); });
   if (w.chkClassics.value) terms.push_back([](const Row& r) { return flag(r, "classics"); });
@@ -89,13 +87,12 @@ void MainWindow::rebuild_writers(bool with_extra_boxes) {
         return false;
       })
       .select(cols)
-      .order_by({sortby1 == "A" ? "ufather1" : "born"})
+      .order_by({window.sortby1 == "A" ? "ufather1" : "born"})
       .into_table(s, "lstwriters");
 }
 
-// lstwritings: the writings of one writer by short title; empty when there is no writer.
-void MainWindow::rebuild_writings(long long personid) {
-  auto& s = env_.session;
+void WritingsTab::rebuild_writings(MainWindow& window, long long personid) {
+  auto& s = window.session();
   xbase::WorkArea& writings_area = open_area(s, "writings");
   bool any = personid >= 0;
   Query::from(writings_area)
@@ -104,66 +101,66 @@ void MainWindow::rebuild_writings(long long personid) {
       .into_table(s, "lstwritings");
 }
 
-void MainWindow::getwriters() {
-  auto& s = env_.session;
+void WritingsTab::getwriters(MainWindow& window) {
+  auto& s = window.session();
   open_area(s, "person");
   open_area(s, "writings");
-  writings.lstWritings.point("writings", "titleshort");
-  writings.lstWriters.point("person", "father1");
+  lstWritings.point("writings", "titleshort");
+  lstWriters.point("person", "father1");
   if (s.is_open("lstwriters")) s.close("lstwriters");
   if (s.is_open("lstwritings")) s.close("lstwritings");
 
-  rebuild_writers(writings.chkVelmorant.visible);
-  writings.lstWriters.point("lstwriters", "father1");
+  rebuild_writers(window, chkVelmorant.visible);
+  lstWriters.point("lstwriters", "father1");
 
   xbase::WorkArea& writers = s.area("lstwriters");
   writers.go_top();
   // No writer left by the boxes: no writings either (not those of a writer 0).
-  rebuild_writings(writers.eof() ? -1 : writers.id("personid"));
-  writings.lstWritings.point("lstwritings", "titleshort");
+  rebuild_writings(window, writers.eof() ? -1 : writers.id("personid"));
+  lstWritings.point("lstwritings", "titleshort");
 
   writers.go_top();
   s.area("lstwritings").go_top();
-  showrecord2();
-  resize();
-  focus("lstWriters");
+  showrecord2(window);
+  window.resize();
+  window.focus("lstWriters");
 }
 
-void MainWindow::getwritings() {
-  auto& s = env_.session;
+void WritingsTab::getwritings(MainWindow& window) {
+  auto& s = window.session();
   open_area(s, "person");
   open_area(s, "writings");
-  writings.lstWritings.point("writings", "titleshort");
+  lstWritings.point("writings", "titleshort");
   if (s.is_open("lstwritings")) s.close("lstwritings");
   xbase::WorkArea* writers = s.find("lstwriters");
-  rebuild_writings(writers && !writers->eof() ? writers->id("personid") : -1);
-  writings.lstWritings.point("lstwritings", "titleshort");
+  rebuild_writings(window, writers && !writers->eof() ? writers->id("personid") : -1);
+  lstWritings.point("lstwritings", "titleshort");
   s.area("lstwritings").go_top();
-  showrecord2();
-  resize();
+  showrecord2(window);
+  window.resize();
 }
 
-void MainWindow::showrecord2() {
-  auto& s = env_.session;
+void WritingsTab::showrecord2(MainWindow& window) {
+  auto& s = window.session();
   xbase::WorkArea* list = s.find("lstwritings");
   // An empty writings list shows no page.
   if (!list || list->eof()) return;
   long long writingid = list->id("writingid");
   xbase::WorkArea& writings_area = open_area(s, "writings");
   goto_id(writings_area, "writingid", writingid);
-  currentpersonid = writings_area.id("personid");
-  currentwritingid = writingid;
+  window.currentpersonid = writings_area.id("personid");
+  window.currentwritingid = writingid;
   bool online = xbase::search_equal(writings_area.str("web"), "Y");
 
   SectionSpan span = section_span(s, writingid);
   if (span.count() > 1 && online)
-    showtoc(writingid);
+    window.showtoc(writingid);
   else if (span.count() > 0)
-    showinvoiceform(std::to_string(span.lowest));
+    window.showinvoiceform(std::to_string(span.lowest));
 }
 
-void MainWindow::setbrowse() {
-  auto& w = writings;
+void WritingsTab::setbrowse() {
+  auto& w = *this;
   for (Label* l : {&w.lblTitle, &w.lblWriter, &w.lblWordtoSearch, &w.lblWordtoSearch2, &w.lblWriters}) l->visible = true;
   for (Button* b : {&w.cmdNextChapter, &w.cmdPreviousChapter, &w.cmdTableofContents, &w.cmdSearchGo}) b->visible = true;
   w.txtWordtoSearch.visible = w.txtWordtoSearch2.visible = true;
@@ -175,38 +172,67 @@ void MainWindow::setbrowse() {
   w.Command4.caption = "Search All";
 }
 
+void WritingsTab::setsearch() {
+  auto& w = *this;
+  for (Label* l : {&w.lblTitle, &w.lblWriter}) l->visible = false;
+  for (Button* b : {&w.cmdNextChapter, &w.cmdPreviousChapter, &w.cmdTableofContents}) b->visible = false;
+
+  for (Label* l : {&w.lblWordtoSearch, &w.lblWordtoSearch2}) l->visible = true;
+  w.txtWordtoSearch.visible = w.txtWordtoSearch2.visible = true;
+  w.cmdSearchGo.visible = true;
+
+  w.chkAllWritings.visible = w.chkThisWriting.visible = false;
+  w.lblSearchWords.visible = true;
+  for (CheckBox* b : {&w.chkAuthorName, &w.chkWritingText, &w.chkChapterTitle, &w.chkBookTitle}) b->visible = true;
+  w.chkWritingText.value = true;
+  for (CheckBox* b : {&w.chkCanon, &w.chkCCC, &w.chkVelmorant, &w.chkDravik}) b->visible = true;
+
+  bool all = true;
+  for (CheckBox* b : w.category_boxes()) all = all && b->value;
+  for (CheckBox* b : {&w.chkCanon, &w.chkCCC, &w.chkVelmorant, &w.chkDravik}) b->value = all;
+
+  w.lblSearchAllWritings.visible = true;
+  w.lblWriters.visible = false;
+  w.Command4.caption = "Cancel";
+}
+
 namespace {
 
 // The list events leave search-all mode first.
-void leave_search_all(MainWindow& w) {
-  if (w.currentmode == "S") {
-    w.currentmode = "B";
-    w.setbrowse();
-    w.writings.Command4.caption = "Search All";
+void leave_search_all(MainWindow& window) {
+  if (window.currentmode == "S") {
+    window.currentmode = "B";
+    window.writings.setbrowse();
+    window.writings.Command4.caption = "Search All";
   }
 }
 
 }  // namespace
 
-void MainWindow::writers_click(std::size_t recno) {
-  if (xbase::WorkArea* writers = env_.session.find("lstwriters")) writers->go(recno);
-  leave_search_all(*this);
-  newopen = false;
-  getwritings();
+void WritingsTab::click(MainWindow& window) {
+  leave_search_all(window);
+  showrecord2(window);
 }
 
-void MainWindow::writings_click(std::size_t recno) {
-  if (xbase::WorkArea* list = env_.session.find("lstwritings")) list->go(recno);
-  leave_search_all(*this);
-  newopen = false;
-  showrecord2();
+void WritingsTab::writers_click(MainWindow& window, std::size_t recno) {
+  if (xbase::WorkArea* writers = window.session().find("lstwriters")) writers->go(recno);
+  leave_search_all(window);
+  window.newopen = false;
+  getwritings(window);
 }
 
-std::size_t MainWindow::writers_key(int code) {
-  leave_search_all(*this);
-  newopen = false;
-  if (sortby1 != "A") return 0;
-  auto& s = env_.session;
+void WritingsTab::writings_click(MainWindow& window, std::size_t recno) {
+  if (xbase::WorkArea* list = window.session().find("lstwritings")) list->go(recno);
+  leave_search_all(window);
+  window.newopen = false;
+  showrecord2(window);
+}
+
+std::size_t WritingsTab::writers_key(MainWindow& window, int code) {
+  leave_search_all(window);
+  window.newopen = false;
+  if (window.sortby1 != "A") return 0;
+  auto& s = window.session();
   xbase::WorkArea* writers = s.find("lstwriters");
   if (!writers || writers->eof()) return 0;
 
@@ -244,65 +270,65 @@ std::size_t MainWindow::writers_key(int code) {
   if (target == 0) target = current;
 
   writers->go(target);
-  writings.lstWritings.point_nothing();
+  lstWritings.point_nothing();
   if (s.is_open("lstwritings")) s.close("lstwritings");
-  rebuild_writings(writers->id("personid"));
-  writings.lstWritings.point("lstwritings", "titleshort");
+  rebuild_writings(window, writers->id("personid"));
+  lstWritings.point("lstwritings", "titleshort");
   s.area("lstwritings").go_top();
-  showrecord2();
+  showrecord2(window);
   return target;
 }
 
-void MainWindow::mode_click() {
-  newopen = false;
-  if (currentmode == "B") {
-    currentmode = "S";
-    if (setsearch) setsearch(*this);
-    writings.Command4.caption = "Cancel";
+void WritingsTab::mode_click(MainWindow& window) {
+  window.newopen = false;
+  if (window.currentmode == "B") {
+    window.currentmode = "S";
+    setsearch();
+    Command4.caption = "Cancel";
   } else {
-    currentmode = "B";
+    window.currentmode = "B";
     setbrowse();
-    writings.Command4.caption = "Search All";
+    Command4.caption = "Search All";
   }
-  getwriters();
-  if (currentmode == "S") focus("txtWordtoSearch");
+  getwriters(window);
+  if (window.currentmode == "S") window.focus("txtWordtoSearch");
 }
 
-void MainWindow::sort_click() {
-  if (sortby1 == "A") {
-    sortby1 = "Y";
-    getwriters();
-    writings.Command1.caption = "Sort Alpha";
+void WritingsTab::sort_click(MainWindow& window) {
+  if (window.sortby1 == "A") {
+    window.sortby1 = "Y";
+    getwriters(window);
+    Command1.caption = "Sort Alpha";
   } else {
-    sortby1 = "A";
-    getwriters();
-    writings.Command1.caption = "Sort By Year";
+    window.sortby1 = "A";
+    getwriters(window);
+    Command1.caption = "Sort By Year";
   }
-  newopen = false;
+  window.newopen = false;
 }
 
-void MainWindow::select_all_click() {
-  for (CheckBox* b : writings.boxes()) b->value = true;
-  getwriters();
-  newopen = false;
+void WritingsTab::select_all_click(MainWindow& window) {
+  for (CheckBox* b : boxes()) b->value = true;
+  getwriters(window);
+  window.newopen = false;
 }
 
-void MainWindow::clear_all_click() {
-  for (CheckBox* b : writings.boxes()) b->value = false;
-  newopen = false;
+void WritingsTab::clear_all_click(MainWindow& window) {
+  for (CheckBox* b : boxes()) b->value = false;
+  window.newopen = false;
 }
 
-void MainWindow::box_click() { getwriters(); }
+void WritingsTab::box_click(MainWindow& window) { getwriters(window); }
 
-void MainWindow::search_go_click() {
-  newopen = false;
-  if (writings_search) writings_search(*this);
+void WritingsTab::search_go_click(MainWindow& window) {
+  window.newopen = false;
+  writings_search_go(window);
 }
 
-std::string MainWindow::writer_portrait() {
-  xbase::WorkArea* writers = env_.session.find("lstwriters");
+std::string WritingsTab::writer_portrait(MainWindow& window) {
+  xbase::WorkArea* writers = window.session().find("lstwriters");
   if (!writers || writers->eof() || writers->num("imageid") == 0) return {};
-  return getimg(env_.session, writers->id("imageid"));
+  return getimg(window.session(), writers->id("imageid"));
 }
 
 }  // namespace tessarine::reader

@@ -1,15 +1,19 @@
 // The Writings tab (page 1): category boxes, the writers who have writings in the ticked
 // categories, the chosen writer's writings, sort and mode buttons, and the browse-mode controls
-// (Next, Previous, Table of Contents and the search boxes). Its methods (getwriters,
-// getwritings, showrecord2, setbrowse and the events) are the window's, in writings_tab.cpp.
+// (Next, Previous, Table of Contents and the search boxes). The lists are the list tables
+// lstwriters and lstwritings; the tab's layout is either browsing (setbrowse) or search-all
+// (setsearch), as the window's currentmode says.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "reader/controls.h"
 #include "reader/search_filter.h"
 
 namespace tessarine::reader {
+
+class MainWindow;
 
 // Person ids of the four boxes that count in search-all mode only.
 inline constexpr long long kVelmorantPerson = 83;
@@ -78,6 +82,42 @@ struct WritingsTab {
   }
   // The boxes as the text search takes them.
   WritingsBoxes search_boxes() const;
+
+  // --- the lists
+  // Both lists afresh from the boxes, on their first rows, and the first writing's page.
+  void getwriters(MainWindow& window);
+  // The writings of the writer lstwriters stands on, and the first one's page.
+  void getwritings(MainWindow& window);
+  // The page of the writing lstwritings stands on: its contents when it is read online and has
+  // more than one section, else its first section.
+  void showrecord2(MainWindow& window);
+  // lstwriters: the persons who own a writing and pass the ticked boxes. The four one-writer
+  // boxes count only when `with_extra_boxes` (search-all mode).
+  void rebuild_writers(MainWindow& window, bool with_extra_boxes);
+  // lstwritings: the writings of one writer by short title; empty when there is no writer (-1).
+  void rebuild_writings(MainWindow& window, long long personid);
+  // The portrait of the writer lstwriters stands on ("" when there is none).
+  std::string writer_portrait(MainWindow& window);
+
+  // --- the layouts
+  void setbrowse();
+  // Search-all mode (the mode button has set currentmode "S").
+  void setsearch();
+
+  // --- events
+  // The tab's Click: browsing again, and the page of the writing the list stands on.
+  void click(MainWindow& window);
+  void writers_click(MainWindow& window, std::size_t recno);   // a row chosen in the writers list
+  void writings_click(MainWindow& window, std::size_t recno);  // a row chosen in the writings list
+  // The writers list's key handler; returns the record of lstwriters the key leads to (0 when
+  // the key does nothing). The list is put on that writer.
+  std::size_t writers_key(MainWindow& window, int code);
+  void mode_click(MainWindow& window);        // Command4
+  void sort_click(MainWindow& window);        // Command1
+  void select_all_click(MainWindow& window);  // Command2
+  void clear_all_click(MainWindow& window);   // Command3
+  void box_click(MainWindow& window);         // any of the twelve boxes, after its value changed
+  void search_go_click(MainWindow& window);   // cmdSearchGo
 };
 
 }  // namespace tessarine::reader

@@ -52,7 +52,7 @@ TEST(MainWindowStart, KeepsTheStartPageAndRecordsTheHiddenFirstSection) {
   EXPECT_FALSE(w.writings.cmdTableofContents.enabled);  // a one-section writing has no neighbour
 
   // The user's first choice is shown.
-  w.writings_click(w.session().area("lstwritings").recno());
+  w.writings.writings_click(w, w.session().area("lstwritings").recno());
   EXPECT_TRUE(w.road().in_cache(run.last_navigation()));
 }
 

@@ -162,7 +162,7 @@ TEST(MassTabAudio, AudioLinkInSearchAllModeLaysTheWritingsTabOutForBrowsing) {
   lib.write_all();
   ReaderRun run(lib);
   MainWindow& w = *run.window;
-  w.mode_click();
+  w.writings.mode_click(w);
   ASSERT_EQ(w.currentmode, "S");
   ASSERT_TRUE(w.writings.lblSearchAllWritings.visible);
   run.browser.follow("lnkx://AudioID/9000");

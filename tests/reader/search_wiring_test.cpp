@@ -45,7 +45,7 @@ TEST(SearchWiring, WritingsBrowseSearchKeepsToTheWriterAndItsScopePair) {
   ASSERT_TRUE(t.chkThisWriting.value);
 
   // "Saints" (ticked at start) admits every paragraph; the writer and writing restrict.
-  w.search_go_click();
+  w.writings.search_go_click(w);
   EXPECT_FALSE(w.newopen);
   EXPECT_EQ(result_ids(run.session), (std::vector<long long>{1002}));
   EXPECT_EQ(run.state.vars.get("msearch1").text(), "grace");
@@ -56,7 +56,7 @@ TEST(SearchWiring, WritingsBrowseSearchKeepsToTheWriterAndItsScopePair) {
   t.chkAllWritings.value = true;
   all_writings_changed(w);
   EXPECT_FALSE(t.chkThisWriting.value);
-  w.search_go_click();
+  w.writings.search_go_click(w);
   EXPECT_EQ(result_ids(run.session), (std::vector<long long>{1002, 1111}));
   t.chkThisWriting.value = true;
   this_writing_changed(w);
@@ -64,7 +64,7 @@ TEST(SearchWiring, WritingsBrowseSearchKeepsToTheWriterAndItsScopePair) {
 
   // "Select All" also ticks the four search-all boxes, which are hidden while browsing: with
   // "Saints" cleared, the "Catechism" box must not let the CCC paragraph in.
-  w.select_all_click();
+  w.writings.select_all_click(w);
   ASSERT_TRUE(t.chkCCC.value);
   ASSERT_FALSE(t.chkCCC.visible);
   t.chkSaints.value = false;
@@ -72,7 +72,7 @@ TEST(SearchWiring, WritingsBrowseSearchKeepsToTheWriterAndItsScopePair) {
   all_writings_changed(w);
   w.currentpersonid = 1;
   run.ui.clear_record();
-  w.search_go_click();
+  w.writings.search_go_click(w);
   EXPECT_EQ(run.ui.messages(), (Strings{"No matches"}));
   EXPECT_FALSE(has(run.state.vars.get("msearch2").text(), "CCC"));
 
@@ -80,7 +80,7 @@ TEST(SearchWiring, WritingsBrowseSearchKeepsToTheWriterAndItsScopePair) {
   run.ui.clear_record();
   t.txtWordtoSearch.text = "";
   t.txtWordtoSearch2.text = "grace";
-  w.search_go_click();
+  w.writings.search_go_click(w);
   EXPECT_EQ(run.ui.messages(), (Strings{"You must enter a word to search"}));
   EXPECT_TRUE(run.ui.transients().empty());
 }
@@ -92,12 +92,12 @@ TEST(SearchWiring, SearchAllLayoutTicksTheFourBoxesOnlyWhenAllCategoriesAre) {
   WritingsTab& t = w.writings;
 
   for (bool all : {true, false}) {
-    w.setbrowse();
+    w.writings.setbrowse();
     w.currentmode = "B";
     for (CheckBox* b : t.category_boxes()) b->value = true;
     if (!all) t.chkPopes.value = false;
     for (CheckBox* b : {&t.chkCanon, &t.chkCCC, &t.chkVelmorant, &t.chkDravik}) b->value = !all;
-    w.mode_click();
+    w.writings.mode_click(w);
     ASSERT_EQ(w.currentmode, "S");
     for (const CheckBox* b : {&t.chkCanon, &t.chkCCC, &t.chkVelmorant, &t.chkDravik}) {
       EXPECT_TRUE(b->visible) << b->caption;
@@ -122,19 +122,19 @@ TEST(SearchWiring, SearchAllLayoutTicksTheFourBoxesOnlyWhenAllCategoriesAre) {
   for (CheckBox* b : t.boxes()) b->value = false;
   t.chkCCC.value = true;
   t.txtWordtoSearch.text = "grace";
-  w.search_go_click();
+  w.writings.search_go_click(w);
   EXPECT_EQ(result_ids(run.session), (std::vector<long long>{1111}));
   EXPECT_EQ(run.state.vars.get("msearch2").text(), "AND ( (linkpar.book='CCC') )");
   // No box at all: every paragraph.
   t.chkCCC.value = false;
-  w.search_go_click();
+  w.writings.search_go_click(w);
   std::vector<long long> all = result_ids(run.session);
   std::sort(all.begin(), all.end());
   EXPECT_EQ(all, (std::vector<long long>{1002, 1111, 3010, 3011}));
   EXPECT_EQ(run.state.vars.get("msearch2").text(), "");
 
   // Back to browsing: the four are hidden and cleared again.
-  w.mode_click();
+  w.writings.mode_click(w);
   EXPECT_EQ(w.currentmode, "B");
   EXPECT_FALSE(t.chkCCC.visible);
 }
@@ -143,10 +143,10 @@ TEST(SearchWiring, ResultsPageReadMoreOpensTheParagraphInItsSection) {
   GraceLibrary lib;
   ReaderRun run(lib);
   MainWindow& w = *run.window;
-  w.mode_click();  // search-all, every category ticked
+  w.writings.mode_click(w);  // search-all, every category ticked
   w.writings.txtWordtoSearch.text = "grace";
   w.writings.txtWordtoSearch2.text = "found";
-  w.search_go_click();
+  w.writings.search_go_click(w);
   EXPECT_EQ(result_ids(run.session), (std::vector<long long>{1002}));
   EXPECT_EQ(xbase::trim(run.session.area("linkpar2").table().get(1, "wsearch2").text()), "found");
   EXPECT_EQ(run.history_titles().back(), "Book I");

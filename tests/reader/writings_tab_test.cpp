@@ -19,30 +19,30 @@ TEST(WritersList, CategoryBoxesSortAndEmptyFilter) {
   MainWindow& w = *run.window;
   auto& t = w.writings;
 
-  w.clear_all_click();  // leaves the lists as they were
+  w.writings.clear_all_click(w);  // leaves the lists as they were
   EXPECT_EQ(texts(run, t.lstWriters), (std::vector<std::string>{"Aquinas", "Augustine"}));
   t.chkDoctors.value = true;
-  w.box_click();
+  w.writings.box_click(w);
   EXPECT_EQ(texts(run, t.lstWriters), (std::vector<std::string>{"Aquinas"}));
   t.chkDoctors.value = false;
-  w.box_click();  // no box: every writer who owns a writing (Jerome owns none)
+  w.writings.box_click(w);  // no box: every writer who owns a writing (Jerome owns none)
   EXPECT_EQ(texts(run, t.lstWriters), (std::vector<std::string>{"Aquinas", "Augustine"}));
 
   // The one-writer boxes count only while shown.
   t.chkCCC.value = t.chkPopes.value = true;
-  w.box_click();
+  w.writings.box_click(w);
   EXPECT_TRUE(texts(run, t.lstWriters).empty());
   // No writer: no writings (not those of a writer 0) and no page.
   std::size_t shown = run.browser.navigations().size();
   EXPECT_TRUE(texts(run, t.lstWritings).empty());
   EXPECT_EQ(run.browser.navigations().size(), shown);
 
-  w.select_all_click();
-  w.sort_click();
+  w.writings.select_all_click(w);
+  w.writings.sort_click(w);
   EXPECT_EQ(w.sortby1, "Y");
   EXPECT_EQ(t.Command1.caption, "Sort Alpha");
   EXPECT_EQ(texts(run, t.lstWriters), (std::vector<std::string>{"Augustine", "Aquinas"}));
-  w.sort_click();
+  w.writings.sort_click(w);
   EXPECT_EQ(t.Command1.caption, "Sort By Year");
 }
 
@@ -51,14 +51,14 @@ TEST(WritingsList, OnlineWritingOpensItsContentsAndLocalOneItsFirstSection) {
   ReaderRun run(lib);
   MainWindow& w = *run.window;
   auto rows = list_rows(run.session, w.writings.lstWriters);
-  w.writers_click(rows[1].recno);  // Augustine
+  w.writings.writers_click(w, rows[1].recno);  // Augustine
   EXPECT_EQ(texts(run, w.writings.lstWritings), (std::vector<std::string>{"City of God", "Confessions"}));
   // City of God is read online with three sections: its contents page.
   std::string page = run.read(run.last_navigation());
   EXPECT_NE(page.find("lnkx://SectionID/110"), std::string::npos);
   EXPECT_NE(page.find("The City of God"), std::string::npos);
   auto writings = list_rows(run.session, w.writings.lstWritings);
-  w.writings_click(writings[1].recno);  // Confessions, held locally
+  w.writings.writings_click(w, writings[1].recno);  // Confessions, held locally
   EXPECT_EQ(w.currentsectionid, 100);
   EXPECT_NE(run.read(run.last_navigation()).find("Great art thou"), std::string::npos);
 }
@@ -67,14 +67,12 @@ TEST(WritingsTab, ModeButtonAndListClicksLeaveSearchAll) {
   ReaderLibrary lib;
   ReaderRun run(lib);
   MainWindow& w = *run.window;
-  bool laid_out = false;
-  w.setsearch = [&](MainWindow&) { laid_out = true; };
-  w.mode_click();
-  EXPECT_TRUE(laid_out);
+  w.writings.mode_click(w);
+  EXPECT_TRUE(w.writings.lblSearchAllWritings.visible);  // laid out for search-all
   EXPECT_EQ(w.currentmode, "S");
   EXPECT_EQ(w.writings.Command4.caption, "Cancel");
   w.writings.chkCCC.value = true;
-  w.writers_click(list_rows(run.session, w.writings.lstWriters)[0].recno);
+  w.writings.writers_click(w, list_rows(run.session, w.writings.lstWriters)[0].recno);
   EXPECT_EQ(w.currentmode, "B");
   EXPECT_EQ(w.writings.Command4.caption, "Search All");
   EXPECT_FALSE(w.writings.chkCCC.value);  // cleared with the browse layout
@@ -93,25 +91,25 @@ TEST(WritersKeys, LettersAndArrowsFindTheNextWriter) {
   auto first_writing = [&] { return xbase::trim(run.session.area("lstwritings").str("titleshort")); };
   ASSERT_EQ(name(), "Ambrose");
 
-  w.writers_key('a');
+  w.writings.writers_key(w, 'a');
   EXPECT_EQ(name(), "Aquinas");
-  w.writers_key('A');
+  w.writings.writers_key(w, 'A');
   EXPECT_EQ(name(), "Augustine");
-  w.writers_key('a');  // the last writer with "A" stays
+  w.writings.writers_key(w, 'a');  // the last writer with "A" stays
   EXPECT_EQ(name(), "Augustine");
   EXPECT_EQ(first_writing(), "City of God");
-  w.writers_key('b');
+  w.writings.writers_key(w, 'b');
   EXPECT_EQ(name(), "Basil");
   EXPECT_EQ(first_writing(), "Hexaemeron");
-  w.writers_key(kKeyUp);
+  w.writings.writers_key(w, kKeyUp);
   EXPECT_EQ(name(), "Augustine");
-  w.writers_key(kKeyDown);
+  w.writings.writers_key(w, kKeyDown);
   EXPECT_EQ(name(), "Basil");
-  EXPECT_EQ(w.writers_key(200), 0u);  // other keys do nothing
+  EXPECT_EQ(w.writings.writers_key(w, 200), 0u);  // other keys do nothing
 
-  w.sort_click();  // year order: keys do nothing
+  w.writings.sort_click(w);  // year order: keys do nothing
   std::string at = name();
-  EXPECT_EQ(w.writers_key('a'), 0u);
+  EXPECT_EQ(w.writings.writers_key(w, 'a'), 0u);
   EXPECT_EQ(name(), at);
 }
 
