@@ -3,9 +3,11 @@
 //
 //   tessarine [home folder] [--screenshot file.png]
 //
-// Without a folder the current folder is the home folder. With --screenshot the reader starts,
-// saves a picture of its window once the start page is on show, and ends; questions the start-up
-// asks on the way take their default answers, since nobody is there to answer them.
+// Without a folder the current folder is the home folder when it holds a library; elsewhere (a
+// start from the desktop's menu) it is the user's own library, which the first start copies from
+// the sample library installed with the program. With --screenshot the reader starts, saves a
+// picture of its window once the start page is on show, and ends; questions the start-up asks on
+// the way take their default answers, since nobody is there to answer them.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -25,7 +27,9 @@
 #include "platform/sites.h"
 #include "reader/main_window.h"
 #include "startup/demo.h"
+#include "startup/user_library.h"
 #include "xbase/session.h"
+#include "xbase/text.h"
 
 namespace fs = std::filesystem;
 using namespace tessarine;
@@ -75,14 +79,15 @@ bool wait_for(const std::function<bool()>& done, int ms) {
 int main(int argc, char** argv) {
   gui::prepare_web_engine();
   QApplication app(argc, argv);
-  fs::path home = fs::current_path();
+  QGuiApplication::setDesktopFileName("org.tessarine.Tessarine");
+  std::optional<fs::path> given;
   std::optional<fs::path> screenshot;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--screenshot" && i + 1 < argc)
       screenshot = fs::absolute(argv[++i]);
     else if (!a.empty() && a[0] != '-')
-      home = fs::absolute(a);
+      given = fs::absolute(a);
     else {
       std::cerr << "usage: tessarine [home folder] [--screenshot file.png]\n";
       return 2;
@@ -90,11 +95,20 @@ int main(int argc, char** argv) {
   }
 
   try {
-    xbase::Session session(home);
     gui::QtUi qt_ui;
     UnattendedUi unattended(qt_ui);
+    platform::Ui& ui = screenshot ? static_cast<platform::Ui&>(unattended) : qt_ui;
+    startup::HomeChoice home;
+    try {
+      home = startup::choose_home(given);
+    } catch (const std::exception& e) {
+      ui.message(xbase::utf8_to_cp1252(e.what()));
+      return 1;
+    }
+    if (home.made) ui.message(startup::library_made_text(home.folder));
+    xbase::Session session(home.folder);
     common::PublicState state;
-    common::Env env(session, screenshot ? static_cast<platform::Ui&>(unattended) : qt_ui, state);
+    common::Env env(session, ui, state);
 
     startup::StartupHooks hooks;
     hooks.main_window = [&](common::Env& e) -> int {

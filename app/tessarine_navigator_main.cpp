@@ -2,6 +2,9 @@
 // index, and every report link followed into the next report.
 //
 //   tessarine-navigator [home folder]
+//
+// Without a folder the home folder is found as the reader finds it: the current folder when it
+// holds a library, else the user's own library (copied from the sample library on a first start).
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/env.h"
@@ -23,7 +27,9 @@
 #include "navigator/report_dispatch.h"
 #include "navigator/start_form.h"
 #include "platform/page_engine.h"
+#include "startup/user_library.h"
 #include "xbase/session.h"
+#include "xbase/text.h"
 
 namespace fs = std::filesystem;
 using namespace tessarine;
@@ -31,10 +37,21 @@ using namespace tessarine;
 int main(int argc, char** argv) {
   gui::prepare_web_engine();
   QApplication app(argc, argv);
-  fs::path home = argc > 1 ? fs::path(argv[1]) : fs::current_path();
+  QGuiApplication::setDesktopFileName("org.tessarine.Tessarine.Navigator");
+  std::optional<fs::path> given;
+  if (argc > 1) given = fs::path(argv[1]);
   try {
-    xbase::Session session(home);
     gui::QtUi ui;
+    startup::HomeChoice choice;
+    try {
+      choice = startup::choose_home(given);
+    } catch (const std::exception& e) {
+      ui.message(xbase::utf8_to_cp1252(e.what()));
+      return 1;
+    }
+    if (choice.made) ui.message(startup::library_made_text(choice.folder));
+    const fs::path& home = choice.folder;
+    xbase::Session session(home);
     gui::register_nav_dialog_views(ui);
     common::PublicState state;
     state.declare();
