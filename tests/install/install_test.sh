@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The installation as a person gets it.
+#   install_test.sh files   BUILD  installs into a scratch prefix and checks what is there
+#   install_test.sh package BUILD  builds the Debian package, unpacks it into a scratch root and
+#                                  starts the unpacked reader twice on a fresh home folder
+set -uo pipefail
+mode=$1
+build=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Everything an installation under PREFIX must hold.
+check_files() {
+  local prefix=$1
+  for f in bin/tessarine bin/tessarine-navigator \
+    share/applications/org.tessarine.Tessarine.desktop \
+    share/applications/org.tessarine.Tessarine.Navigator.desktop \
+    share/metainfo/org.tessarine.Tessarine.metainfo.xml \
+    share/icons/hicolor/scalable/apps/org.tessarine.Tessarine.svg \
+    share/icons/hicolor/256x256/apps/org.tessarine.Tessarine.png \
+    share/tessarine/library/t50.dbf share/tessarine/library/prefs.dbf share/tessarine/library/open1.htm \
+    share/tessarine/library/read.pgt share/tessarine/library/early.ico; do
+    [ -s "$prefix/$f" ] || fail "$f is not installed"
+  done
+  for f in bin/tessarine bin/tessarine-navigator; do
+    [ -x "$prefix/$f" ] || fail "$f is not a program"
+  done
+  [ -n "$(find "$prefix/share/tessarine/library" -maxdepth 2 -name '*.rpf' -print -quit)" ] ||
+    fail "no report form is installed"
+  if [ -x "$build/app/tessarine-import" ] && [ ! -x "$prefix/bin/tessarine-import" ]; then
+    fail "tessarine-import is built but not installed"
+  fi
+  python3 -c 'import struct, sys; d = open(sys.argv[1], "rb").read(24)
+sys.exit(d[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", d[16:24]) != (256, 256))' \
+    "$prefix/share/icons/hicolor/256x256/apps/org.tessarine.Tessarine.png" || fail "the icon is no 256 x 256 PNG"
+}
+
+case $mode in
+files)
+  cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 ||
+    { cat "$scratch/install.log"; fail "cmake --install failed"; }
+  check_files "$scratch/prefix"
+  desktop-file-validate "$scratch"/prefix/share/applications/*.desktop || fail "desktop-file-validate"
+  appstreamcli validate --no-net "$scratch/prefix/share/metainfo/org.tessarine.Tessarine.metainfo.xml" ||
+    fail "appstreamcli validate"
+  ;;
+package)
+  cpack -G DEB -B "$scratch/deb" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; fail "cpack failed"; exit 1; }
+  deb=$(ls "$scratch"/deb/*.deb)
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  for p in libqt6widgets6 libqt6webenginewidgets6 libqt6webenginecore6-bin libqt6webchannel6 \
+    libqt6printsupport6 liblua5.4-0 libcurl4 fonts-dejavu-core; do
+    grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
+  done
+  grep -qE -- '-dev( |,|$)' <<<"$depends" && fail "Depends names a build package"
+  dpkg -x "$deb" "$scratch/root"
+  check_files "$scratch/root/usr"
+
+  # A fresh home, started outside any library, as the desktop's menu starts it.
+  export HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" QT_QPA_PLATFORM=offscreen
+  mkdir -p "$HOME/elsewhere"
+  library="$XDG_DATA_HOME/tessarine/library"
+  for start in first second; do
+    (cd "$HOME/elsewhere" && timeout 120 "$scratch/root/usr/bin/tessarine" --screenshot "$scratch/$start.png") \
+      >"$scratch/$start.log" 2>&1
+    status=$?
+    echo "--- $start start (exit $status):"
+    grep '^tessarine: ' "$scratch/$start.log"
+    [ $status -eq 0 ] || fail "the $start start ended with $status"
+    grep -q '^tessarine: start page shown' "$scratch/$start.log" || fail "the $start start showed no start page"
+    [ -s "$scratch/$start.png" ] || fail "the $start start saved no screenshot"
+    made=$(grep -c "^tessarine: Your library has been made in $library," "$scratch/$start.log")
+    [ "$start" = first ] && [ "$made" -ne 1 ] && fail "the first start did not say it made the library"
+    [ "$start" = second ] && [ "$made" -ne 0 ] && fail "the second start said again it made the library"
+  done
+  [ -f "$library/t50.dbf" ] || fail "the sample library was not copied to $library"
+  [ -d "$library/cache" ] || fail "the start-up did not run on $library"
+  [ -z "$(find "$HOME/elsewhere" -mindepth 1 -print -quit)" ] || fail "the start wrote into the folder it was started in"
+  ;;
+*)
+  echo "usage: install_test.sh files|package BUILD" >&2
+  exit 2
+  ;;
+esac
+[ $failures -eq 0 ]
