@@ -155,6 +155,10 @@ TEST(SampleLibrary, EveryTableOpensWithItsFields) {
     auto& area = session.use(table, OpenMode::ReadOnly);
     for (const auto& f : fields) EXPECT_TRUE(area.has_field(f)) << f;
   }
+  // The stand-by lists are copies of their tables: one title per event, one name per saint.
+  EXPECT_GT(open("events1")->record_count(), 0u);
+  EXPECT_EQ(open("lstevents2")->record_count(), open("events1")->record_count());
+  EXPECT_EQ(open("lstsaintindex2")->record_count(), open("lstsaints1")->record_count());
   // The fields the paragraph merge copies by name keep the staging table's widths.
   auto linkpar = open("linkpar");
   for (auto [field, width] : std::vector<std::pair<const char*, int>>{

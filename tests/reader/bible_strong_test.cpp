@@ -105,8 +105,9 @@ TEST_F(BibleStrongPages, VersePagesKeepToTheirTestamentAndTag) {
     c.new_testament ? pages().showstrongntform(window(), c.number) : pages().showstrongotform(window(), c.number);
     EXPECT_EQ(strongtest_ids(reader().session), c.ids) << c.number << " " << c.new_testament;
   }
-  xbase::WorkArea& t = reader().session.area("strongtest");
+  // The page makes strongtest anew (a new work area), so the area is looked up after it.
   pages().showstrongntform(window(), "25");
+  xbase::WorkArea& t = reader().session.area("strongtest");
   t.go_top();
   EXPECT_EQ(xbase::trim(t.str("newold")), "New");
   EXPECT_EQ(xbase::trim(t.str("english")), "love");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -45,7 +46,9 @@ class Library {
 
  private:
   static std::string key(std::string_view name);
-  std::vector<TableData> tables_;
+  // A deque, so that a table found or made stays where it is while later tables are made: the
+  // derived tables are built from references to tables made before them.
+  std::deque<TableData> tables_;
   std::map<std::string, std::size_t> index_;
 };
 
