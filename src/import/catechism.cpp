@@ -313,7 +313,7 @@ void cccproc3(CccRows& rows) {
 void fold_by_number(CccRows& rows, const std::vector<std::pair<long long, int>>& folds, bool trim_f1) {
   for (CccRow& r : rows) r.marked = false;
   for (auto [number, count] : folds) {
-    auto it = std::find_if(rows.begin(), rows.end(), [number](const CccRow& r) { return r.verse == number; });
+    auto it = std::find_if(rows.begin(), rows.end(), [n = number](const CccRow& r) { return r.verse == n; });
     if (it == rows.end()) continue;
     std::size_t at = static_cast<std::size_t>(it - rows.begin());
     std::string text = xbase::trim(rows[at].partext);
