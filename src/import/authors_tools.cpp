@@ -134,9 +134,11 @@ bool htmlit(common::Env& env) {
 }
 
 void register_authors_tools(RoutineRegistry& registry) {
-  registry.add("tsfixpartopar", tsfixpartopar);
-  registry.add("tsload", [](common::Env& env) { return tsload(env); });
-  registry.add("htmlit", htmlit);
+  registry.add("tsfixpartopar", tsfixpartopar,
+               "Authors' tool: carries scripture marks and links over to the re-imported paragraphs of writings 1360-1368");
+  registry.add("tsload", [](common::Env& env) { return tsload(env); },
+               "Authors' tool: writes test.txt, one run command per routine whose name begins with \"ts\"");
+  registry.add("htmlit", htmlit, "Authors' tool: dumps writing 3654 as temp.htm and tidies its section titles");
 }
 
 }  // namespace tessarine::import

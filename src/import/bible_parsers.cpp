@@ -247,4 +247,17 @@ std::string htmlbibx(common::Env& env, const std::string& ppfile) {
   return {};
 }
 
+void register_bible_parsers(RoutineRegistry& registry) {
+  registry.add_with_argument("htmlbib1", "PAGE", htmlbib1,
+                             "Chapter parser: the verses after a <h4> heading into ff, then shows ff");
+  registry.add_with_argument("htmlbibv", "PAGE", htmlbibv,
+                             "Chapter parser: the <h4> heading and the verses after it into ff");
+  registry.add_with_argument("htmlbibg", "PAGE", htmlbibg,
+                             "Chapter parser: the numbered verses after the copyright line into ff; gives the title");
+  registry.add_with_argument("htmlbibc", "PAGE", htmlbibc,
+                             "Chapter parser: the numbered verses after <BLOCKQUOTE> into ff, note marks cut");
+  registry.add_with_argument("htmlbibx", "PAGE", htmlbibx,
+                             "Chapter parser: a table of verse number and text cells into ff, one row per verse");
+}
+
 }  // namespace tessarine::import

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/env.h"
+#include "import/routines.h"
 
 namespace tessarine::import {
 
@@ -25,5 +26,8 @@ std::string htmlbibg(common::Env& env, const std::string& ppfile);
 std::string htmlbibc(common::Env& env, const std::string& ppfile);
 // A table of two cells per verse (number, text): one row per verse. Returns empty text.
 std::string htmlbibx(common::Env& env, const std::string& ppfile);
+
+// Adds the five parsers, each run with the path of its page.
+void register_bible_parsers(RoutineRegistry& registry);
 
 }  // namespace tessarine::import

@@ -156,6 +156,8 @@ bool canon(common::Env& env) {
   return true;
 }
 
-void register_canon_law_routines(RoutineRegistry& registry) { registry.add("canon", canon); }
+void register_canon_law_routines(RoutineRegistry& registry) {
+  registry.add("canon", canon, "Imports the code of canon law (writing 1371) from the pages listed in codeofcanon");
+}
 
 }  // namespace tessarine::import

@@ -489,8 +489,8 @@ bool ccc(common::Env& env) {
 }
 
 void register_catechism_routines(RoutineRegistry& registry) {
-  registry.add("ccc", ccc);
-  registry.add("tsvatican2", tsvatican2);
+  registry.add("ccc", ccc, "Imports the catechism (writing 806) from the pages listed in ccclinks");
+  registry.add("tsvatican2", tsvatican2, "Fetches the catechism's pages again, without question or progress window");
 }
 
 }  // namespace tessarine::import

@@ -392,6 +392,9 @@ bool tceverlast(common::Env& env) {
   return true;
 }
 
-void register_classic_routines(RoutineRegistry& registry) { registry.add("tceverlast", tceverlast); }
+void register_classic_routines(RoutineRegistry& registry) {
+  registry.add("tceverlast", tceverlast,
+               "Adds a classic book as a new writing from its contents page and chapter pages");
+}
 
 }  // namespace tessarine::import

@@ -101,8 +101,9 @@ bool tsv2all(common::Env& env) {
 
 void register_council_routines(RoutineRegistry& registry) {
   for (const CouncilDocument& d : council_documents())
-    registry.add(d.name, [&d](common::Env& env) { return run_council_document(env, d); });
-  registry.add("tsv2all", tsv2all);
+    registry.add(d.name, [&d](common::Env& env) { return run_council_document(env, d); },
+                 "Council document: fetches its writing's page, fixes its layout up and merges its paragraphs");
+  registry.add("tsv2all", tsv2all, "Batch: runs the sixteen council-document imports in turn");
 }
 
 }  // namespace tessarine::import

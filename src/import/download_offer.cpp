@@ -146,6 +146,62 @@ void DownloadChooser::deselect_all() {
   refresh();
 }
 
+namespace {
+
+bool run_shown(common::Env& env, const Routine& routine) {
+  try {
+    return routine(env);
+  } catch (const common::EndProgram&) {
+    throw;
+  } catch (const std::exception& e) {
+    env.ui.message(e.what());
+  }
+  return false;
+}
+
+}  // namespace
+
+bool run_download_row(common::Env& env, const RoutineRegistry& routines, std::size_t row) {
+  xbase::Table& t = env.session.use("download").table();
+  std::string name = xbase::trim(t.get(row, "routine").text());
+  const Routine* routine = routines.find(name);
+  if (!routine) {
+    env.ui.message(name + " not found");
+    return false;
+  }
+  env.session.use("download").go(row);
+  bool ok = run_shown(env, *routine);
+  // The routine may have selected or closed other tables.
+  xbase::WorkArea& area = env.session.use("download");
+  area.go(row);
+  if (ok) common::put_if_changed(area.table(), row, "status", Value("Complete"));
+  return ok;
+}
+
+bool run_routine_as_chooser(common::Env& env, const RoutineRegistry& routines, std::string_view name) {
+  const Routine* routine = routines.find(name);
+  if (!routine) {
+    env.ui.message(xbase::trim(name) + " not found");
+    return false;
+  }
+  auto& s = env.session;
+  xbase::Table& download = s.use("download").table();
+  int d_routine = common::field_of(download, "routine");
+  for (std::size_t r = 1, n = download.record_count(); r <= n; ++r) {
+    std::string named = xbase::trim(download.get(r, d_routine).text());
+    if (xbase::upper(named) != xbase::upper(xbase::trim(name))) continue;
+    xbase::Table& writings = s.use("writings").table();
+    auto first = common::first_rows_by(writings, "writingid");
+    auto it = first.find(common::id_at(download, r, common::field_of(download, "writingid")));
+    if (it != first.end()) common::put_if_changed(writings, it->second, "routine", Value(named));
+    return run_download_row(env, routines, r);
+  }
+  s.use("download").go_top();
+  bool ok = run_shown(env, *routine);
+  s.use("download");
+  return ok;
+}
+
 void DownloadChooser::download() {
   std::size_t n = table().record_count();
   for (std::size_t r = 1; r <= n; ++r) {
@@ -153,25 +209,11 @@ void DownloadChooser::download() {
     if (r > t.record_count()) break;
     if (!t.get(r, "yes_no").logical()) continue;
     if (!xbase::search_equal(t.get(r, "status").text(), "Available")) continue;
-    std::string name = xbase::trim(t.get(r, "routine").text());
-    const Routine* routine = routines_.find(name);
-    if (!routine) {
-      env_.ui.message(name + " not found");
+    if (!routines_.find(xbase::trim(t.get(r, "routine").text()))) {
+      env_.ui.message(xbase::trim(t.get(r, "routine").text()) + " not found");
       continue;
     }
-    env_.session.use("download").go(r);
-    bool ok = false;
-    try {
-      ok = (*routine)(env_);
-    } catch (const common::EndProgram&) {
-      throw;
-    } catch (const std::exception& e) {
-      env_.ui.message(e.what());
-    }
-    // The routine may have selected or closed other tables.
-    xbase::WorkArea& area = env_.session.use("download");
-    area.go(r);
-    if (ok) common::put_if_changed(area.table(), r, "status", Value("Complete"));
+    run_download_row(env_, routines_, r);
     refresh();
   }
   release();

@@ -67,6 +67,18 @@ class DownloadChooser : public platform::Dialog {
   std::string caption_ = "Detail";
 };
 
+// Runs the routine that download row `row` (1-based) names as the chooser's Download button
+// does: download selected and on that row, an error the routine raises shown as a message, the
+// row's status "Complete" after a success; the end of the program passes through. True when
+// the routine succeeded.
+bool run_download_row(common::Env& env, const RoutineRegistry& routines, std::size_t row);
+
+// Runs a routine by name as the chooser would: on the first download row that names it (its
+// routine copied into the row's writing first, as the chooser's preparation does), or, for a
+// routine no row names, with download selected on its first row. A name that is not registered
+// shows the name followed by " not found". True when the routine succeeded.
+bool run_routine_as_chooser(common::Env& env, const RoutineRegistry& routines, std::string_view name);
+
 // Opens the chooser over download and returns when it has closed.
 void gtest9(common::Env& env, const RoutineRegistry& routines = RoutineRegistry::global());
 

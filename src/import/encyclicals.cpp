@@ -124,8 +124,10 @@ bool tcspe_salvi(common::Env& env) { return run_encyclical(env, "tcspe_salvi", k
 bool tcdeus_caritas(common::Env& env) { return run_encyclical(env, "tcDeus_Caritas", kSecondTitle, second_cuts); }
 
 void register_encyclical_routines(RoutineRegistry& registry) {
-  registry.add("tcspe_salvi", tcspe_salvi);
-  registry.add("tcdeus_caritas", tcdeus_caritas);
+  registry.add("tcspe_salvi", tcspe_salvi,
+               "Encyclical: fetches its writing's page and matches its paragraphs to the library's");
+  registry.add("tcdeus_caritas", tcdeus_caritas,
+               "Encyclical: fetches its writing's page and matches its paragraphs to the library's");
 }
 
 }  // namespace tessarine::import

@@ -287,8 +287,9 @@ bool tsvq3_all(common::Env& env) {
 
 void register_papal_routines(RoutineRegistry& registry) {
   for (const PapalDocument& d : papal_documents())
-    registry.add(d.name, [&d](common::Env& env) { return run_papal_document(env, d); });
-  registry.add("tsvq3_all", tsvq3_all);
+    registry.add(d.name, [&d](common::Env& env) { return run_papal_document(env, d); },
+                 "Papal document: fetches its writing's page, fixes its layout up and merges its paragraphs");
+  registry.add("tsvq3_all", tsvq3_all, "Batch: runs the fourteen papal-document imports in turn");
 }
 
 }  // namespace tessarine::import

@@ -17,19 +17,38 @@ RoutineRegistry& RoutineRegistry::global() {
   return registry;
 }
 
-void RoutineRegistry::add(std::string_view name, Routine routine) {
+void RoutineRegistry::add(std::string_view name, Routine routine, std::string summary) {
   if (!is_plain_routine_name(name)) throw std::invalid_argument("not a plain routine name: " + std::string(name));
-  routines_[xbase::upper(xbase::trim(name))] = std::move(routine);
+  routines_[xbase::upper(xbase::trim(name))] = RoutineEntry{xbase::trim(name), std::move(summary), std::move(routine), {}, {}};
 }
 
-const Routine* RoutineRegistry::find(std::string_view name) const {
+void RoutineRegistry::add_with_argument(std::string_view name, std::string argument, ArgumentRoutine routine,
+                                        std::string summary) {
+  if (!is_plain_routine_name(name)) throw std::invalid_argument("not a plain routine name: " + std::string(name));
+  routines_[xbase::upper(xbase::trim(name))] =
+      RoutineEntry{xbase::trim(name), std::move(summary), {}, std::move(routine), std::move(argument)};
+}
+
+const RoutineEntry* RoutineRegistry::entry(std::string_view name) const {
   auto it = routines_.find(xbase::upper(xbase::trim(name)));
   return it == routines_.end() ? nullptr : &it->second;
 }
 
+const Routine* RoutineRegistry::find(std::string_view name) const {
+  const RoutineEntry* e = entry(name);
+  return e != nullptr && e->run ? &e->run : nullptr;
+}
+
 std::vector<std::string> RoutineRegistry::names() const {
   std::vector<std::string> out;
-  for (const auto& [name, routine] : routines_) out.push_back(name);
+  for (const auto& [name, e] : routines_)
+    if (e.run) out.push_back(name);
+  return out;
+}
+
+std::vector<const RoutineEntry*> RoutineRegistry::entries() const {
+  std::vector<const RoutineEntry*> out;
+  for (const auto& [name, e] : routines_) out.push_back(&e);
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -170,6 +171,19 @@ void tsvq3_partopar(common::Env& env, long long writingid) {
   xbase::Session::SelectGuard keep(env.session);
   Linker linker(env);
   linker.run(writingid);
+}
+
+void register_scripture_linker(RoutineRegistry& registry) {
+  registry.add_with_argument(
+      "tsvq3_partopar", "WRITINGID",
+      [](common::Env& env, const std::string& argument) {
+        std::string id = xbase::trim(argument);
+        bool digits = !id.empty() && id.size() <= 10 && id.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits) throw std::invalid_argument("\"" + argument + "\" is not a writing id");
+        tsvq3_partopar(env, std::stoll(id));
+        return std::string();
+      },
+      "Scripture linker: marks the writing's paragraphs that cite a verse and links them both ways in partopar");
 }
 
 }  // namespace tessarine::import

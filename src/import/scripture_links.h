@@ -7,10 +7,14 @@
 #include <string>
 
 #include "common/env.h"
+#include "import/routines.h"
 
 namespace tessarine::import {
 
 void tsvq3_partopar(common::Env& env, long long writingid);
+
+// Adds the linker, run with a writing id.
+void register_scripture_linker(RoutineRegistry& registry);
 
 // The number a text begins with: leading blanks skipped, then its digits (0 when none).
 long long leading_number(std::string_view text);
