@@ -19,6 +19,7 @@
 
 #include "common/env.h"
 #include "common/public_state.h"
+#include "gui/front_end.h"
 #include "gui/main_window_view.h"
 #include "gui/qt_browser.h"
 #include "gui/qt_previewer.h"
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
   }
 
   try {
-    gui::QtUi qt_ui;
+    gui::FrontEnd front;
+    gui::QtUi& qt_ui = front.ui;
     UnattendedUi unattended(qt_ui);
     platform::Ui& ui = screenshot ? static_cast<platform::Ui&>(unattended) : qt_ui;
     startup::HomeChoice home;
@@ -107,8 +109,10 @@ int main(int argc, char** argv) {
     }
     if (home.made) ui.message(startup::library_made_text(home.folder));
     xbase::Session session(home.folder);
+    front.set_home(home.folder);
     common::PublicState state;
     common::Env env(session, ui, state);
+    front.attach(env);
 
     startup::StartupHooks hooks;
     hooks.main_window = [&](common::Env& e) -> int {
@@ -119,7 +123,7 @@ int main(int argc, char** argv) {
       gui::MainWindowView view(window, browser);
       gui::QtPreviewer previewer(&view);
       e.previewer = &previewer;
-      qt_ui.set_parent(&view);
+      front.set_parent(&view);
       // Only pages the program wrote (its cache folder, the quiz's answers preview) get the
       // window's script object.
       browser.set_trusted_folders({e.state.cache, window.current_folder() + reader::TestTab::kPreviewFile});

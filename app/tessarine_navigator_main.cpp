@@ -19,6 +19,7 @@
 
 #include "common/env.h"
 #include "common/public_state.h"
+#include "gui/front_end.h"
 #include "gui/nav_search_view.h"
 #include "gui/qt_browser.h"
 #include "gui/qt_previewer.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
   std::optional<fs::path> given;
   if (argc > 1) given = fs::path(argv[1]);
   try {
-    gui::QtUi ui;
+    gui::FrontEnd front;
+    gui::QtUi& ui = front.ui;
     startup::HomeChoice choice;
     try {
       choice = startup::choose_home(given);
@@ -52,16 +54,19 @@ int main(int argc, char** argv) {
     if (choice.made) ui.message(startup::library_made_text(choice.folder));
     const fs::path& home = choice.folder;
     xbase::Session session(home);
+    front.set_home(home);
     gui::register_nav_dialog_views(ui);
     common::PublicState state;
     state.declare();
     state.set_home(home);
     common::Env env(session, ui, state);
+    front.attach(env);
     navigator::prepare_navigator_state(env);
     platform::PageEngine engine;
 
     QWidget form;
     form.setWindowTitle(navigator::StartForm::kCaption);
+    front.set_parent(&form);
     auto* layout = new QHBoxLayout(&form);
     auto* master = new QPushButton(navigator::StartForm::kMasterMenuCaption, &form);
     auto* close = new QPushButton(navigator::StartForm::kCloseCaption, &form);

@@ -37,7 +37,7 @@ class SearchView : public QDialog {
   SearchView(SearchDialog& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName(QString::fromStdString(model.kind()));
     setWindowTitle(to_qt(SearchDialog::kCaption));
-    setWindowIcon(QIcon(QString::fromUtf8(SearchDialog::kIcon)));
+    // The program's icon (early.ico of the home folder) is every dialog's.
     auto* layout = new QVBoxLayout(this);
     auto* words = new QFormLayout;
     word1_ = new QLineEdit(to_qt(model.Text1.text), this);
@@ -224,7 +224,6 @@ class AddRefView : public QDialog {
   AddRefView(AddRefDialog& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName("addref");
     setWindowTitle(to_qt(AddRefDialog::kCaption));
-    setWindowIcon(QIcon(QString::fromUtf8(AddRefDialog::kIcon)));
     resize(560, 360);
     auto* layout = new QFormLayout(this);
     text_ = new QPlainTextEdit(to_qt(model.Edit1.text), this);

@@ -21,8 +21,8 @@ void ThermometerWindow::shown(const platform::ThermometerBar& bar) {
   bar_width_ = bar.bar_width();
   caption_ = to_qt(bar.caption());
   // Centred over the application window, or over the screen when there is none.
-  QRect area = parentWidget() ? parentWidget()->geometry()
-                              : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
+  QWidget* over = over_ ? over_.data() : parentWidget();
+  QRect area = over ? over->geometry() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
   move(area.center() - QPoint(kWidth / 2, kHeight / 2));
   show();
   raise();

@@ -1,6 +1,7 @@
 // The progress window: a small frameless window with "Progress", a red bar and the percentage.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/progress.h"
@@ -18,12 +19,15 @@ class ThermometerWindow : public QWidget, public platform::ProgressView {
   void shown(const platform::ThermometerBar& bar) override;
   void changed(const platform::ThermometerBar& bar) override;
   void released(const platform::ThermometerBar& bar) override;
+  // The window it is centred over (it stays a window of its own: it outlives that one).
+  void set_over(QWidget* window) { over_ = window; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void let_window_repaint();
+  QPointer<QWidget> over_;
   int bar_width_ = 0;
   QString caption_ = "0%";
 };
