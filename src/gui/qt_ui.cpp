@@ -7,7 +7,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QTableWidget>
 #include <QUrl>
@@ -55,6 +57,9 @@ QPushButton* dialog_button(const std::string& caption, const QString& name, QWid
 }
 
 QtUi::QtUi(QWidget* parent) : parent_(parent) {
+  transient_timer_.setSingleShot(true);
+  transient_timer_.setInterval(kTransientMs);
+  connect(&transient_timer_, &QTimer::timeout, this, [this] { hide_transient(); });
   register_dialog_view("gtest9", make_download_chooser_view);
   register_dialog_view("gtest", make_new_books_view);
   register_dialog_view("linkparbrowse", make_paragraph_pick_view);
@@ -64,6 +69,7 @@ QtUi::QtUi(QWidget* parent) : parent_(parent) {
 }
 
 QtUi::~QtUi() {
+  if (filtering_) qApp->removeEventFilter(this);
   if (transient_) delete transient_.data();
 }
 
@@ -109,19 +115,43 @@ QLabel* QtUi::ensure_transient() {
   return transient_;
 }
 
+void QtUi::hide_transient() {
+  transient_timer_.stop();
+  if (filtering_) {
+    qApp->removeEventFilter(this);
+    filtering_ = false;
+  }
+  if (transient_) {
+    transient_->hide();
+    transient_->clear();
+  }
+}
+
+bool QtUi::eventFilter(QObject*, QEvent* event) {
+  // The user's next key or click in the program ends the message; the event itself goes on.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) hide_transient();
+  return false;
+}
+
 void QtUi::transient(const std::string& text) {
   QLabel* w = ensure_transient();
   if (text.empty()) {
-    w->hide();
-    w->clear();
+    hide_transient();
     return;
   }
   w->setText(to_qt(text));
   w->adjustSize();
+  // The lower right corner of the window: the frame's buttons stand along its top.
   QRect area = parent_ ? parent_->geometry() : (w->screen() ? w->screen()->availableGeometry() : QRect(0, 0, 1024, 768));
-  w->move(area.right() - w->width() - 20, area.top() + 20);
+  w->move(area.right() - w->width() - 20, area.bottom() - w->height() - 20);
   w->show();
   w->raise();
+  w->repaint();
+  transient_timer_.start();
+  if (!filtering_) {
+    qApp->installEventFilter(this);
+    filtering_ = true;
+  }
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -144,13 +174,29 @@ class AnyKey : public QObject {
 }  // namespace
 
 void QtUi::transient_wait(const std::string& text) {
-  transient(text);
+  hide_transient();
+  // A window of its own that takes the keyboard, so that a key ends the wait also before the
+  // main window exists (or while no window of the program has the focus).
+  QLabel box(parent_, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  wait_ = &box;
+  box.setObjectName("waitMessage");
+  box.setText(to_qt(text));
+  box.setMargin(16);
+  box.setStyleSheet("QLabel { background: #ffffe1; color: black; border: 1px solid #808080; }");
+  box.setFocusPolicy(Qt::StrongFocus);
+  box.adjustSize();
+  QRect area = parent_ ? parent_->geometry() : (box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1024, 768));
+  box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+  box.show();
+  box.raise();
+  box.activateWindow();
+  box.setFocus(Qt::OtherFocusReason);
   QEventLoop loop;
   AnyKey filter(loop);
   qApp->installEventFilter(&filter);
   loop.exec();
   qApp->removeEventFilter(&filter);
-  transient("");
+  wait_ = nullptr;
 }
 
 std::optional<std::filesystem::path> QtUi::save_file(const std::string& prompt, const std::filesystem::path& default_path,
@@ -171,7 +217,25 @@ bool QtUi::open_in_desktop_browser(const std::string& address) {
     message(platform::refused_address_message(address));
     return false;
   }
-  return QDesktopServices::openUrl(url);
+  // The desktop's opener ends with an error when it finds no browser; that is said when it
+  // comes, and a browser it starts runs on its own.
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  const std::string said = kNoBrowserMessage + xbase::trim(address);
+  if (opener.isEmpty()) {
+    if (QDesktopServices::openUrl(url)) return true;
+    message(said, "", Buttons::Ok, platform::Icon::Exclamation);
+    return false;
+  }
+  auto* run = new QProcess(this);
+  connect(run, &QProcess::finished, this, [this, run, said](int code, QProcess::ExitStatus status) {
+    run->deleteLater();
+    if (status != QProcess::NormalExit || code != 0) message(said, "", Buttons::Ok, platform::Icon::Exclamation);
+  });
+  run->start(opener, {url.toString(QUrl::FullyEncoded)});
+  if (run->waitForStarted(3000)) return true;
+  run->deleteLater();
+  message(said, "", Buttons::Ok, platform::Icon::Exclamation);
+  return false;
 }
 
 void QtUi::show_table(const platform::GridTable& table) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <exception>
 #include <functional>
 #include <map>
@@ -31,7 +32,7 @@ void press(QDialog* view, platform::Dialog& model, const std::function<void()>& 
 // A dialog's button that Enter does not press unless it is the default.
 QPushButton* dialog_button(const std::string& caption, const QString& name, QWidget* parent);
 
-class QtUi : public platform::Ui {
+class QtUi : public QObject, public platform::Ui {
  public:
   // Comes with the views of the start-up's dialogs (the download chooser, the list of new books).
   explicit QtUi(QWidget* parent = nullptr);
@@ -51,13 +52,27 @@ class QtUi : public platform::Ui {
   void run_modal(platform::Dialog& dialog) override;
   void process_events() override;
 
+  // Said when no browser of the desktop could be started for an address (which follows).
+  static constexpr const char* kNoBrowserMessage = "No web browser could be started to open ";
+  // How long a transient message stays when nothing else ends it.
+  static constexpr int kTransientMs = 4000;
+
   // The transient window, for tests and for the window that places it.
   QLabel* transient_window() const { return transient_; }
+  // The window of the message that waits for a key, while it waits.
+  QWidget* wait_window() const { return wait_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLabel* ensure_transient();
+  void hide_transient();
   QWidget* parent_;
   QPointer<QLabel> transient_;
+  QPointer<QLabel> wait_;
+  QTimer transient_timer_;
+  bool filtering_ = false;
   std::map<std::string, DialogViewFactory> views_;
 };
 
