@@ -128,6 +128,7 @@ BibleTabView::BibleTabView(reader::MainWindow& window, QWidget* parent)
   connect(word1_, &QLineEdit::textEdited, this, [this](const QString& t) { tab_.txtWordtoSearch.text = from_qt(t); });
   connect(word2_, &QLineEdit::textEdited, this, [this](const QString& t) { tab_.txtWordtoSearch2.text = from_qt(t); });
   connect(word1_, &QLineEdit::returnPressed, go_, &QPushButton::click);
+  connect(word2_, &QLineEdit::returnPressed, go_, &QPushButton::click);
   connect(go_, &QPushButton::clicked, this, [this] { run([&] { tab_.search_go_click(window_); }); });
   connect(search_translation_, &QRadioButton::clicked, this, [this] { tab_.optSearch = 1; });
   connect(search_selected_, &QRadioButton::clicked, this, [this] { tab_.optSearch = 2; });

@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -37,7 +40,30 @@ namespace tessarine::gui {
 
 namespace {
 
-constexpr int kTabsWidth = 400;
+constexpr int kTabsWidth = 400;  // the tab pages' own width, beside the column of tab labels
+
+// The tab labels stand in a column at the left of the pages, each written across as usual: all
+// eleven stay whole at any window height the program is used at, with no scroll arrows.
+class ColumnTabStyle : public QProxyStyle {
+ public:
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_TabBarTab) s.transpose();
+    return s;
+  }
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_TabBarTabLabel)
+      if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+        QStyleOptionTab across(*tab);
+        across.shape = QTabBar::RoundedNorth;
+        QProxyStyle::drawControl(element, &across, painter, widget);
+        return;
+      }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
 
 QString caption_with_key(const std::string& caption, char key) {
   QString c = to_qt(caption);
@@ -94,8 +120,11 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   // --- the page frame and the browser
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("Pageframe1");
-  tabs_->setFixedWidth(kTabsWidth);
-  tabs_->setUsesScrollButtons(true);
+  tabs_->setTabPosition(QTabWidget::West);
+  tabs_->tabBar()->setStyle(new ColumnTabStyle);
+  tabs_->tabBar()->style()->setParent(this);  // goes after the tab bar that draws with it
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setElideMode(Qt::ElideNone);
   for (int page = 1; page <= reader::PageFrame::kPages; ++page) {
     QWidget* w = page == 1 ? (writings_view_ = new WritingsTabView(model_)) : page == 2 ? (bible_view_ = new BibleTabView(model_))
                  : page == 3 ? (encyclopedia_view_ = new EncyclopediaTabView(model_))
@@ -110,6 +139,7 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
     w->setObjectName(QString("Page%1").arg(page));
     tabs_->addTab(w, to_qt(model_.Pageframe1.captions[static_cast<std::size_t>(page - 1)]));
   }
+  tabs_->setFixedWidth(kTabsWidth + tabs_->tabBar()->sizeHint().width());
   for (auto* v : findChildren<TabView*>()) v->after_event = [this] { sync(); };
   // A click on a tab fills it, also when the tab is already on show.
   connect(tabs_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {

@@ -106,11 +106,13 @@ QtBrowser::QtBrowser(QWidget* parent) : QObject(parent) {
   }
   view_ = new QWebEngineView(parent);
   auto* page = new Page(profile_, *this);
+  page_ = page;
   view_->setPage(page);
   channel_ = new QWebChannel(this);
   bridge_ = new WindowBridge(*this);
   bridge_->setParent(this);
   channel_->registerObject("window", bridge_);
+  page->setWebChannel(channel_);
 
   connect(page, &QWebEnginePage::loadStarted, this, [this] {
     if (ready_ != 1) ready_before_ = ready_;
@@ -128,13 +130,11 @@ QtBrowser::QtBrowser(QWidget* parent) : QObject(parent) {
 }
 
 QtBrowser::~QtBrowser() {
-  // The page must go before its profile.
-  if (view_) {
-    QWebEnginePage* page = view_->page();
-    view_->setPage(nullptr);
-    delete page;
-    delete view_.data();
-  }
+  // The page must go before its profile, also when the window that held the view has already
+  // deleted the view (the page is no child of it).
+  if (view_) view_->setPage(nullptr);
+  delete page_.data();
+  delete view_.data();
   delete profile_;
   profile_ = nullptr;
 }
@@ -168,12 +168,11 @@ std::string QtBrowser::callback_form(const QUrl& url) {
 }
 
 bool QtBrowser::accept_navigation(const QUrl& url, bool main_frame) {
+  (void)main_frame;
+  // The window object stays with the view for good (a channel taken off and put back never
+  // reaches a page again); each call is checked against the page on show instead.
   bool cancel = before_navigate(callback_form(url));
   last_cancelled_ = cancel;
-  if (!cancel && main_frame) {
-    // The window object goes only with the program's own pages.
-    view_->page()->setWebChannel(trusted(url) ? channel_ : nullptr);
-  }
   return !cancel;
 }
 

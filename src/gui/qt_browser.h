@@ -16,6 +16,7 @@
 
 class QWebChannel;
 class QWebEngineProfile;
+class QWebEnginePage;
 #include <QWebEngineView>
 class QWidget;
 
@@ -74,6 +75,7 @@ class QtBrowser : public QObject, public platform::Browser {
  private:
   QWebEngineProfile* profile_ = nullptr;
   QPointer<QWebEngineView> view_;  // a parent window may delete it first
+  QPointer<QWebEnginePage> page_;
   QWebChannel* channel_ = nullptr;
   WindowBridge* bridge_ = nullptr;
   std::vector<std::filesystem::path> trusted_;

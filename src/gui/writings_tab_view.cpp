@@ -88,8 +88,12 @@ WritingsTabView::WritingsTabView(reader::MainWindow& window, QWidget* parent)
   search->addWidget(text(t.txtWordtoSearch, "txtWordtoSearch"), 0, 1);
   search->addWidget(label(t.lblWordtoSearch2, "lblWordtoSearch2"), 1, 0);
   search->addWidget(text(t.txtWordtoSearch2, "txtWordtoSearch2"), 1, 1);
-  search->addWidget(button(t.cmdSearchGo, "cmdSearchGo", [this] { tab_.search_go_click(window_); }), 0, 2, 2, 1);
+  QPushButton* go = button(t.cmdSearchGo, "cmdSearchGo", [this] { tab_.search_go_click(window_); });
+  search->addWidget(go, 0, 2, 2, 1);
   v->addLayout(search);
+  // Enter in either box runs the tab's Go.
+  for (const char* box : {"txtWordtoSearch", "txtWordtoSearch2"})
+    connect(findChild<QLineEdit*>(box), &QLineEdit::returnPressed, go, &QPushButton::click);
   auto* scope = new QHBoxLayout;
   scope->addWidget(check(t.chkThisWriting, "chkThisWriting", [this] { reader::this_writing_changed(window_); }));
   scope->addWidget(check(t.chkAllWritings, "chkAllWritings", [this] { reader::all_writings_changed(window_); }));
@@ -143,6 +147,18 @@ bool WritingsTabView::eventFilter(QObject* watched, QEvent* event) {
     else if (key->text().size() == 1 && key->text()[0].unicode() >= 32 && key->text()[0].unicode() < 127)
       code = key->text()[0].unicode();
     if (code == 0) return false;
+    if (window_.sortby1 != "A") {
+      // In year order the handler only leaves search-all mode; the list moves by itself, and
+      // the row it moves to is chosen as a click would choose it.
+      run([this, code] { tab_.writers_key(window_, code); });
+      const int before = writers_->currentRow();
+      static_cast<QObject*>(writers_)->event(event);  // the list itself, past this filter
+      if (QListWidgetItem* item = writers_->currentItem(); item && writers_->currentRow() != before) {
+        const std::size_t recno = recno_of(item);
+        run([this, recno] { tab_.writers_click(window_, recno); });
+      }
+      return true;
+    }
     // The key handler picks the writer and the list shows its choice.
     run([this, code] { tab_.writers_key(window_, code); });
     return true;

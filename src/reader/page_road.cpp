@@ -245,31 +245,31 @@ void PageRoad::record_address(const std::string& address) {
   if (in_cache(address)) return;
   xbase::WorkArea& h = historyt();
   std::size_t last = h.reccount();
-  if (last > 0 && url_of(last).rfind(address, 0) == 0) return;
+  if (last > 0 && url_of(last).rfind(address, 0) == 0) {
+    // The last page again: the current row is the page on show, so Back starts from there.
+    h.go_bottom();
+    return;
+  }
   append_row(address, address);
 }
 
-void PageRoad::walk_to(const std::string& url, bool browser_back) {
+void PageRoad::walk_to(const std::string& url) {
+  // Always the row's own address: the browser's history forks at every page opened after a
+  // Back, and its way back would then skip or repeat the rows.
   walking_to_ = url;
-  if (browser_back)
-    browser_.go_back();
-  else
-    browser_.navigate(url);
+  browser_.navigate(url);
 }
 
 void PageRoad::back() {
   xbase::WorkArea& h = historyt();
   if (h.reccount() == 0) return;
   if (h.eof()) h.go_bottom();
-  bool at_last = h.recno() == h.reccount();
   h.skip(-1);
   if (h.bof()) {
     h.go_top();
     return;
   }
-  // At the last row the browser's own history holds the way back (its last page may be one
-  // that was never recorded, such as a repeated address).
-  walk_to(url_of(h.recno()), at_last);
+  walk_to(url_of(h.recno()));
 }
 
 void PageRoad::forward() {
@@ -284,7 +284,7 @@ void PageRoad::forward() {
     h.go_bottom();
     return;
   }
-  walk_to(url_of(h.recno()), false);
+  walk_to(url_of(h.recno()));
 }
 
 }  // namespace tessarine::reader

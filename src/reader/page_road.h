@@ -77,7 +77,7 @@ class PageRoad {
   bool show_merged(const std::string& html, const std::string& path, const MergeMessages& messages,
                    const std::string& anchor = {});
   void append_row(const std::string& url, const std::string& title);
-  void walk_to(const std::string& url, bool browser_back);
+  void walk_to(const std::string& url);
   std::string template_text(const std::string& template_folder, const std::string& template_name);
   bool write_page(const std::string& path, const std::string& html);
 

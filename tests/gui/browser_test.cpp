@@ -121,14 +121,22 @@ TEST(QtBrowser, LinksReachTheCallbackAndThePageCallsBackAfterTheHandOver) {
   shot = browser.view()->grab().toImage();
   EXPECT_TRUE(shot.save(QString::fromStdString(screenshot_path("browser_page.png").string())));
 
-  // A page without SetRef, and our own page outside the trusted folders, get no window object.
+  // A page without SetRef, and our own page outside the trusted folders, get no window object;
+  // a call the outside page makes on its own reaches no window method.
   browser.navigate(page.parent_path().string() + "/plain.htm");
   ASSERT_TRUE(wait_for([&] { return browser.ready_state() == 4; }));
   EXPECT_FALSE(browser.set_ref());
   browser.navigate(outside.string());
   ASSERT_TRUE(wait_for([&] { return browser.ready_state() == 4; }));
   EXPECT_FALSE(browser.set_ref());
-  EXPECT_EQ(run_js(browser, "typeof qt === 'undefined' || !qt.webChannelTransport").toBool(), true);
+  got.clear();
+  run_js(browser,
+         "if (typeof qt !== 'undefined' && qt.webChannelTransport) new QWebChannel(qt.webChannelTransport, "
+         "function (c) { c.objects.window.call('updateans', ['9', 'x'], function (r) { document.title = 'r:' + r; }); });");
+  QElapsedTimer calls;
+  calls.start();
+  while (calls.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(got.empty());
 
   // An anchor is kept as the place in the page.
   browser.navigate(page.string() + "#link");

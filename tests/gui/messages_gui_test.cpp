@@ -91,7 +91,8 @@ TEST(FrontEnd, GivesTheCoreItsProgressWindowAndTheIconOfTheHomeFolder) {
   fs::current_path(elsewhere.folder());  // the icon is the home folder's, wherever the program runs
   QApplication::setWindowIcon(QIcon());
   {
-    FrontEnd front(home);
+    FrontEnd front;
+    front.set_home(home);
     EXPECT_FALSE(QApplication::windowIcon().availableSizes().isEmpty());
 
     xbase::Session session(home);

@@ -101,7 +101,7 @@ TEST(VisitedPages, BackAndForwardWalkTheRowsAndStopAtTheEnds) {
 
   w.forward();  // at the last row: nothing
   EXPECT_EQ(run.last_navigation(), p101);
-  w.back();  // from the last row the browser's own history goes back
+  w.back();  // from the last row, the row before it
   EXPECT_EQ(run.last_navigation(), "https://example.org/web");
   w.back();
   EXPECT_EQ(run.last_navigation(), p100);
@@ -118,6 +118,30 @@ TEST(VisitedPages, BackAndForwardWalkTheRowsAndStopAtTheEnds) {
   w.back();  // on the first row: nothing
   EXPECT_EQ(run.browser.navigations().size(), shown);
   EXPECT_EQ(run.session.area("historyt").recno(), 1u);
+}
+
+// Pages A, B, C, Back, D, then Back three times: each press shows the row before the page on
+// show, from the page opened after a Back too, and no visited page is skipped.
+TEST(VisitedPages, BackAfterAPageOpenedFromAnEarlierOneStaysInStep) {
+  ReaderLibrary lib;
+  ReaderRun run(lib);
+  MainWindow& w = *run.window;
+  w.showinvoiceform("100");
+  const std::string a = run.last_navigation();
+  w.navigate("https://example.org/b");
+  w.showinvoiceform("101");
+  const std::string c = run.last_navigation();
+  w.back();
+  EXPECT_EQ(run.last_navigation(), "https://example.org/b");
+  w.navigate("https://example.org/d");
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3; ++i) {
+    w.back();
+    shown.push_back(run.last_navigation());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{c, "https://example.org/b", a}));
+  w.forward();
+  EXPECT_EQ(run.last_navigation(), "https://example.org/b");
 }
 
 }  // namespace
