@@ -170,11 +170,28 @@ std::string getref2(xbase::Session& s, long long ptupar1) {
   if (!linkpar.locate([ptupar1](const xbase::WorkArea& a) { return a.id("linkparid") == ptupar1; })) return " ";
   const std::string book = linkpar.str("book");
   const long long chapter = linkpar.id("chapter"), verse = linkpar.id("verse");
+  const long long translation = linkpar.id("writingid");
+  // The references page shows the related verses in the paragraph's own translation: offer it
+  // only when that translation holds one of them (most translations hold a few chapters).
+  struct Target {
+    std::string book;
+    long long chapter, verse;
+  };
+  std::vector<Target> targets;
   xbase::WorkArea& crossref = open_area(s, "crossref");
-  bool found = crossref.locate([&](const xbase::WorkArea& a) {
-    return xbase::query_equal(a.str("book"), book) && a.id("chapter") == chapter && a.id("verse") == verse;
+  for (crossref.go_top(); !crossref.eof(); crossref.skip())
+    if (xbase::query_equal(crossref.str("book"), book) && crossref.id("chapter") == chapter &&
+        crossref.id("verse") == verse)
+      targets.push_back({crossref.str("book2"), crossref.id("chapter2"), crossref.id("verse2")});
+  if (targets.empty()) return " ";
+  const bool shown = linkpar.locate([&](const xbase::WorkArea& a) {
+    if (a.id("writingid") != translation) return false;
+    for (const Target& t : targets)
+      if (a.id("chapter") == t.chapter && a.id("verse") == t.verse && xbase::query_equal(a.str("book"), t.book))
+        return true;
+    return false;
   });
-  return found ? "Bible References" : " ";
+  return shown ? "Bible References" : " ";
 }
 
 WebTools& web_tools() {

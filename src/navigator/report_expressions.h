@@ -22,7 +22,8 @@ std::string norets(std::string_view ztext);
 void precurs(const std::filesystem::path& txt, const std::filesystem::path& htm);
 // A line end, "[", the site root of `ccurl`, "]".
 std::string webroot(common::Env& env, std::string_view ccurl);
-// "Bible References" when the verse of paragraph `ptupar1` has cross-references, else one blank.
+// "Bible References" when the verse of paragraph `ptupar1` has cross-references to verses that its own
+// translation holds, else one blank.
 std::string getref2(xbase::Session& s, long long ptupar1);
 
 // What webc fetches and cleans pages with; tests replace them.

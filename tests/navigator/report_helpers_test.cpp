@@ -155,6 +155,11 @@ TEST(Webc, APlaceholderRowWithoutPreferenceFieldsReadsOffline) {
 
 TEST(Getref2, NamesCrossReferencesOfTheVerse) {
   NavigatorLibrary n;
+  // Matthew 1:2 refers only to a verse that neither translation holds: nothing to show.
+  n.lib.table("crossref",
+              {{"book", 'C', 20}, {"chapter", 'N', 5}, {"verse", 'N', 5}, {"linkparid2", 'N', 10}, {"book2", 'C', 20},
+               {"chapter2", 'N', 5}, {"verse2", 'N', 5}},
+              {{"Matthew", 1, 1, 0, "Matthew", 1, 2}, {"Matthew", 1, 1, 0, "Matthew", 9, 9}, {"Matthew", 1, 2, 0, "Matthew", 9, 9}});
   n.session->use("tutor");
   EXPECT_EQ(getref2(*n.session, 1600), "Bible References");
   EXPECT_EQ(getref2(*n.session, 1601), " ");
