@@ -21,6 +21,7 @@
 #include "common/public_state.h"
 #include "gui/front_end.h"
 #include "gui/nav_search_view.h"
+#include "gui/navigator_windows.h"
 #include "gui/qt_browser.h"
 #include "gui/qt_previewer.h"
 #include "gui/qt_ui.h"
@@ -64,32 +65,11 @@ int main(int argc, char** argv) {
     navigator::prepare_navigator_state(env);
     platform::PageEngine engine;
 
-    QWidget form;
-    form.setWindowTitle(navigator::StartForm::kCaption);
-    front.set_parent(&form);
-    auto* layout = new QHBoxLayout(&form);
-    auto* master = new QPushButton(navigator::StartForm::kMasterMenuCaption, &form);
-    auto* close = new QPushButton(navigator::StartForm::kCloseCaption, &form);
-    layout->addWidget(master);
-    layout->addWidget(close);
-
-    std::vector<std::unique_ptr<gui::QtPreviewer>> windows;
     navigator::Navigator nav{env, engine, {}, {}};
-    nav.new_previewer = [&]() -> platform::Previewer* {
-      QWidget* parent = windows.empty() ? static_cast<QWidget*>(&form) : windows.back().get();
-      windows.push_back(std::make_unique<gui::QtPreviewer>(parent));
-      gui::QtPreviewer* w = windows.back().get();
-      w->set_link_handler([&nav, w](const std::string& url) {
-        if (auto link = navigator::parse_report_link(url)) navigator::runreport(nav, link->code, link->key, w);
-      });
-      return w;
-    };
-    navigator::StartForm start(nav);
-    QObject::connect(master, &QPushButton::clicked, [&] { start.command2(); });
-    QObject::connect(close, &QPushButton::clicked, [&] {
-      start.command1();
-      form.close();
-    });
+    gui::NavigatorWindows windows(nav);
+    QWidget& form = windows.form();
+    front.set_parent(&form);
+    navigator::StartForm& start = windows.start();
     form.showMaximized();
     QTimer::singleShot(0, [&] {
       start.init();

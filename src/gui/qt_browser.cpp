@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "gui/long_print.h"
 #include "gui/qt_text.h"
 
 namespace tessarine::gui {
@@ -211,20 +212,7 @@ void QtBrowser::go_back() { view_->back(); }
 
 std::string QtBrowser::location() const { return callback_form(view_->url()); }
 
-void QtBrowser::print_preview() {
-  // Screen resolution: a printer-resolution preview rasterises to tens of megabytes.
-  QPrinter printer(QPrinter::ScreenResolution);
-  QPrintPreviewDialog dialog(&printer, view_);
-  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
-    QEventLoop loop;
-    auto c = connect(view_, &QWebEngineView::printFinished, &loop, [&loop](bool) { loop.quit(); });
-    view_->print(p);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    disconnect(c);
-  });
-  dialog.exec();
-}
+void QtBrowser::print_preview() { preview_page(view_, view_); }
 
 bool QtBrowser::set_ref() {
   if (ready_ != platform::Browser::kReadyComplete || !trusted(view_->url())) return false;

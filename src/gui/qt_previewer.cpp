@@ -21,12 +21,15 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include "gui/long_print.h"
 #include "gui/qt_text.h"
 
 namespace tessarine::gui {
 
 namespace {
 constexpr const char* kLoaded = "tessarineLoaded";
+// A whole Bible takes the engine a while to lay out before it can be printed.
+constexpr int kLongLoadMs = 10 * 60 * 1000;
 
 // The engine asks for a handler of the program's scheme before it offers a navigation to it;
 // this one loads nothing, the click is dealt with by the page below.
@@ -69,6 +72,15 @@ QtPreviewer::QtPreviewer(QWidget* parent) : QDialog(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   toolbar_ = new QToolBar(this);
   toolbar_->setObjectName("toolbar");
+  master_action_ = toolbar_->addAction("Master Menu");
+  master_action_->setObjectName("master");
+  master_action_->setVisible(false);
+  connect(master_action_, &QAction::triggered, this, [this] {
+    // Queued: the handler shows a document in this very window.
+    QTimer::singleShot(0, this, [this] {
+      if (master_handler_) master_handler_();
+    });
+  });
   QAction* print_action = toolbar_->addAction("Print...");
   print_action->setObjectName("print");
   connect(print_action, &QAction::triggered, this, [this] { print(); });
@@ -90,6 +102,11 @@ QtPreviewer::QtPreviewer(QWidget* parent) : QDialog(parent) {
   });
   layout->addWidget(tabs_, 1);
   resize(900, 1000);
+}
+
+void QtPreviewer::set_master_handler(std::function<void()> handler) {
+  master_handler_ = std::move(handler);
+  master_action_->setVisible(static_cast<bool>(master_handler_));
 }
 
 void QtPreviewer::create() {
@@ -152,20 +169,8 @@ bool QtPreviewer::wait_loaded(int ms) const {
 
 bool QtPreviewer::save_pdf(const std::filesystem::path& file) {
   QWebEngineView* view = current_view();
-  if (!view || !wait_loaded()) return false;
-  bool done = false, ok = false;
-  QEventLoop loop;
-  auto c = connect(view->page(), &QWebEnginePage::pdfPrintingFinished, &loop, [&](const QString&, bool success) {
-    done = true;
-    ok = success;
-    loop.quit();
-  });
-  view->page()->printToPdf(path_to_qt(file),
-                           QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
-  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-  if (!done) loop.exec();
-  disconnect(c);
-  return ok;
+  if (!view || !wait_loaded(kLongLoadMs)) return false;
+  return save_page_pdf(view, path_to_qt(file), this);
 }
 
 void QtPreviewer::save_as_pdf() {
@@ -178,19 +183,8 @@ void QtPreviewer::save_as_pdf() {
 
 void QtPreviewer::print() {
   QWebEngineView* view = current_view();
-  if (!view || !wait_loaded()) return;
-  // Screen resolution: a printer-resolution preview rasterises to tens of megabytes.
-  QPrinter printer(QPrinter::ScreenResolution);
-  QPrintPreviewDialog dialog(&printer, this);
-  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [view](QPrinter* p) {
-    QEventLoop loop;
-    auto c = connect(view, &QWebEngineView::printFinished, &loop, [&loop](bool) { loop.quit(); });
-    view->print(p);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    disconnect(c);
-  });
-  dialog.exec();
+  if (!view || !wait_loaded(kLongLoadMs)) return;
+  preview_page(view, this);
 }
 
 }  // namespace tessarine::gui

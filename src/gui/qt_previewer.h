@@ -43,6 +43,9 @@ class QtPreviewer : public QDialog, public platform::Previewer {
   // address, to this handler after the click has been dealt with (never inside it), and the
   // view stays on its document. Other addresses are not followed.
   void set_link_handler(std::function<void(const std::string& url)> handler) { link_handler_ = std::move(handler); }
+  // Gives the toolbar a "Master Menu" button that runs `handler` (the way back to the master
+  // index from any report).
+  void set_master_handler(std::function<void()> handler);
 
   // Waits until the current tab's document has loaded; false after `ms` milliseconds.
   bool wait_loaded(int ms = 15000) const;
@@ -54,6 +57,8 @@ class QtPreviewer : public QDialog, public platform::Previewer {
   QTemporaryDir files_;
   int documents_ = 0;
   std::function<void(const std::string&)> link_handler_;
+  std::function<void()> master_handler_;
+  class QAction* master_action_ = nullptr;
 };
 
 }  // namespace tessarine::gui

@@ -179,6 +179,8 @@ void register_history_reports(ReportTable& t) {
   simple(t, 44, "yearsort", "yearsort1", "yearsort", "Christian History", {});
 
   t.add(45, [](ReportRun& run) {
+    // The form heads the page with the period also when it holds no event.
+    run.env.state.vars.set("mperiod", Value(run.name()));
     period_events(run.env.session, "ev1", run.name());
     run.render("events1", "ev1");
     run.caption = run.name();
@@ -198,6 +200,7 @@ void register_history_reports(ReportTable& t) {
     const double year = ev3.num("year");
     const std::string period = ev3.str("yearsort");
     const std::string title = xbase::trim(ev3.str("title"));
+    run.env.state.vars.set("mperiod", Value(xbase::trim(period)));
     Query::from(open_area(s, "events1"))
         .where([=](const Row& r) {
           return r.id("eventid") >= k && xbase::query_equal(r.str("yearsort"), period) && r.num("year") >= year;
@@ -211,6 +214,7 @@ void register_history_reports(ReportTable& t) {
     t.add(code, [code](ReportRun& run) {
       Session& s = run.env.session;
       const std::string period = neighbour_period(s, run.name(), code == 462);
+      run.env.state.vars.set("mperiod", Value(period));
       period_events(s, "ev2", period);
       run.render("events1", "ev2");
       run.caption = period;
