@@ -1,12 +1,15 @@
 #include "xbase/mapped_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "xbase/table.h"
 
@@ -17,6 +20,17 @@ std::string sys_error(const std::filesystem::path& p, const char* what) {
   return p.string() + ": " + what + " (" + std::strerror(errno) + ")";
 }
 }  // namespace
+
+void MappedFile::swap(MappedFile& o) noexcept {
+  std::swap(fd_, o.fd_);
+  path_.swap(o.path_);
+  std::swap(writable_, o.writable_);
+  std::swap(device_, o.device_);
+  std::swap(inode_, o.inode_);
+  std::swap(size_, o.size_);
+  std::swap(base_, o.base_);
+  std::swap(capacity_, o.capacity_);
+}
 
 void MappedFile::open(const std::filesystem::path& path, bool writable) {
   close();
@@ -44,8 +58,14 @@ void MappedFile::adopt(int fd, const std::filesystem::path& path, bool writable)
     close();
     throw XbaseError(msg);
   }
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  if (!map(static_cast<std::size_t>(st.st_size))) {
+    std::string msg = sys_error(path, "cannot map the file");
+    close();
+    throw XbaseError(msg);
+  }
   size_ = static_cast<std::size_t>(st.st_size);
-  map(size_);
 }
 
 void MappedFile::close() {
@@ -55,23 +75,38 @@ void MappedFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
+  device_ = 0;
+  inode_ = 0;
 }
 
-// The mapping reaches beyond the end of the file, so that appended records become readable
-// without mapping again; pages past the end are never touched.
-void MappedFile::map(std::size_t need) {
-  if (base_ && need <= capacity_) return;
+// Maps room for `need` bytes and more. The new mapping is made before the old one is let go,
+// so that a failure leaves the old mapping in place.
+bool MappedFile::map(std::size_t need) {
+  if (base_ && need <= capacity_) return true;
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   std::size_t cap = need + need / 2 + (std::size_t(16) << 20);
   cap = (cap + page - 1) / page * page;
-  if (base_) ::munmap(base_, capacity_);
-  base_ = nullptr;
-  capacity_ = 0;
   void* p = ::mmap(nullptr, cap, PROT_READ, MAP_SHARED, fd_, 0);
-  if (p == MAP_FAILED) throw XbaseError(sys_error(path_, "cannot map the file"));
+  if (p == MAP_FAILED) return false;
   ::madvise(p, cap, MADV_SEQUENTIAL);
+  if (base_) ::munmap(base_, capacity_);
   base_ = static_cast<char*>(p);
   capacity_ = cap;
+  return true;
+}
+
+bool MappedFile::refresh() {
+  if (fd_ < 0) return true;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return false;
+  const auto now = static_cast<std::size_t>(st.st_size);
+  if (now <= size_) {
+    size_ = now;  // our programs never shrink a file in place; another program may have
+    return true;
+  }
+  const bool mapped = map(now);
+  size_ = std::min(now, capacity_);
+  return mapped;
 }
 
 void MappedFile::write(std::size_t offset, const void* bytes, std::size_t length) {
@@ -87,13 +122,66 @@ void MappedFile::write(std::size_t offset, const void* bytes, std::size_t length
     done += static_cast<std::size_t>(n);
   }
   if (offset + length > size_) {
+    if (!map(offset + length)) {
+      size_ = std::max(size_, std::min(offset + length, capacity_));
+      throw XbaseError(sys_error(path_, "cannot map the file"));
+    }
     size_ = offset + length;
-    map(size_);
   }
 }
 
 void MappedFile::sync() {
   if (fd_ >= 0) ::fdatasync(fd_);
+}
+
+ReplacementFile::ReplacementFile(std::filesystem::path target, const std::string& bytes, bool lock_exclusive)
+    : target_(std::move(target)) {
+  // A name of its own, so that two programs replacing one table do not write into one file.
+  std::string name = target_.string() + ".XXXXXX.tmp";
+  fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd_ < 0) throw XbaseError(sys_error(target_, "cannot write the file"));
+  temp_ = name;
+  struct stat st {};
+  const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  ::fchmod(fd_, mode);
+  if (lock_exclusive) ::flock(fd_, LOCK_EX | LOCK_NB);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw XbaseError(sys_error(target_, "cannot write the file"));
+    done += static_cast<std::size_t>(n);
+  }
+  // On disk before it replaces anything: a crash after the rename must not leave an empty file.
+  if (::fsync(fd_) != 0) throw XbaseError(sys_error(target_, "cannot write the file to disk"));
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (committed_) {
+    if (fd_ >= 0) ::close(fd_);
+    return;
+  }
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void ReplacementFile::commit() {
+  if (::rename(temp_.c_str(), target_.c_str()) != 0)
+    throw XbaseError(sys_error(target_, "cannot replace the file"));
+  committed_ = true;
+}
+
+int ReplacementFile::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace tessarine::xbase::detail

@@ -1,6 +1,13 @@
 // A file read through a shared mapping and written with pwrite, so that opening a large table
 // reads nothing but what is touched, and every write goes straight to the file.
+//
+// The mapping reaches past the end of the file, so that rows appended here or by another
+// program become readable without mapping again. data() is valid for size() bytes at all times:
+// a mapping that cannot be made larger keeps the old one (and size() what it covers), so a
+// failure is an error at the call that needed more, never a stale pointer for a later read.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -14,6 +21,7 @@ class MappedFile {
   ~MappedFile() { close(); }
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
+  void swap(MappedFile& other) noexcept;
 
   // Opens the file for reading, and for writing when `writable` (falls back to reading only
   // when the file may not be written; writable() tells). Throws XbaseError.
@@ -25,22 +33,57 @@ class MappedFile {
   bool writable() const { return writable_; }
   int fd() const { return fd_; }
   const std::filesystem::path& path() const { return path_; }
+  // The identity of the open file, to tell whether its path still names it.
+  dev_t device() const { return device_; }
+  ino_t inode() const { return inode_; }
 
   std::size_t size() const { return size_; }
   const char* data() const { return base_; }  // valid for size() bytes
+
+  // Takes in what another program wrote past size(): reads the file's size again and maps
+  // more when needed. When the mapping cannot grow, size() stays at what is mapped and
+  // false is returned; the object stays usable.
+  bool refresh();
 
   // Writes bytes at an offset (growing the file as needed); throws XbaseError on failure.
   void write(std::size_t offset, const void* bytes, std::size_t length);
   void sync();
 
  private:
-  void map(std::size_t need);
+  bool map(std::size_t need);
   int fd_ = -1;
   std::filesystem::path path_;
   bool writable_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   std::size_t size_ = 0;
   char* base_ = nullptr;
   std::size_t capacity_ = 0;
 };
+
+// A whole file written under a temporary name beside its target and flushed to disk, then put in
+// place by commit() (a rename, so a reader sees the old file or the new one, never a part).
+// Dropped without commit(), the temporary file is removed and the target is as it was.
+class ReplacementFile {
+ public:
+  // Takes an exclusive flock on the new file when `lock_exclusive` (a table kept open
+  // exclusively after it is rewritten). Throws XbaseError naming the target.
+  ReplacementFile(std::filesystem::path target, const std::string& bytes, bool lock_exclusive);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  void commit();
+  // The descriptor of the committed file, for the caller to keep (adopt).
+  int release();
+
+ private:
+  std::filesystem::path target_, temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Flushes a folder's entries (renames into it) to disk.
+void sync_folder(const std::filesystem::path& folder);
 
 }  // namespace tessarine::xbase::detail

@@ -59,7 +59,10 @@ struct Walker {
 };
 }  // namespace
 
+// Walks take in rows another program appended where they start (go top, bottom, a record,
+// locate, seek), so that a walk sees one count from start to end.
 void WorkArea::go_top() {
+  table_->refresh();
   Walker w{*table_, order_vector()};
   const std::size_t n = w.size();
   bof_ = false;
@@ -78,6 +81,7 @@ void WorkArea::go_top() {
 }
 
 void WorkArea::go_bottom() {
+  table_->refresh();
   Walker w{*table_, order_vector()};
   bof_ = false;
   for (std::size_t i = w.size(); i > 0; --i) {
@@ -95,6 +99,7 @@ void WorkArea::go_bottom() {
 }
 
 void WorkArea::go(std::size_t recno) {
+  if (recno > table_->record_count()) table_->refresh();
   if (recno < 1 || recno > table_->record_count())
     throw XbaseError(table_->name() + ": record " + std::to_string(recno) + " is out of range");
   recno_ = recno;
@@ -207,6 +212,7 @@ bool WorkArea::deleted() const {
 }
 
 bool WorkArea::locate(Predicate p) {
+  table_->refresh();
   locate_ = std::move(p);
   return locate_from(0);
 }
@@ -273,6 +279,7 @@ IndexKey seek_key(const Table& t, const std::string& tag, const Value& key) {
 
 bool WorkArea::seek(const Value& key) {
   if (order_.empty()) throw XbaseError(table_->name() + ": no index order is set for a seek");
+  table_->refresh();
   const IndexKey k = seek_key(*table_, order_, key);
   const bool numeric = table_->tag_numeric(order_);
   const auto& order = table_->tag_order(order_);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,15 +12,20 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <system_error>
 
+#include "xbase/header_lock.h"
 #include "xbase/mapped_file.h"
+#include "xbase/memo_file.h"
 #include "xbase/text.h"
 
 namespace tessarine::xbase {
 
 namespace fs = std::filesystem;
+using detail::HeaderLock;
 using detail::MappedFile;
+using detail::MemoFile;
 
 namespace {
 
@@ -32,20 +38,12 @@ std::uint16_t le16(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   return static_cast<std::uint16_t>(u[0] | u[1] << 8);
 }
-std::uint32_t be32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) << 24 | std::uint32_t(u[1]) << 16 | std::uint32_t(u[2]) << 8 |
-         std::uint32_t(u[3]);
-}
 void put_le32(char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 void put_le16(char* p, std::uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
   p[1] = static_cast<char>(v >> 8);
-}
-void put_be32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
 }
 void put_le64(char* p, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -111,12 +109,10 @@ struct FieldInfo {
   std::string tail = std::string(14, '\0');  // descriptor bytes 18-31 (flags, auto-increment), kept as read
 };
 
-enum class MemoKind { None, Fpt, Dbt3, Dbt4, Memory };
-
 }  // namespace
 
 struct Table::Impl {
-  fs::path path, memo_path;
+  fs::path path;
   std::string name;
   OpenMode mode = OpenMode::Shared;
   bool memory = false;
@@ -127,9 +123,8 @@ struct Table::Impl {
   std::vector<FieldInfo> all;
   std::vector<FieldDef> fields;
   std::vector<int> visible_to_all;
-  MappedFile dbf, memo;
-  MemoKind memo_kind = MemoKind::None;
-  std::uint32_t block_size = 64;
+  MappedFile dbf;
+  MemoFile memo;
   bool locked = false;  // holds its flock (shared or exclusive)
   bool date_written = false;
   // Memory tables.
@@ -178,33 +173,12 @@ struct Table::Impl {
   // ----- memo file -----
   std::string read_memo(std::uint64_t block) const {
     if (block == 0) return {};
-    if (memory_memos()) {
+    if (memory) {
       if (block > mem_memos.size()) fail("memo pointer past the end");
       return mem_memos[block - 1];
     }
-    const std::size_t size = memo.size();
-    const char* base = memo.data();
-    if (memo_kind == MemoKind::Fpt) {
-      const std::uint64_t off = block * block_size;
-      if (off + 8 > size) fail("memo pointer past the end of " + memo_path.filename().string());
-      const std::uint32_t len = be32(base + off + 4);
-      if (off + 8 + len > size) fail("memo past the end of " + memo_path.filename().string());
-      return std::string(base + off + 8, len);
-    }
-    const std::uint64_t off = block * block_size;
-    if (off >= size) fail("memo pointer past the end of " + memo_path.filename().string());
-    if (off + 8 <= size && static_cast<unsigned char>(base[off]) == 0xFF &&
-        static_cast<unsigned char>(base[off + 1]) == 0xFF && base[off + 2] == 0x08 && base[off + 3] == 0) {
-      const std::uint32_t len = le32(base + off + 4);
-      if (len < 8 || off + len > size) fail("memo past the end of " + memo_path.filename().string());
-      return std::string(base + off + 8, len - 8);
-    }
-    const char* start = base + off;
-    const void* end = std::memchr(start, 0x1A, size - off);
-    const std::size_t len = end ? static_cast<const char*>(end) - start : size - off;
-    return std::string(start, len);
+    return memo.read(block);
   }
-  bool memory_memos() const { return memory; }
 
   std::uint64_t memo_pointer(const FieldInfo& f, const char* rec) const {
     const char* p = rec + f.offset;
@@ -214,63 +188,6 @@ struct Table::Impl {
       if (p[i] >= '0' && p[i] <= '9') v = v * 10 + static_cast<unsigned>(p[i] - '0');
     }
     return v;
-  }
-
-  // Memos of one write are gathered and written at once, before the records that point at them.
-  struct MemoBatch {
-    std::string bytes;
-    std::uint64_t first_block = 0, next_block = 0;
-  };
-  std::uint64_t memo_next_block() const {
-    if (memo_kind == MemoKind::Fpt) {
-      const std::uint64_t from_header = memo.size() >= 4 ? be32(memo.data()) : 0;
-      const std::uint64_t from_size = (memo.size() + block_size - 1) / block_size;
-      return std::max<std::uint64_t>({from_header, from_size, 512 / block_size ? 512 / block_size : 1});
-    }
-    const std::uint64_t from_header = memo.size() >= 4 ? le32(memo.data()) : 1;
-    const std::uint64_t from_size = (memo.size() + block_size - 1) / block_size;
-    return std::max<std::uint64_t>({from_header, from_size, 1});
-  }
-  std::uint64_t add_memo(MemoBatch& batch, const std::string& data, bool text) {
-    if (data.empty()) return 0;
-    if (memory) {
-      mem_memos.push_back(data);
-      return mem_memos.size();
-    }
-    if (memo_kind == MemoKind::None) fail("the table has no memo file");
-    if (batch.next_block == 0) batch.first_block = batch.next_block = memo_next_block();
-    const std::uint64_t block = batch.next_block;
-    std::string chunk;
-    if (memo_kind == MemoKind::Fpt) {
-      chunk.resize(8);
-      put_be32(chunk.data(), text ? 1 : 0);
-      put_be32(chunk.data() + 4, static_cast<std::uint32_t>(data.size()));
-      chunk += data;
-    } else if (memo_kind == MemoKind::Dbt4) {
-      chunk = std::string("\xFF\xFF\x08\x00", 4);
-      chunk.resize(8);
-      put_le32(chunk.data() + 4, static_cast<std::uint32_t>(data.size() + 8));
-      chunk += data;
-    } else {
-      chunk = data + "\x1A\x1A";
-    }
-    const std::size_t blocks = (chunk.size() + block_size - 1) / block_size;
-    chunk.resize(blocks * block_size, '\0');
-    batch.bytes += chunk;
-    batch.next_block += blocks;
-    if (batch.next_block > std::numeric_limits<std::uint32_t>::max()) fail("the memo file is full");
-    return block;
-  }
-  void flush_memos(MemoBatch& batch) {
-    if (memory || batch.bytes.empty()) return;
-    memo.write(batch.first_block * block_size, batch.bytes.data(), batch.bytes.size());
-    char head[4];
-    if (memo_kind == MemoKind::Fpt)
-      put_be32(head, static_cast<std::uint32_t>(batch.next_block));
-    else
-      put_le32(head, static_cast<std::uint32_t>(batch.next_block));
-    memo.write(0, head, 4);
-    batch = MemoBatch{};
   }
 
   // ----- values -----
@@ -346,18 +263,20 @@ struct Table::Impl {
   }
 
   // Writes the stored form of `v` into `out` (the field's bytes of a record buffer).
-  void encode(const FieldInfo& f, const Value& v, char* out, MemoBatch& memos) {
+  // A memo's pointer is filled in when the batch is written (memo.write).
+  void encode(const FieldInfo& f, const Value& v, char* out, MemoFile::Batch& memos) {
     const int w = f.def.width;
     if (f.memo) {
       std::string data = v.is_null() ? std::string() : v.text();
-      const std::uint64_t block = add_memo(memos, data, f.def.type == FieldType::Memo);
-      if (f.binary_pointer) {
-        put_le32(out, static_cast<std::uint32_t>(block));
+      if (memory) {
+        std::uint64_t block = 0;
+        if (!data.empty()) {
+          mem_memos.push_back(std::move(data));
+          block = mem_memos.size();
+        }
+        detail::put_memo_pointer(out, w, f.binary_pointer, block);
       } else {
-        std::string digits = block ? std::to_string(block) : std::string();
-        std::string s(w, ' ');
-        if (!digits.empty()) s.replace(w - digits.size(), digits.size(), digits);
-        std::memcpy(out, s.data(), w);
+        memo.add(memos, data, f.def.type == FieldType::Memo, out, w, f.binary_pointer);
       }
       return;
     }
@@ -433,10 +352,19 @@ struct Table::Impl {
   }
 
   // ----- writing -----
-  void check_writable() {
+  // Open shared, others may write too: appends and memo blocks are made under the header locks.
+  bool shared() const { return !memory && mode == OpenMode::Shared; }
+
+  // Before every write. A table that another program replaced since we opened it (pack, zap and
+  // create write a new file and rename it over the old one) is noticed here, so that nothing is
+  // written into a file that no longer has a name: an append goes to the new file (opened in
+  // place of the old one when its fields are the same); a change of a row is refused, since
+  // the record numbers held by the caller belong to the old file.
+  void check_writable(bool appending) {
     if (memory) return;
     if (mode == OpenMode::ReadOnly) fail("the table is open read-only");
     if (!dbf.writable()) fail("the file may not be written (read-only file)");
+    if (shared()) check_replaced(appending);
     if (!locked) {
       // Another holder had it exclusively when we opened; perhaps no longer.
       if (::flock(dbf.fd(), LOCK_SH | LOCK_NB) != 0) fail("the table is open exclusively elsewhere");
@@ -463,6 +391,49 @@ struct Table::Impl {
     put_le32(b, static_cast<std::uint32_t>(count));
     dbf.write(4, b, 4);
   }
+
+  std::size_t rows_in_file() const {
+    return dbf.size() > header_len ? (dbf.size() - header_len) / record_len : 0;
+  }
+  // The record count as the file's header has it now (another program may have appended),
+  // taking in the rows it counts; never more than the whole rows the file holds, so that a
+  // writer's last row that is not yet (or never was) complete is not read.
+  std::size_t rows_on_disk() {
+    const std::size_t n = le32(dbf.data() + 4);
+    if (n > rows_in_file()) dbf.refresh();
+    return std::min(n, rows_in_file());
+  }
+  // Takes a new count, keeping the tags in step: rows another program appended are new to them.
+  void take_count(std::size_t n) {
+    const std::size_t before = count;
+    count = n;
+    if (n < before)
+      mark_all_tags_stale();
+    else
+      for (std::size_t r = before + 1; r <= n; ++r) note_change(r, -1);
+  }
+  bool refresh() {
+    if (memory || mode == OpenMode::Exclusive) return false;
+    const std::size_t n = rows_on_disk();
+    if (n == count) return false;
+    take_count(n);
+    return true;
+  }
+
+  void check_replaced(bool appending) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) fail("the table's file was removed by another program since it was opened");
+    if (st.st_dev == dbf.device() && st.st_ino == dbf.inode()) {
+      // The same table beside a new memo file (caught between the two renames of a create).
+      if (memo.replaced()) open_memo();
+      return;
+    }
+    if (!appending)
+      fail("the table was replaced by another program (packed, emptied or created again) since it was "
+           "opened, so its record numbers no longer hold; open the table again to change its rows");
+    reopen_replaced();
+  }
+  void reopen_replaced();
 
   std::string header_bytes(std::size_t records) const {
     std::string h(32, '\0');
@@ -665,10 +636,17 @@ void Table::Impl::parse_header() {
   if (all.empty()) fail("the table has no fields");
   if (offset > record_len) fail("the fields do not fit the record length");
   if (terminated) trailer.assign(d + pos + 1, header_len - pos - 1);
-  const std::size_t room = (size - header_len) / record_len;
-  if (count > room)
-    fail("the record count (" + std::to_string(count) + ") is larger than the file holds (" +
-         std::to_string(room) + ")");
+  if (count > rows_in_file()) {
+    // Perhaps another program is appending: it writes its rows before the count, but the
+    // file's size was taken before the count was read. Once no writer holds the header the
+    // two agree, or the file is truncated.
+    HeaderLock wait(dbf, HeaderLock::Kind::Shared);
+    dbf.refresh();
+    count = le32(dbf.data() + 4);
+    if (count > rows_in_file())
+      fail("the record count (" + std::to_string(count) + ") is larger than the file holds (" +
+           std::to_string(rows_in_file()) + ")");
+  }
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].hidden) continue;
     visible_to_all.push_back(static_cast<int>(i));
@@ -680,35 +658,43 @@ void Table::Impl::open_memo() {
   bool needs = false;
   for (const auto& f : all) needs = needs || f.memo;
   if (!needs) return;
-  const fs::path folder = path.parent_path();
-  const std::string stem = path.stem().string();
-  fs::path p = find_file(folder, stem + ".fpt");
-  std::error_code ec;
-  if (fs::exists(p, ec)) {
-    memo_kind = MemoKind::Fpt;
-  } else {
-    p = find_file(folder, stem + ".dbt");
-    if (!fs::exists(p, ec)) fail("the memo file " + stem + ".fpt is missing");
-    memo_kind = MemoKind::Dbt3;
-  }
-  memo_path = p;
-  memo.open(p, mode != OpenMode::ReadOnly);
-  const char* m = memo.data();
-  if (memo_kind == MemoKind::Fpt) {
-    if (memo.size() < 8) fail("the memo file " + p.filename().string() + " is too short");
-    block_size = static_cast<std::uint32_t>(static_cast<unsigned char>(m[6]) << 8 | static_cast<unsigned char>(m[7]));
-    if (block_size == 0) block_size = 512;
-  } else {
-    block_size = 512;
-    if (version == 0x8B || version == 0xCB) {
-      if (memo.size() >= 22) {
-        std::uint16_t bs = le16(m + 20);
-        if (bs >= 64) block_size = bs;
-      }
-      memo_kind = MemoKind::Dbt4;
-    }
-  }
+  memo.open(path, version, mode != OpenMode::ReadOnly, where());
+  memo.set_shared(mode != OpenMode::Exclusive);
 }
+
+// The same fields at the same places: rows appended to the new file mean what the caller meant.
+void Table::Impl::reopen_replaced() {
+  Impl fresh;
+  fresh.path = path;
+  fresh.name = name;
+  fresh.mode = mode;
+  fresh.dbf.open(path, true);
+  if (!fresh.dbf.writable()) fail("the table was replaced by another program with a file that may not be written");
+  if (::flock(fresh.dbf.fd(), LOCK_SH | LOCK_NB) != 0)
+    fail("the table was replaced by another program, which holds it exclusively");
+  fresh.locked = true;
+  fresh.parse_header();
+  bool same = fresh.header_len == header_len && fresh.record_len == record_len && fresh.all.size() == all.size();
+  for (std::size_t i = 0; same && i < all.size(); ++i) {
+    const FieldInfo &a = all[i], &b = fresh.all[i];
+    same = a.def.name == b.def.name && a.raw_type == b.raw_type && a.def.width == b.def.width &&
+           a.def.decimals == b.def.decimals && a.offset == b.offset;
+  }
+  if (!same)
+    fail("the table was replaced by another program with other fields since it was opened; open the table again");
+  fresh.open_memo();
+  dbf.swap(fresh.dbf);
+  memo.swap(fresh.memo);
+  version = fresh.version;
+  codepage = fresh.codepage;
+  flags = fresh.flags;
+  trailer = fresh.trailer;
+  header_date = fresh.header_date;
+  date_written = false;
+  locked = true;
+  count = fresh.count;
+  mark_all_tags_stale();
+}  // `fresh` closes the old file
 
 Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -799,44 +785,6 @@ std::vector<FieldInfo> layout(std::vector<FieldDef>& fields, bool memory, const 
   return all;
 }
 
-// Writes a whole file under a temporary name and renames it over the target, so that a failure
-// leaves the old file as it was. Returns the open descriptor of the new file.
-int write_replacing(const fs::path& target, const std::string& bytes, bool lock_exclusive) {
-  fs::path tmp = target;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw XbaseError(target.string() + ": cannot write the file (" + std::strerror(errno) + ")");
-  if (lock_exclusive) ::flock(fd, LOCK_EX | LOCK_NB);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string err = std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw XbaseError(target.string() + ": cannot write the file (" + err + ")");
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    const std::string err = std::strerror(errno);
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw XbaseError(target.string() + ": cannot replace the file (" + err + ")");
-  }
-  return fd;
-}
-
-std::string empty_fpt(std::uint32_t block_size) {
-  std::string m(512, '\0');
-  const std::uint32_t first = (512 + block_size - 1) / block_size;
-  put_be32(m.data(), first);
-  m[6] = static_cast<char>(block_size >> 8);
-  m[7] = static_cast<char>(block_size & 0xFF);
-  return m;
-}
-
 }  // namespace
 
 std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef> fields) {
@@ -868,11 +816,16 @@ std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef>
   if (t.header_len > 65535 || record_len > 65535) throw XbaseError(p.string() + ": too many or too wide fields");
   std::string bytes = t.header_bytes(0);
   bytes += '\x1A';
-  if (memos) {
-    fs::path mp = find_file(folder, p.stem().string() + ".fpt");
-    ::close(write_replacing(mp, empty_fpt(64), false));
-  }
-  ::close(write_replacing(p, bytes, false));
+  // Both files are written beside the old ones and on disk before either is renamed. The table
+  // goes first: a new table has no rows, so it points at nothing in whichever memo file lies
+  // beside it, and a stop between the two renames leaves a whole table. (The memo file first
+  // would leave the old rows pointing into an empty memo file.)
+  detail::ReplacementFile table(p, bytes, false);
+  std::optional<detail::ReplacementFile> memo;
+  if (memos) memo.emplace(find_file(folder, p.stem().string() + ".fpt"), MemoFile::empty_fpt(64), false);
+  table.commit();
+  if (memo) memo->commit();
+  detail::sync_folder(folder);
   return open(p, OpenMode::Shared);
 }
 
@@ -882,7 +835,6 @@ std::shared_ptr<Table> Table::create_memory(std::string name, std::vector<FieldD
   impl->all = layout(fields, true, "cursor " + name, memos);
   impl->name = std::move(name);
   impl->memory = true;
-  impl->memo_kind = MemoKind::Memory;
   impl->version = 0x30;
   impl->record_len = 1;
   for (const auto& f : impl->all) impl->record_len += f.def.width;
@@ -901,6 +853,11 @@ const std::vector<FieldDef>& Table::fields() const { return impl_->fields; }
 int Table::field_index(std::string_view name) const { return impl_->index_of(name); }
 const FieldDef& Table::field(int index) const { return impl_->info(index).def; }
 std::size_t Table::record_count() const { return impl_->count; }
+bool Table::refresh() {
+  if (!impl_->refresh()) return false;
+  touch();
+  return true;
+}
 unsigned char Table::version() const { return impl_->version; }
 unsigned char Table::code_page() const { return impl_->codepage; }
 
@@ -919,13 +876,13 @@ Value Table::blank_value(int field) const { return impl_->blank(impl_->info(fiel
 
 void Table::put(std::size_t recno, int field, const Value& v) {
   Impl& t = *impl_;
-  t.check_writable();
+  t.check_writable(false);
   t.record(recno);  // range check
   const FieldInfo& f = t.info(field);
   std::string bytes(f.def.width, ' ');
-  Impl::MemoBatch batch;
+  MemoFile::Batch batch;
   t.encode(f, v, bytes.data(), batch);
-  t.flush_memos(batch);  // the memo lands before the record points at it
+  t.memo.write(batch);  // the memo lands before the record points at it
   t.write_record_bytes(recno, f.offset, bytes.data(), bytes.size());
   t.note_change(recno, field);
   touch();
@@ -935,34 +892,43 @@ void Table::put(std::size_t recno, std::string_view field, const Value& v) {
   put(recno, impl_->must_index(field), v);
 }
 
+// Rows are encoded before the lock is taken; under it the count is read again from the file,
+// the memos get their blocks, the rows go after the last row on disk and the count is written
+// last: until then a reader (here or in another program) sees the old rows only, and a writer
+// killed half-way leaves no row that is counted.
 void Table::append_rows(const std::vector<std::vector<Value>>& rows) {
   Impl& t = *impl_;
-  t.check_writable();
+  t.check_writable(true);
   if (rows.empty()) return;
   const std::string blank = t.blank_record();
   std::string records;
-  records.reserve(rows.size() * t.record_len + 1);
-  Impl::MemoBatch batch;
+  records.reserve(rows.size() * t.record_len + 1);  // memo pointers are filled in place later
+  MemoFile::Batch batch;
   for (const auto& row : rows) {
-    std::string rec = blank;
+    records += blank;
+    char* rec = records.data() + records.size() - t.record_len;
     for (std::size_t i = 0; i < row.size() && i < t.fields.size(); ++i) {
       const FieldInfo& f = t.info(static_cast<int>(i));
-      t.encode(f, row[i], rec.data() + f.offset, batch);
+      t.encode(f, row[i], rec + f.offset, batch);
     }
-    records += rec;
   }
-  t.flush_memos(batch);
-  const std::size_t first = t.count + 1;
+  const std::size_t before = t.count;
   if (t.memory) {
     t.mem.insert(t.mem.end(), records.begin(), records.end());
+    t.count += rows.size();
   } else {
+    HeaderLock lock(t.dbf, HeaderLock::Kind::Exclusive, t.shared());
+    std::size_t at = t.rows_on_disk();
+    t.memo.write(batch);
     records += '\x1A';
-    t.dbf.write(t.header_len + t.count * t.record_len, records.data(), records.size());
+    t.dbf.write(t.header_len + at * t.record_len, records.data(), records.size());
     t.touch_date();
+    t.count = at + rows.size();
+    t.write_count();
   }
-  t.count += rows.size();
-  t.write_count();  // last: until the count is written the old rows are all a reader sees
-  for (std::size_t r = first; r <= t.count; ++r) t.note_change(r, -1);
+  const std::size_t after = t.count;
+  t.count = before;
+  t.take_count(after);
   touch();
 }
 
@@ -973,7 +939,7 @@ std::size_t Table::append_blank() {
 
 void Table::set_deleted(std::size_t recno, bool deleted) {
   Impl& t = *impl_;
-  t.check_writable();
+  t.check_writable(false);
   t.record(recno);
   const char flag = deleted ? '*' : ' ';
   t.write_record_bytes(recno, 0, &flag, 1);
@@ -982,7 +948,7 @@ void Table::set_deleted(std::size_t recno, bool deleted) {
 
 void Table::pack() {
   Impl& t = *impl_;
-  t.check_writable();
+  t.check_writable(false);
   if (!t.memory && t.mode != OpenMode::Exclusive) t.fail("the table must be opened exclusively to remove rows");
   std::size_t kept = 0;
   if (t.memory) {
@@ -1004,8 +970,10 @@ void Table::pack() {
       ++kept;
     }
     std::string bytes = t.header_bytes(kept) + body + '\x1A';
-    int fd = write_replacing(t.path, bytes, true);
-    t.dbf.adopt(fd, t.path, true);
+    detail::ReplacementFile packed(t.path, bytes, true);
+    packed.commit();
+    detail::sync_folder(t.path.parent_path());
+    t.dbf.adopt(packed.release(), t.path, true);
     t.count = kept;
   }
   t.mark_all_tags_stale();
@@ -1014,21 +982,22 @@ void Table::pack() {
 
 void Table::zap() {
   Impl& t = *impl_;
-  t.check_writable();
+  t.check_writable(false);
   if (!t.memory && t.mode != OpenMode::Exclusive) t.fail("the table must be opened exclusively to empty it");
   if (t.memory) {
     t.mem.clear();
     t.mem_memos.clear();
     t.count = 0;
   } else {
+    // The table first: emptied, it points at no memo, so a stop between the two files leaves
+    // a whole table beside its old memo file.
     std::string bytes = t.header_bytes(0) + '\x1A';
-    int fd = write_replacing(t.path, bytes, true);
-    t.dbf.adopt(fd, t.path, true);
+    detail::ReplacementFile emptied(t.path, bytes, true);
+    emptied.commit();
+    t.dbf.adopt(emptied.release(), t.path, true);
     t.count = 0;
-    if (t.memo_kind == MemoKind::Fpt) {
-      int mfd = write_replacing(t.memo_path, empty_fpt(t.block_size), false);
-      t.memo.adopt(mfd, t.memo_path, true);
-    }
+    if (t.memo.is_open()) t.memo.zap();
+    detail::sync_folder(t.path.parent_path());
   }
   t.mark_all_tags_stale();
   touch();

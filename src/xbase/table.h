@@ -3,6 +3,12 @@
 // Records are numbered from 1 in physical order; rows marked deleted are counted. Every write
 // goes straight to the file. Errors (a truncated or foreign file, a memo pointer past the end,
 // a write to a table opened read-only or exclusively elsewhere) throw XbaseError naming the file.
+//
+// A table opened shared may be written by another program at the same time (the reader and the
+// navigator on one folder): appends and memo blocks are made under the files' header locks
+// (header_lock.h) with the headers read again under them, and refresh() takes in the rows that
+// the other program appended. Pack, zap and create write new files and rename them into place;
+// a handle whose file was replaced so notices it before its next write (see check_writable).
 #pragma once
 
 #include <cstddef>
@@ -68,6 +74,10 @@ class Table {
   bool has_field(std::string_view name) const { return field_index(name) >= 0; }
 
   std::size_t record_count() const;  // rows marked deleted included
+  // Reads the record count again from the file, taking in rows another program appended since
+  // (walks call it where they start). True when the count changed. No-op for a table open
+  // exclusively or held in memory.
+  bool refresh();
   bool deleted(std::size_t recno) const;
   Value get(std::size_t recno, int field) const;
   Value get(std::size_t recno, std::string_view field) const;  // throws on an unknown field

@@ -1,0 +1,69 @@
+#include "xbase/header_lock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "xbase/mapped_file.h"
+#include "xbase/table.h"
+
+namespace tessarine::xbase::detail {
+
+namespace {
+
+bool set_lock(int fd, short type, bool& busy, int& err) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = static_cast<off_t>(HeaderLock::kOffset);
+  l.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return true;
+    if (errno == EINTR) continue;
+    busy = errno == EAGAIN || errno == EACCES;
+    err = errno;
+    return false;
+  }
+}
+
+}  // namespace
+
+HeaderLock::HeaderLock(const MappedFile& file, Kind kind, bool take)
+    : HeaderLock(file.fd(), file.path(), kind, take) {}
+
+// Polls rather than blocks, so that a program that holds the lock and hangs (stopped in a
+// debugger, say) makes this one report it instead of hanging with it. Holders keep it for
+// milliseconds, so the first tries nearly always succeed.
+HeaderLock::HeaderLock(int fd, const std::filesystem::path& path, Kind kind, bool take) {
+  if (!take) return;
+  const short type = kind == Kind::Exclusive ? F_WRLCK : F_RDLCK;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto pause = std::chrono::microseconds(50);
+  for (;;) {
+    bool busy = false;
+    int err = 0;
+    if (set_lock(fd, type, busy, err)) break;
+    if (!busy)
+      throw XbaseError(path.string() + ": cannot lock the file (" + std::strerror(err) + ")");
+    if (std::chrono::steady_clock::now() > deadline)
+      throw XbaseError(path.string() + ": another program has kept the file locked for half a minute");
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(5)) pause *= 2;
+  }
+  fd_ = fd;
+}
+
+void HeaderLock::release() {
+  if (fd_ < 0) return;
+  bool busy = false;
+  int err = 0;
+  set_lock(fd_, F_UNLCK, busy, err);
+  fd_ = -1;
+}
+
+}  // namespace tessarine::xbase::detail

@@ -1,0 +1,292 @@
+// Two programs writing one table at once (the reader and the navigator on one folder), tables
+// replaced under an open handle, damaged memo headers and writers killed half-way. The writers
+// are real processes (fork), since the locks work between open files and processes.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+#include "xbase/session.h"
+#include "xbase/table.h"
+#include "xbase/text.h"
+
+using namespace tessarine;
+using namespace tessarine::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+// Every row's memo says whose row it is, in lengths of one to several blocks.
+std::string memo_of(const std::string& who, long n) {
+  return who + "-" + std::to_string(n) + "-" + std::string(static_cast<std::size_t>(n % 150), 'x');
+}
+
+const char* kCheck = R"PY(
+import sys, dbf
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+rows = bad = 0
+for rec in t:
+    rows += 1
+    who, n = rec.who.strip(), int(rec.n)
+    if rec.text != '%s-%d-%s' % (who, n, 'x' * (n % 150)):
+        bad += 1
+t.close()
+print(rows, bad)
+)PY";
+
+bool have_python_dbf() {
+  return std::system((std::string(kPython) + " -c 'import dbf' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// "rows bad" as Debian's python3-dbf reads the table.
+std::string python_check(support::TempLibrary& lib, const fs::path& table) {
+  const std::string script = lib.file("check.py", kCheck).string();
+  std::string out;
+  FILE* p = ::popen((std::string(kPython) + " '" + script + "' '" + table.string() + "' 2>&1").c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// Runs `body` in a child process; its exit status is 0 when it returned, 1 when it threw.
+pid_t spawn(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 0;
+    try {
+      body();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "child %d: %s\n", static_cast<int>(::getpid()), e.what());
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  return pid;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+const std::vector<support::Field> kFields = {{"who", 'C', 4}, {"n", 'N', 6}, {"text", 'M'}};
+
+// Rows by (who, n), each checked against its memo; a row seen twice or with another's memo fails.
+std::map<std::string, std::set<long>> rows_by_writer(const Table& t) {
+  std::map<std::string, std::set<long>> seen;
+  for (std::size_t r = 1; r <= t.record_count(); ++r) {
+    const std::string who = trim(t.get(r, "who").text());
+    const long n = static_cast<long>(t.get(r, "n").number());
+    EXPECT_EQ(t.get(r, "text").text(), memo_of(who, n)) << "record " << r;
+    EXPECT_TRUE(seen[who].insert(n).second) << who << " " << n << " twice";
+  }
+  return seen;
+}
+
+}  // namespace
+
+TEST(SharedWrites, FourProgramsAppendingAtOnceLoseNothing) {
+  support::TempLibrary lib;
+  const fs::path path = lib.table("shared", kFields);
+  auto reader = Table::open(path);  // open before, reading after: it must see every row
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  auto wait_go = [&] {
+    ::close(go[1]);
+    char c;
+    while (::read(go[0], &c, 1) > 0) {
+    }
+  };
+  std::vector<pid_t> children;
+  for (const char* who : {"A", "B"})
+    children.push_back(spawn([&, who] {
+      auto t = Table::open(path);
+      std::vector<std::vector<Value>> rows;
+      for (long n = 1; n <= 20000; ++n) rows.push_back({who, static_cast<double>(n), memo_of(who, n)});
+      wait_go();
+      t->append_rows(rows);
+    }));
+  for (const char* who : {"C", "D"})
+    children.push_back(spawn([&, who] {
+      Session s(lib.folder());
+      WorkArea& w = s.use("shared");
+      wait_go();
+      for (long n = 1; n <= 2000; ++n) {
+        w.append_blank();
+        w.replace("who", who);
+        w.replace("n", static_cast<double>(n));
+        w.replace("text", memo_of(who, n));
+      }
+    }));
+  ::close(go[0]);
+  ::close(go[1]);  // all start together
+  // Opening while they write never fails, and never shows a row before its memo is there.
+  for (int i = 0; i < 100; ++i) {
+    auto t = Table::open(path);
+    if (t->record_count() > 0) t->get(t->record_count(), "text");
+  }
+  for (pid_t c : children) EXPECT_EQ(wait_for(c), 0);
+
+  EXPECT_TRUE(reader->refresh());
+  ASSERT_EQ(reader->record_count(), 44000u);
+  auto seen = rows_by_writer(*reader);
+  for (const char* who : {"A", "B"}) EXPECT_EQ(seen[who].size(), 20000u) << who;
+  for (const char* who : {"C", "D"}) EXPECT_EQ(seen[who].size(), 2000u) << who;
+  if (have_python_dbf()) EXPECT_EQ(python_check(lib, path), "44000 0\n");
+}
+
+// A handle opened while another program held the table exclusively, which then replaced it.
+TEST(SharedWrites, LateWriterAfterTheTableWasReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void(std::shared_ptr<Table>&, const fs::path&)> replace;
+    std::size_t rows_after;  // rows of the new file
+    bool same_fields;
+  };
+  const Case cases[] = {
+      {"pack", [](auto& ex, auto&) { ex->pack(); }, 2, true},
+      {"zap", [](auto& ex, auto&) { ex->zap(); }, 0, true},
+      {"create", [](auto& ex, auto& p) { ex.reset(); Table::create(p, support::TempLibrary::defs(kFields)); }, 0, true},
+      {"create with other fields",
+       [](auto& ex, auto& p) { ex.reset(); Table::create(p, {{"other", FieldType::Character, 3, 0}}); }, 0, false},
+  };
+  for (const auto& c : cases) {
+    support::TempLibrary lib;
+    const fs::path path = lib.table("t", kFields, {{"A", 1, memo_of("A", 1)}, {"A", 2, memo_of("A", 2)},
+                                                   {"A", 3, memo_of("A", 3)}}, {2});
+    auto ex = Table::open(path, OpenMode::Exclusive);
+    auto late = Table::open(path);
+    c.replace(ex, path);
+    ex.reset();
+    try {
+      late->put(1, "n", 99);
+      ADD_FAILURE() << c.what << ": a row of the old file was changed";
+    } catch (const XbaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("replaced"), std::string::npos) << e.what();
+    }
+    if (c.same_fields) {
+      late->append_rows({{"L", 7, memo_of("L", 7)}});  // goes to the new file
+      EXPECT_EQ(late->record_count(), c.rows_after + 1) << c.what;
+      auto now = Table::open(path);
+      ASSERT_EQ(now->record_count(), c.rows_after + 1) << c.what;
+      EXPECT_EQ(now->get(c.rows_after + 1, "text").text(), memo_of("L", 7)) << c.what;
+    } else {
+      EXPECT_THROW(late->append_rows({{"L", 7, "x"}}), XbaseError) << c.what;
+      EXPECT_EQ(Table::open(path)->record_count(), 0u) << c.what;
+    }
+  }
+}
+
+TEST(SharedWrites, DamagedMemoHeaderIsAnErrorNamingTheFile) {
+  support::TempLibrary lib;
+  const fs::path path = lib.table("t", kFields, {{"A", 1, memo_of("A", 1)}});
+  const fs::path fpt = lib.path("t.fpt");
+  {
+    std::fstream f(fpt, std::ios::in | std::ios::out | std::ios::binary);
+    f.write("\x7F\xFF\xFF\xF0", 4);  // next free block, big-endian: 2 billion blocks of 64 bytes
+  }
+  const auto size = fs::file_size(fpt);
+  auto t = Table::open(path);
+  EXPECT_EQ(t->get(1, "text").text(), memo_of("A", 1));  // reading goes on
+  for (auto write : std::vector<std::function<void()>>{
+           [&] { t->put(1, "text", "new text"); }, [&] { t->append_rows({{"B", 2, "new text"}}); }}) {
+    try {
+      write();
+      ADD_FAILURE() << "no error";
+    } catch (const XbaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(fpt.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(fs::file_size(fpt), size);
+  EXPECT_EQ(Table::open(path)->record_count(), 1u);
+  EXPECT_EQ(t->get(1, "text").text(), memo_of("A", 1));
+}
+
+// The mapping of a table that another program made far larger cannot grow (no address space
+// left): the handle goes on with the rows it has, and takes in the rest once it can.
+TEST(SharedWrites, MappingThatCannotGrowLeavesTheHandleUsable) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit and the address sanitizer's shadow memory do not mix";
+#endif
+  support::TempLibrary lib;
+  const fs::path path = lib.table("t", {{"wide", 'C', 250}}, {{"first"}});
+  const pid_t child = spawn([&] {
+    auto reader = Table::open(path);
+    {
+      auto writer = Table::open(path);
+      writer->append_rows(std::vector<std::vector<Value>>(100000, {Value("more")}));  // 25 MB
+    }
+    rlimit old{};
+    ::getrlimit(RLIMIT_AS, &old);
+    rlimit tight = old;
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    tight.rlim_cur = pages * static_cast<unsigned long>(::sysconf(_SC_PAGESIZE)) + (4ul << 20);
+    ::setrlimit(RLIMIT_AS, &tight);
+    reader->refresh();
+    const bool kept = reader->record_count() < 100001 && trim(reader->get(1, "wide").text()) == "first";
+    ::setrlimit(RLIMIT_AS, &old);
+    reader->refresh();
+    if (!kept || reader->record_count() != 100001 || trim(reader->get(100001, "wide").text()) != "more")
+      throw std::runtime_error("the handle lost its rows");
+  });
+  EXPECT_EQ(wait_for(child), 0);
+}
+
+// A writer killed between rows, and a file with half a row after its last counted one.
+TEST(SharedWrites, KilledAppendLeavesNoHalfRow) {
+  support::TempLibrary lib;
+  const fs::path path = lib.table("t", kFields);
+  const pid_t child = spawn([&] {
+    auto t = Table::open(path);
+    for (long n = 1;; ++n) t->append_rows({{"K", static_cast<double>(n), memo_of("K", n)}});
+  });
+  auto watch = Table::open(path);
+  while (watch->record_count() < 500) {
+    ::usleep(1000);
+    watch->refresh();
+  }
+  ::kill(child, SIGKILL);
+  wait_for(child);
+
+  // Half a row after the counted ones (in place of the end mark), as a write cut short leaves it.
+  const auto end = fs::file_size(path);
+  fs::resize_file(path, end - 1);
+  {
+    std::ofstream f(path, std::ios::binary | std::ios::app);
+    f << "  K   9";
+  }
+  auto t = Table::open(path);
+  const std::size_t count = t->record_count();
+  for (std::size_t r = 1; r <= count; ++r) {
+    ASSERT_EQ(t->get(r, "n").number(), static_cast<double>(r));
+    ASSERT_EQ(t->get(r, "text").text(), memo_of("K", static_cast<long>(r)));
+  }
+  t->append_rows({{"K", static_cast<double>(count + 1), memo_of("K", static_cast<long>(count + 1))}});
+  auto again = Table::open(path);
+  ASSERT_EQ(again->record_count(), count + 1);
+  EXPECT_EQ(again->get(count + 1, "text").text(), memo_of("K", static_cast<long>(count + 1)));
+  if (have_python_dbf())
+    EXPECT_EQ(python_check(lib, path), std::to_string(count + 1) + " 0\n");
+}
