@@ -25,6 +25,7 @@ constexpr const char* kPages = "ccclinks";
 constexpr const char* kBreak = "\r\n";
 constexpr const char* kEmptyLine = "\r\n\r\n";
 constexpr long long kRebuiltSection = 3706;  // its lines keep a dash where a span closes
+constexpr const char* kCommandments = "command.htm";
 
 std::string first250(std::string_view s) { return std::string(s.substr(0, 250)); }
 
@@ -85,6 +86,34 @@ void remove_marked(CccRows& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i].par = static_cast<long long>(i + 1);
 }
 
+namespace {
+
+// The commandments' page is read with the others, but a list that does not name it would leave
+// it unfetched and end the import: it then comes from the folder of the list's first page.
+std::string unlisted_commandments_address(common::Env& env) {
+  const xbase::Table& t = env.session.use(kPages).table();
+  int weblink = common::field_of(t, "weblink"), filename = common::field_of(t, "filename");
+  std::string first;
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
+    if (env.session.hide_deleted() && t.deleted(r)) continue;
+    if (xbase::upper(xbase::trim(t.get(r, filename).text())) == xbase::upper(kCommandments)) return {};
+    if (first.empty()) first = xbase::trim(t.get(r, weblink).text());
+  }
+  std::size_t slash = first.rfind('/');
+  return slash == std::string::npos ? std::string() : first.substr(0, slash + 1) + kCommandments;
+}
+
+void fetch_commandments(common::Env& env, bool again) {
+  std::string address = unlisted_commandments_address(env);
+  if (address.empty()) return;
+  fs::path target = listed_page(page_list_folder(env, kFolder), kCommandments);
+  std::error_code ec;
+  if (again || !fs::exists(target, ec)) grabfile(env, address, target);
+  env.session.select(kPages);
+}
+
+}  // namespace
+
 void cccdown(common::Env& env, CccProgress p) {
   PageListFetch how;
   how.table = kPages;
@@ -93,7 +122,8 @@ void cccdown(common::Env& env, CccProgress p) {
   how.bar = p.bar;
   how.start = p.start;
   how.end = p.end;
-  fetch_page_list(env, how);
+  bool all = fetch_page_list(env, how);
+  fetch_commandments(env, all);
 }
 
 bool tsvatican2(common::Env& env) {
@@ -109,6 +139,9 @@ bool tsvatican2(common::Env& env) {
     std::string link = xbase::trim(t.get(r, weblink).text());
     all = grabfile(env, link, listed_page(folder, link)) && all;
   }
+  std::string commandments = unlisted_commandments_address(env);
+  if (!commandments.empty()) all = grabfile(env, commandments, listed_page(folder, kCommandments)) && all;
+  s.select(kPages);
   return all;
 }
 

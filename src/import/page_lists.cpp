@@ -43,7 +43,7 @@ fs::path listed_page(const fs::path& folder, std::string_view filename) {
   return xbase::find_file(folder, page_file_name(filename));
 }
 
-void fetch_page_list(common::Env& env, const PageListFetch& how) {
+bool fetch_page_list(common::Env& env, const PageListFetch& how) {
   auto& s = env.session;
   xbase::WorkArea& list = s.use(how.table);
   s.select(how.table);
@@ -70,6 +70,7 @@ void fetch_page_list(common::Env& env, const PageListFetch& how) {
     }
     if (!exists || all) grabfile(env, link, target);
   }
+  return all;
 }
 
 std::vector<std::string> missing_pages(common::Env& env, std::string_view table, const fs::path& folder) {

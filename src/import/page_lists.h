@@ -31,7 +31,8 @@ struct PageListFetch {
 
 // Fetches the pages of the list into the folder. With `ask`, when the first page's file exists
 // the user is asked whether to fetch every page again; No fetches only the missing ones.
-void fetch_page_list(common::Env& env, const PageListFetch& how);
+// Returns whether every page was fetched (false after that No).
+bool fetch_page_list(common::Env& env, const PageListFetch& how);
 
 // The local file of a listed page: its `filename` made safe and found without regard to case.
 std::filesystem::path listed_page(const std::filesystem::path& folder, std::string_view filename);
