@@ -1,5 +1,6 @@
 // The table engine at library scale: a million paragraph rows with ~400-byte memo texts.
-// Compares a walk that reads every memo with `cat` of the same two files, in the same run.
+// Compares a walk that reads every memo with `cat` of the same two files, in the same run, and
+// appending row by row with and without the locks that a table opened shared takes.
 //
 //   bench_xbase [rows]     (default 1000000; the table is made in a temporary folder)
 #include <unistd.h>
@@ -128,6 +129,29 @@ int main(int argc, char** argv) {
   std::printf("pack (1%% deleted): %.3f s, %zu rows left\n", now() - t0, lp.reccount());
 
   session.close_all();
+
+  // Appending row by row as the reader writes its history: opened shared, each append takes
+  // the header locks and reads the counts again; opened exclusively it needs neither.
+  auto shared_append = [&](OpenMode mode) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      Table::create(folder / "shared.dbf", {{"id", FieldType::Numeric, 10, 0}, {"text", FieldType::Memo, 4, 0}});
+      Session s(folder);
+      WorkArea& w = s.use("shared", mode);
+      const double start = now();
+      for (int i = 1; i <= 10000; ++i) {
+        w.append_blank();
+        w.replace("id", static_cast<double>(i));
+        w.replace("text", "a page of the history");
+      }
+      best = std::min(best, now() - start);
+    }
+    return best;
+  };
+  const double locked = shared_append(OpenMode::Shared), unlocked = shared_append(OpenMode::Exclusive);
+  std::printf("shared-append: 10000 rows one by one, locked %.3f s, unlocked %.3f s (%.2fx)\n", locked, unlocked,
+              locked / unlocked);
+
   std::error_code ec;
   fs::remove_all(folder, ec);
   std::printf("xbase-walk: ours %.3f s, cat %.3f s, ratio %.2f\n", ours, theirs, ours / theirs);

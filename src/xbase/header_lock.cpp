@@ -16,15 +16,25 @@ namespace tessarine::xbase::detail {
 
 namespace {
 
+// File systems that offer no open-file-description locks get the process's own record locks
+// (the same byte, so programs on either kind still exclude each other there).
+bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
 bool set_lock(int fd, short type, bool& busy, int& err) {
   struct flock l {};
   l.l_type = type;
   l.l_whence = SEEK_SET;
   l.l_start = static_cast<off_t>(HeaderLock::kOffset);
   l.l_len = 1;
+  int command = F_OFD_SETLK;
   for (;;) {
-    if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return true;
+    if (::fcntl(fd, command, &l) == 0) return true;
     if (errno == EINTR) continue;
+    if (command == F_OFD_SETLK && unsupported(errno)) {
+      command = F_SETLK;
+      l.l_pid = 0;
+      continue;
+    }
     busy = errno == EAGAIN || errno == EACCES;
     err = errno;
     return false;

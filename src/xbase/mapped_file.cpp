@@ -60,6 +60,7 @@ void MappedFile::adopt(int fd, const std::filesystem::path& path, bool writable)
   }
   device_ = st.st_dev;
   inode_ = st.st_ino;
+  links_ = st.st_nlink;
   if (!map(static_cast<std::size_t>(st.st_size))) {
     std::string msg = sys_error(path, "cannot map the file");
     close();
@@ -99,6 +100,7 @@ bool MappedFile::refresh() {
   if (fd_ < 0) return true;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return false;
+  links_ = st.st_nlink;
   const auto now = static_cast<std::size_t>(st.st_size);
   if (now <= size_) {
     size_ = now;  // our programs never shrink a file in place; another program may have
@@ -107,6 +109,11 @@ bool MappedFile::refresh() {
   const bool mapped = map(now);
   size_ = std::min(now, capacity_);
   return mapped;
+}
+
+bool MappedFile::removed() {
+  refresh();
+  return links_ == 0;
 }
 
 void MappedFile::write(std::size_t offset, const void* bytes, std::size_t length) {

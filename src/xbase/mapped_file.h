@@ -44,6 +44,9 @@ class MappedFile {
   // more when needed. When the mapping cannot grow, size() stays at what is mapped and
   // false is returned; the object stays usable.
   bool refresh();
+  // True when the file no longer has a name: another program renamed a new file over it (or
+  // removed it). Takes in its growth as refresh() does.
+  bool removed();
 
   // Writes bytes at an offset (growing the file as needed); throws XbaseError on failure.
   void write(std::size_t offset, const void* bytes, std::size_t length);
@@ -56,6 +59,7 @@ class MappedFile {
   bool writable_ = false;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  nlink_t links_ = 1;
   std::size_t size_ = 0;
   char* base_ = nullptr;
   std::size_t capacity_ = 0;

@@ -1,10 +1,9 @@
 #include "xbase/memo_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -78,6 +77,8 @@ void MemoFile::fail(const std::string& what) const { throw XbaseError(owner_ + "
 
 void MemoFile::open(const fs::path& table, unsigned char version, bool writable, std::string owner) {
   owner_ = std::move(owner);
+  table_ = table;
+  version_ = version;
   const fs::path folder = table.parent_path();
   const std::string stem = table.stem().string();
   fs::path p = find_file(folder, stem + ".fpt");
@@ -106,12 +107,6 @@ void MemoFile::open(const fs::path& table, unsigned char version, bool writable,
       kind_ = MemoKind::Dbt4;
     }
   }
-}
-
-bool MemoFile::replaced() const {
-  if (kind_ == MemoKind::None) return false;
-  struct stat st {};
-  return ::stat(path_.c_str(), &st) != 0 || st.st_dev != file_.device() || st.st_ino != file_.inode();
 }
 
 // A memo that another program wrote after we mapped the file lies past what we know of it.
@@ -197,8 +192,16 @@ std::uint64_t MemoFile::next_free_block() const {
 
 void MemoFile::write(Batch& batch) {
   if (batch.bytes.empty()) return;
-  HeaderLock lock(file_.fd(), path_, HeaderLock::Kind::Exclusive, shared_);
-  file_.refresh();
+  std::optional<HeaderLock> lock;
+  lock.emplace(file_.fd(), path_, HeaderLock::Kind::Exclusive, shared_);
+  if (file_.removed()) {
+    // A new memo file was put in place of ours (a create by another program, caught between
+    // its table and its memo file): write into the one that has the name.
+    lock.reset();
+    open(table_, version_, true, owner_);
+    lock.emplace(file_.fd(), path_, HeaderLock::Kind::Exclusive, shared_);
+    file_.refresh();
+  }
   const std::uint64_t first = next_free_block();
   const std::uint64_t next = first + batch.blocks;
   if (next > std::numeric_limits<std::uint32_t>::max()) fail("the memo file is full");
@@ -209,7 +212,7 @@ void MemoFile::write(Batch& batch) {
   else
     put_le32(head, static_cast<std::uint32_t>(next));
   file_.write(0, head, 4);
-  lock.release();
+  lock.reset();
   for (const auto& p : batch.pointers) put_memo_pointer(p.out, p.width, p.binary, first + p.block);
   batch = Batch{};
 }

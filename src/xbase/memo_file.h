@@ -49,8 +49,6 @@ class MemoFile {
   MemoKind kind() const { return kind_; }
   const std::filesystem::path& path() const { return path_; }
   std::uint32_t block_size() const { return block_size_; }
-  // True when the path no longer names the open file (another program put a new one there).
-  bool replaced() const;
 
   std::string read(std::uint64_t block) const;
 
@@ -70,7 +68,8 @@ class MemoFile {
   std::uint64_t next_free_block() const;
 
   mutable MappedFile file_;
-  std::filesystem::path path_;
+  std::filesystem::path table_, path_;
+  unsigned char version_ = 0;
   std::string owner_;
   MemoKind kind_ = MemoKind::None;
   std::uint32_t block_size_ = 512;

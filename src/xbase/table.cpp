@@ -150,6 +150,9 @@ struct Table::Impl {
     if (recno < 1 || recno > count)
       fail("record " + std::to_string(recno) + " is out of range (" + std::to_string(count) + " records)");
     if (memory) return mem.data() + (recno - 1) * record_len;
+    // Never past what is mapped, so that a file closed after a failed write reads as an error.
+    if (header_len + recno * record_len > dbf.size())
+      fail("record " + std::to_string(recno) + " lies past the end of the file as mapped");
     return dbf.data() + header_len + (recno - 1) * record_len;
   }
 
@@ -420,14 +423,12 @@ struct Table::Impl {
     return true;
   }
 
+  // A file renamed over ours leaves ours without a name (a link count of 0), which an fstat
+  // tells more cheaply than looking the path up on every write.
   void check_replaced(bool appending) {
+    if (!dbf.removed()) return;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) fail("the table's file was removed by another program since it was opened");
-    if (st.st_dev == dbf.device() && st.st_ino == dbf.inode()) {
-      // The same table beside a new memo file (caught between the two renames of a create).
-      if (memo.replaced()) open_memo();
-      return;
-    }
     if (!appending)
       fail("the table was replaced by another program (packed, emptied or created again) since it was "
            "opened, so its record numbers no longer hold; open the table again to change its rows");

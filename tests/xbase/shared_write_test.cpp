@@ -194,6 +194,14 @@ TEST(SharedWrites, LateWriterAfterTheTableWasReplaced) {
       EXPECT_EQ(Table::open(path)->record_count(), 0u) << c.what;
     }
   }
+  // Caught between the two renames of a create: the table as it was beside a new memo file.
+  support::TempLibrary lib;
+  const fs::path path = lib.table("t", kFields, {{"A", 1, memo_of("A", 1)}});
+  auto t = Table::open(path);
+  Table::create(lib.path("new.dbf"), support::TempLibrary::defs(kFields));
+  fs::rename(lib.path("new.fpt"), lib.path("t.fpt"));
+  t->put(1, "text", "into the new memo file");
+  EXPECT_EQ(Table::open(path)->get(1, "text").text(), "into the new memo file");
 }
 
 TEST(SharedWrites, DamagedMemoHeaderIsAnErrorNamingTheFile) {
@@ -227,6 +235,10 @@ TEST(SharedWrites, DamagedMemoHeaderIsAnErrorNamingTheFile) {
 TEST(SharedWrites, MappingThatCannotGrowLeavesTheHandleUsable) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit and the address sanitizer's shadow memory do not mix";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "an address-space limit and the address sanitizer's shadow memory do not mix";
+#endif
 #endif
   support::TempLibrary lib;
   const fs::path path = lib.table("t", {{"wide", 'C', 250}}, {{"first"}});
