@@ -16,7 +16,7 @@ ApologeticsTabView::ApologeticsTabView(reader::MainWindow& window, QWidget* pare
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
-  labels_ = add_title_labels(this, layout);
+  add_title_labels(layout, tab_);
 
   opt_doctrines_ = new QRadioButton(to_qt(reader::ApologeticsTab::kDoctrinesCaption), this);
   opt_doctrines_->setObjectName("Optiongroup1_1");
@@ -29,15 +29,15 @@ ApologeticsTabView::ApologeticsTabView(reader::MainWindow& window, QWidget* pare
   connect(opt_converts_, &QRadioButton::clicked, this,
           [this] { run([this] { tab_.option_click(window_, reader::ApologeticsTab::kConverts); }); });
 
-  lbl_cats_ = heading(tab_.lblCats.caption, this, "lblCats");
+  lbl_cats_ = heading(tab_.lblCats, "lblCats");
   layout->addWidget(lbl_cats_);
   cats_ = list_widget(this, "lstDoccats");
   layout->addWidget(cats_, 2);
-  lbl_docs_ = heading(tab_.lblDocs.caption, this, "lblDocs");
+  lbl_docs_ = heading(tab_.lblDocs, "lblDocs");
   layout->addWidget(lbl_docs_);
   docs_ = list_widget(this, "lstdocs");
   layout->addWidget(docs_, 3);
-  lbl_converts_ = heading(tab_.lblConverts.caption, this, "lblConverts");
+  lbl_converts_ = heading(tab_.lblConverts, "lblConverts");
   layout->addWidget(lbl_converts_);
   converts_ = list_widget(this, "lstConverts");
   layout->addWidget(converts_, 5);
@@ -48,18 +48,12 @@ ApologeticsTabView::ApologeticsTabView(reader::MainWindow& window, QWidget* pare
   refresh();
 }
 
-void ApologeticsTabView::refresh() {
-  refreshing_ = true;
+void ApologeticsTabView::redraw() {
   fill_list_widget(window_, cats_, tab_.lstDoccats);
   fill_list_widget(window_, docs_, tab_.lstdocs);
   fill_list_widget(window_, converts_, tab_.lstConverts);
-  labels_.show(tab_.lblTitle, tab_.lblWriter);
-  lbl_cats_->setVisible(tab_.lblCats.visible);
-  lbl_docs_->setVisible(tab_.lblDocs.visible);
-  lbl_converts_->setVisible(tab_.lblConverts.visible);
   opt_doctrines_->setChecked(tab_.Optiongroup1 != reader::ApologeticsTab::kConverts);
   opt_converts_->setChecked(tab_.Optiongroup1 == reader::ApologeticsTab::kConverts);
-  refreshing_ = false;
 }
 
 }  // namespace tessarine::gui

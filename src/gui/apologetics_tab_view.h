@@ -1,7 +1,7 @@
 // The Apologetics tab drawn with Qt widgets: the title and writer labels, the option group of the
 // two modes, the categories and doctrines lists (doctrines mode) or the traditions list
 // (convert-stories mode). The widgets show the tab's model (reader::ApologeticsTab) and hand the
-// user's clicks to it; refresh() redraws them.
+// user's clicks to it.
 #pragma once
 
 #include "gui/tab_widgets.h"
@@ -26,17 +26,17 @@ class ApologeticsTabView : public TabView {
  public:
   explicit ApologeticsTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh() override;
-
   QListWidget* lstDoccats() const { return cats_; }
   QListWidget* lstdocs() const { return docs_; }
   QListWidget* lstConverts() const { return converts_; }
   QRadioButton* doctrinesOption() const { return opt_doctrines_; }
   QRadioButton* convertsOption() const { return opt_converts_; }
 
+ protected:
+  void redraw() override;
+
  private:
   reader::ApologeticsTab& tab_;
-  TitleLabels labels_;
   QRadioButton* opt_doctrines_ = nullptr;
   QRadioButton* opt_converts_ = nullptr;
   QLabel* lbl_cats_ = nullptr;

@@ -1,7 +1,7 @@
 // The Bible tab drawn with Qt widgets: the three lists, the fifteen translation boxes and the two
 // testament boxes, Select All and Clear All, Next and Previous Chapter, the title and writer
 // labels and the search controls. The widgets show the tab's model (reader::BibleTab) and hand
-// the user's clicks to it; refresh() redraws them from the model after any change.
+// the user's clicks to it.
 #pragma once
 
 #include "gui/tab_widgets.h"
@@ -29,8 +29,6 @@ class BibleTabView : public TabView {
  public:
   explicit BibleTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh() override;
-
   // The controls by their model names, for the window's focus requests and for tests.
   QListWidget* lstTranslations() const { return translations_; }
   QListWidget* lstBooks() const { return books_; }
@@ -42,9 +40,12 @@ class BibleTabView : public TabView {
   QCheckBox* translationBox(int index) const { return boxes_[static_cast<std::size_t>(index)]; }
   QCheckBox* chkOld() const { return old_; }
   QCheckBox* chkNew() const { return new_; }
-  QLineEdit* txtWordtoSearch() const { return word1_; }
+  QLineEdit* txtWordtoSearch() const { return search_.word1; }
   QLabel* lblTitle() const { return title_; }
   QLabel* lblWriter() const { return writer_; }
+
+ protected:
+  void redraw() override;
 
  private:
   reader::BibleTab& tab_;
@@ -60,9 +61,7 @@ class BibleTabView : public TabView {
   QPushButton* previous_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* writer_ = nullptr;
-  QLineEdit* word1_ = nullptr;
-  QLineEdit* word2_ = nullptr;
-  QPushButton* go_ = nullptr;
+  SearchBox search_;
   QRadioButton* search_translation_ = nullptr;
   QRadioButton* search_selected_ = nullptr;
 };

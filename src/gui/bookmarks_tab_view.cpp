@@ -18,12 +18,12 @@ BookmarksTabView::BookmarksTabView(reader::MainWindow& window, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
-  labels_ = add_title_labels(this, layout);
+  add_title_labels(layout, tab_);
 
-  layout->addWidget(heading(tab_.lblCategories.caption, this));
+  layout->addWidget(heading(tab_.lblCategories));
   categories_ = list_widget(this, "lstCategories");
   layout->addWidget(categories_, 2);
-  layout->addWidget(heading(tab_.lblBookmarks.caption, this));
+  layout->addWidget(heading(tab_.lblBookmarks));
   bookmarks_ = list_widget(this, "lstBookmarks");
   layout->addWidget(bookmarks_, 3);
   on_row_click(categories_, [this](std::size_t recno) { tab_.categories_click(window_, recno); });
@@ -36,20 +36,14 @@ BookmarksTabView::BookmarksTabView(reader::MainWindow& window, QWidget* parent)
     tab_.bookmarks_click(window_, recno);
   });
 
-  search_ = add_search_box(this, layout, tab_.lblWordtoSearch, tab_.lblWordtoSearch2, tab_.cmdSearchGo,
-                           tab_.txtWordtoSearch, tab_.txtWordtoSearch2,
-                           [this] { run([this] { tab_.search_go_click(window_); }); });
+  search_ = add_search_box(layout, tab_, [this] { tab_.search_go_click(window_); });
 
   refresh();
 }
 
-void BookmarksTabView::refresh() {
-  refreshing_ = true;
+void BookmarksTabView::redraw() {
   fill_list_widget(window_, categories_, tab_.lstCategories);
   fill_list_widget(window_, bookmarks_, tab_.lstBookmarks);
-  labels_.show(tab_.lblTitle, tab_.lblWriter);
-  search_.show(tab_.txtWordtoSearch, tab_.txtWordtoSearch2);
-  refreshing_ = false;
 }
 
 }  // namespace tessarine::gui

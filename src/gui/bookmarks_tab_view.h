@@ -1,6 +1,6 @@
 // The Bookmarks tab drawn with Qt widgets: the title and writer labels, the categories and the
 // chosen category's bookmarks, and the search boxes with Go. The widgets show the tab's model
-// (reader::BookmarksTab) and hand the user's clicks to it; refresh() redraws them.
+// (reader::BookmarksTab) and hand the user's clicks to it.
 #pragma once
 
 #include "gui/tab_widgets.h"
@@ -25,14 +25,14 @@ class BookmarksTabView : public TabView {
  public:
   explicit BookmarksTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh() override;
-
   QListWidget* lstCategories() const { return categories_; }
   QListWidget* lstBookmarks() const { return bookmarks_; }
 
+ protected:
+  void redraw() override;
+
  private:
   reader::BookmarksTab& tab_;
-  TitleLabels labels_;
   QListWidget* categories_ = nullptr;
   QListWidget* bookmarks_ = nullptr;
   SearchBox search_;

@@ -20,23 +20,23 @@ EncyclopediaTabView::EncyclopediaTabView(reader::MainWindow& window, QWidget* pa
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
-  labels_ = add_title_labels(this, layout);
+  add_title_labels(layout, tab_);
 
-  layout->addWidget(heading(tab_.lblEncy.caption, this));
+  layout->addWidget(heading(tab_.lblEncy));
   ranges_ = list_widget(this, "lstEncy");
   layout->addWidget(ranges_, 2);
-  layout->addWidget(heading(tab_.lblTopics.caption, this));
+  layout->addWidget(heading(tab_.lblTopics));
   topics_ = list_widget(this, "lstTopics");
   layout->addWidget(topics_, 3);
   on_row_click(ranges_, [this](std::size_t recno) { tab_.ency_click(window_, recno); });
   on_row_click(topics_, [this](std::size_t recno) { tab_.topics_click(window_, recno); });
 
   auto* steps = new QHBoxLayout;
-  previous_ = new QPushButton(to_qt(tab_.cmdPreviousChapter.caption), this);
+  previous_ = bind(tab_.cmdPreviousChapter, new QPushButton(this));
   previous_->setObjectName("cmdPreviousChapter");
-  next_ = new QPushButton(to_qt(tab_.cmdNextChapter.caption), this);
+  next_ = bind(tab_.cmdNextChapter, new QPushButton(this));
   next_->setObjectName("cmdNextChapter");
-  contents_ = new QPushButton(to_qt(tab_.cmdTableofContents.caption), this);
+  contents_ = bind(tab_.cmdTableofContents, new QPushButton(this));
   contents_->setObjectName("cmdTableofContents");
   for (QPushButton* b : {previous_, next_, contents_}) {
     b->setAutoDefault(false);
@@ -62,27 +62,17 @@ EncyclopediaTabView::EncyclopediaTabView(reader::MainWindow& window, QWidget* pa
   connect(search_text_, &QRadioButton::clicked, this,
           [this] { run([this] { tab_.option_click(window_, reader::EncyclopediaTab::kSearchText); }); });
 
-  search_ = add_search_box(this, layout, tab_.lblWordtoSearch, tab_.lblWordtoSearch2, tab_.cmdSearchGo,
-                           tab_.txtWordtoSearch, tab_.txtWordtoSearch2,
-                           [this] { run([this] { tab_.search_go_click(window_); }); });
+  search_ = add_search_box(layout, tab_, [this] { tab_.search_go_click(window_); });
   layout->addStretch(1);
 
   refresh();
 }
 
-void EncyclopediaTabView::refresh() {
-  refreshing_ = true;
+void EncyclopediaTabView::redraw() {
   fill_list_widget(window_, ranges_, tab_.lstEncy);
   fill_list_widget(window_, topics_, tab_.lstTopics);
-  labels_.show(tab_.lblTitle, tab_.lblWriter);
-  for (auto [model, widget] : {std::pair{&tab_.cmdPreviousChapter, previous_}, std::pair{&tab_.cmdNextChapter, next_},
-                               std::pair{&tab_.cmdTableofContents, contents_}, std::pair{&tab_.cmdSearchGo, search_.go}}) {
-    show_state(widget, *model);
-  }
-  search_.show(tab_.txtWordtoSearch, tab_.txtWordtoSearch2);
   search_topics_->setChecked(tab_.Optiongroup1 != reader::EncyclopediaTab::kSearchText);
   search_text_->setChecked(tab_.Optiongroup1 == reader::EncyclopediaTab::kSearchText);
-  refreshing_ = false;
 }
 
 }  // namespace tessarine::gui

@@ -1,7 +1,7 @@
 // The Encyclopedia tab drawn with Qt widgets: the title and writer labels, the letter ranges
 // ("A to Z Index") and the articles ("Topics"), Previous, Next and Table of Contents, and the
 // search: "Search Topics" or "Search Text", the two word boxes and Go. The widgets show the tab's
-// model (reader::EncyclopediaTab) and hand the user's clicks to it; refresh() redraws them.
+// model (reader::EncyclopediaTab) and hand the user's clicks to it.
 #pragma once
 
 #include "gui/tab_widgets.h"
@@ -28,8 +28,6 @@ class EncyclopediaTabView : public TabView {
  public:
   explicit EncyclopediaTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh() override;
-
   QListWidget* lstEncy() const { return ranges_; }
   QListWidget* lstTopics() const { return topics_; }
   QLineEdit* txtWordtoSearch() const { return search_.word1; }
@@ -38,9 +36,11 @@ class EncyclopediaTabView : public TabView {
   QRadioButton* searchTopics() const { return search_topics_; }
   QRadioButton* searchText() const { return search_text_; }
 
+ protected:
+  void redraw() override;
+
  private:
   reader::EncyclopediaTab& tab_;
-  TitleLabels labels_;
   QListWidget* ranges_ = nullptr;
   QListWidget* topics_ = nullptr;
   QPushButton* previous_ = nullptr;

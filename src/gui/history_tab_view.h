@@ -1,7 +1,7 @@
 // The History tab drawn with Qt widgets: the title and writer labels, the three mode boxes
 // ("Events to Include"), the periods ("Century") and the events ("Events"), Previous and Next,
 // and the search: "Search Headings" or "Search Text", the two word boxes and Go. The widgets show
-// the tab's model (reader::HistoryTab) and hand the user's clicks to it; refresh() redraws them.
+// the tab's model (reader::HistoryTab) and hand the user's clicks to it.
 #pragma once
 
 #include "gui/tab_widgets.h"
@@ -29,8 +29,6 @@ class HistoryTabView : public TabView {
  public:
   explicit HistoryTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh() override;
-
   QListWidget* lstHist() const { return periods_; }
   QListWidget* lstEvents() const { return events_; }
   QCheckBox* chkOther() const { return century_; }
@@ -42,11 +40,13 @@ class HistoryTabView : public TabView {
   QRadioButton* searchHeadings() const { return search_headings_; }
   QRadioButton* searchText() const { return search_text_; }
 
+ protected:
+  void redraw() override;
+
  private:
   QCheckBox* box(reader::CheckBox& model, const char* name, void (reader::HistoryTab::*changed)(reader::MainWindow&));
 
   reader::HistoryTab& tab_;
-  TitleLabels labels_;
   QCheckBox* century_ = nullptr;
   QCheckBox* popes_ = nullptr;
   QCheckBox* councils_ = nullptr;

@@ -15,30 +15,23 @@ ImagesTabView::ImagesTabView(reader::MainWindow& window, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
-  labels_ = add_title_labels(this, layout);
+  add_title_labels(layout, tab_);
 
   kinds_ = list_widget(this, "lstImageRecType");
   layout->addWidget(kinds_, 1);
-  layout->addWidget(heading(tab_.lblSubjects.caption, this));
+  layout->addWidget(heading(tab_.lblSubjects));
   subjects_ = list_widget(this, "lstImageSubject");
   layout->addWidget(subjects_, 3);
   on_row_click(kinds_, [this](std::size_t recno) { tab_.rectype_click(window_, recno); });
   on_row_click(subjects_, [this](std::size_t recno) { tab_.subject_click(window_, recno); });
 
-  search_ = add_search_box(this, layout, tab_.lblWordtoSearch, tab_.lblWordtoSearch2, tab_.cmdSearchGo,
-                           tab_.txtWordtoSearch, tab_.txtWordtoSearch2,
-                           [this] { run([this] { tab_.search_go_click(window_); }); });
+  search_ = add_search_box(layout, tab_, [this] { tab_.search_go_click(window_); });
   refresh();
 }
 
-void ImagesTabView::refresh() {
-  refreshing_ = true;
-  labels_.show(tab_.lblTitle, tab_.lblWriter);
+void ImagesTabView::redraw() {
   fill_list_widget(window_, kinds_, tab_.lstImageRecType);
   fill_list_widget(window_, subjects_, tab_.lstImageSubject);
-  search_.show(tab_.txtWordtoSearch, tab_.txtWordtoSearch2);
-  show_state(search_.go, tab_.cmdSearchGo);
-  refreshing_ = false;
 }
 
 }  // namespace tessarine::gui

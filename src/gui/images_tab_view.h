@@ -1,6 +1,6 @@
 // The Art and Images tab drawn with Qt widgets: the title and writer labels, the kinds of
 // pictures, their subjects ("Subjects"), and the caption search ("Search For", "And", Go). The
-// widgets show the tab's model (reader::ImagesTab) and hand the clicks to it; refresh() redraws.
+// widgets show the tab's model (reader::ImagesTab) and hand the clicks to it.
 #pragma once
 
 #include "gui/tab_widgets.h"
@@ -23,7 +23,6 @@ class ImagesTabView : public TabView {
   Q_OBJECT
  public:
   explicit ImagesTabView(reader::MainWindow& window, QWidget* parent = nullptr);
-  void refresh() override;
 
   QListWidget* lstImageRecType() const { return kinds_; }
   QListWidget* lstImageSubject() const { return subjects_; }
@@ -31,9 +30,11 @@ class ImagesTabView : public TabView {
   QLineEdit* txtWordtoSearch2() const { return search_.word2; }
   QPushButton* cmdSearchGo() const { return search_.go; }
 
+ protected:
+  void redraw() override;
+
  private:
   reader::ImagesTab& tab_;
-  TitleLabels labels_;
   QListWidget* kinds_ = nullptr;
   QListWidget* subjects_ = nullptr;
   SearchBox search_;

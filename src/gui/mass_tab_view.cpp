@@ -12,19 +12,14 @@ MassTabView::MassTabView(reader::MainWindow& window, QWidget* parent) : TabView(
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
-  labels_ = add_title_labels(this, layout);
-  layout->addWidget(heading(window_.mass.lblMass.caption, this));
+  add_title_labels(layout, window_.mass);
+  layout->addWidget(heading(window_.mass.lblMass));
   parts_ = list_widget(this, "lstMass");
   layout->addWidget(parts_, 1);
   on_row_click(parts_, [this](std::size_t recno) { window_.mass.mass_click(window_, recno); });
   refresh();
 }
 
-void MassTabView::refresh() {
-  refreshing_ = true;
-  labels_.show(window_.mass.lblTitle, window_.mass.lblWriter);
-  fill_list_widget(window_, parts_, window_.mass.lstMass);
-  refreshing_ = false;
-}
+void MassTabView::redraw() { fill_list_widget(window_, parts_, window_.mass.lstMass); }
 
 }  // namespace tessarine::gui

@@ -1,6 +1,6 @@
 // The Mass tab drawn with Qt widgets: the title and writer labels and the parts of the Mass
 // ("Rites and Prayers"); a click on a part shows the Mass page at that part. The widgets show the
-// tab's model and hand the clicks to it; refresh() redraws them.
+// tab's model and hand the clicks to it.
 #pragma once
 
 #include "gui/tab_widgets.h"
@@ -21,11 +21,13 @@ class MassTabView : public TabView {
   Q_OBJECT
  public:
   explicit MassTabView(reader::MainWindow& window, QWidget* parent = nullptr);
-  void refresh() override;
   QListWidget* lstMass() const { return parts_; }
 
+ protected:
+  void redraw() override;
+
  private:
-  TitleLabels labels_;
   QListWidget* parts_ = nullptr;
 };
+
 }  // namespace tessarine::gui

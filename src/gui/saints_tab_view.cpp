@@ -15,32 +15,25 @@ SaintsTabView::SaintsTabView(reader::MainWindow& window, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
-  labels_ = add_title_labels(this, layout);
+  add_title_labels(layout, tab_);
 
-  layout->addWidget(heading(tab_.lblSaintsi.caption, this));
+  layout->addWidget(heading(tab_.lblSaintsi));
   index_ = list_widget(this, "lstSaintsi");
   layout->addWidget(index_, 2);
-  layout->addWidget(heading(tab_.lblSaints.caption, this));
+  layout->addWidget(heading(tab_.lblSaints));
   saints_ = list_widget(this, "lstSaints");
   layout->addWidget(saints_, 4);
   on_row_click(index_, [this](std::size_t recno) { tab_.index_click(window_, recno); });
   on_row_click(saints_, [this](std::size_t recno) { tab_.saints_click(window_, recno); });
 
-  search_ = add_search_box(this, layout, tab_.lblWordtoSearch, tab_.lblWordtoSearch2, tab_.cmdSearchGo,
-                           tab_.txtWordtoSearch, tab_.txtWordtoSearch2,
-                           [this] { run([this] { tab_.search_go_click(window_); }); });
+  search_ = add_search_box(layout, tab_, [this] { tab_.search_go_click(window_); });
   layout->addStretch(1);
   refresh();
 }
 
-void SaintsTabView::refresh() {
-  refreshing_ = true;
+void SaintsTabView::redraw() {
   fill_list_widget(window_, index_, tab_.lstSaintsi);
   fill_list_widget(window_, saints_, tab_.lstSaints);
-  labels_.show(tab_.lblTitle, tab_.lblWriter);
-  search_.show(tab_.txtWordtoSearch, tab_.txtWordtoSearch2);
-  show_state(search_.go, tab_.cmdSearchGo);
-  refreshing_ = false;
 }
 
 }  // namespace tessarine::gui

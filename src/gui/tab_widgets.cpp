@@ -120,60 +120,50 @@ void fill_list_widget(reader::MainWindow& window, QListWidget* widget, const rea
   widget->setEnabled(list.enabled);
 }
 
-TitleLabels add_title_labels(QWidget* parent, QVBoxLayout* layout) {
-  TitleLabels labels;
-  labels.title = new QLabel(parent);
-  labels.title->setObjectName("lblTitle");
-  labels.title->setStyleSheet("font-weight: bold; color: #640073;");
-  labels.writer = new QLabel(parent);
-  labels.writer->setObjectName("lblWriter");
-  for (QLabel* l : {labels.title, labels.writer}) {
+QLabel* TabView::heading(reader::Label& model, const char* name) {
+  QLabel* l = gui::heading(model.caption, this, name);
+  return bind(model, l);
+}
+
+TitleLabels TabView::add_title_labels(QVBoxLayout* layout, reader::TabLabels& labels) {
+  TitleLabels out;
+  out.title = bind(labels.lblTitle, new QLabel(this));
+  out.title->setObjectName("lblTitle");
+  out.title->setStyleSheet("font-weight: bold; color: #640073;");
+  out.writer = bind(labels.lblWriter, new QLabel(this));
+  out.writer->setObjectName("lblWriter");
+  for (QLabel* l : {out.title, out.writer}) {
     l->setWordWrap(true);
     layout->addWidget(l);
   }
-  return labels;
+  return out;
 }
 
-void TitleLabels::show(const reader::Label& title_model, const reader::Label& writer_model) const {
-  title->setText(to_qt(title_model.caption));
-  writer->setText(to_qt(writer_model.caption));
-}
-
-SearchBox add_search_box(QWidget* parent, QVBoxLayout* layout, const reader::Label& caption1,
-                         const reader::Label& caption2, const reader::Button& go, reader::TextBox& word1,
-                         reader::TextBox& word2, std::function<void()> go_click) {
+SearchBox TabView::add_search_box(QVBoxLayout* layout, reader::SearchControls& controls,
+                                  std::function<void()> go_click) {
   SearchBox box;
-  auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(to_qt(caption1.caption), parent), 0, 0);
-  box.word1 = new QLineEdit(parent);
+  box.grid = new QGridLayout;
+  auto* caption1 = bind(controls.lblWordtoSearch, new QLabel(this));
+  caption1->setObjectName("lblWordtoSearch");
+  box.grid->addWidget(caption1, 0, 0);
+  box.word1 = bind(controls.txtWordtoSearch, new QLineEdit(this));
   box.word1->setObjectName("txtWordtoSearch");
-  grid->addWidget(box.word1, 0, 1);
-  grid->addWidget(new QLabel(to_qt(caption2.caption), parent), 1, 0);
-  box.word2 = new QLineEdit(parent);
+  box.grid->addWidget(box.word1, 0, 1);
+  auto* caption2 = bind(controls.lblWordtoSearch2, new QLabel(this));
+  caption2->setObjectName("lblWordtoSearch2");
+  box.grid->addWidget(caption2, 1, 0);
+  box.word2 = bind(controls.txtWordtoSearch2, new QLineEdit(this));
   box.word2->setObjectName("txtWordtoSearch2");
-  grid->addWidget(box.word2, 1, 1);
-  box.go = new QPushButton(to_qt(go.caption), parent);
+  box.grid->addWidget(box.word2, 1, 1);
+  box.go = bind(controls.cmdSearchGo, new QPushButton(this));
   box.go->setObjectName("cmdSearchGo");
   box.go->setAutoDefault(false);
-  grid->addWidget(box.go, 0, 2, 2, 1);
-  layout->addLayout(grid);
-  reader::TextBox* w1 = &word1;
-  reader::TextBox* w2 = &word2;
-  QObject::connect(box.word1, &QLineEdit::textEdited, parent, [w1](const QString& t) { w1->text = from_qt(t); });
-  QObject::connect(box.word2, &QLineEdit::textEdited, parent, [w2](const QString& t) { w2->text = from_qt(t); });
-  QObject::connect(box.word1, &QLineEdit::returnPressed, box.go, &QPushButton::click);
-  QObject::connect(box.word2, &QLineEdit::returnPressed, box.go, &QPushButton::click);
-  QObject::connect(box.go, &QPushButton::clicked, parent, [go_click = std::move(go_click)] { go_click(); });
+  box.grid->addWidget(box.go, 0, 2, 2, 1);
+  layout->addLayout(box.grid);
+  connect(box.word1, &QLineEdit::returnPressed, box.go, &QPushButton::click);
+  connect(box.word2, &QLineEdit::returnPressed, box.go, &QPushButton::click);
+  connect(box.go, &QPushButton::clicked, this, [this, go_click = std::move(go_click)] { run(go_click); });
   return box;
-}
-
-void SearchBox::show(const reader::TextBox& word1_model, const reader::TextBox& word2_model) const {
-  show_text(word1, word1_model);
-  show_text(word2, word2_model);
-}
-
-void show_text(QLineEdit* widget, const reader::TextBox& model) {
-  if (widget->text() != to_qt(model.text)) widget->setText(to_qt(model.text));
 }
 
 }  // namespace tessarine::gui

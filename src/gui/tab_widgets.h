@@ -1,7 +1,7 @@
 // What the reader's tab views have in common: the binder that draws control models on their
-// widgets, the base that hands a click to the model and redraws, and the small builders and fillers every tab uses (lists over a table, bold headings,
-// the title and writer labels, the two-word search box, controls shown and enabled as their
-// models say).
+// widgets, the base that hands a click to the model and redraws, and the small builders and
+// fillers every tab uses (lists over a table, bold headings, the title and writer labels, the
+// two-word search box).
 #pragma once
 
 #include <QWidget>
@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -24,6 +25,8 @@ struct Button;
 struct CheckBox;
 struct Label;
 struct ListBox;
+struct SearchControls;
+struct TabLabels;
 struct TextBox;
 }  // namespace tessarine::reader
 
@@ -46,6 +49,21 @@ class Binder {
   std::vector<std::pair<reader::Button*, QPushButton*>> buttons_;
   std::vector<std::pair<reader::CheckBox*, QCheckBox*>> checks_;
   std::vector<std::pair<reader::TextBox*, QLineEdit*>> texts_;
+};
+
+// The tab's title (bold, purple) and writer labels.
+struct TitleLabels {
+  QLabel* title = nullptr;
+  QLabel* writer = nullptr;
+};
+
+// The two search words and Go in a grid (a view may add rows of its own under them): typing
+// writes the words into their models, Enter in either box clicks Go.
+struct SearchBox {
+  QLineEdit* word1 = nullptr;
+  QLineEdit* word2 = nullptr;
+  QPushButton* go = nullptr;
+  QGridLayout* grid = nullptr;
 };
 
 // A tab drawn with Qt widgets over its model in the reader's window. run() hands one user event
@@ -74,6 +92,12 @@ class TabView : public QWidget {
   }
   // What the binder does not draw: lists and special controls.
   virtual void redraw() {}
+  // A bold caption over a list, drawn from its model.
+  QLabel* heading(reader::Label& model, const char* name = nullptr);
+  // The title and writer labels, added to `layout` one under the other.
+  TitleLabels add_title_labels(QVBoxLayout* layout, reader::TabLabels& labels);
+  // The search words and Go, added to `layout`; Go runs `go_click` as a user event.
+  SearchBox add_search_box(QVBoxLayout* layout, reader::SearchControls& controls, std::function<void()> go_click);
   // Calls `click` with the record number of the row the user clicks in `list`.
   void on_row_click(QListWidget* list, std::function<void(std::size_t)> click);
 
@@ -94,35 +118,5 @@ std::size_t recno_of(const QListWidgetItem* item);
 // number, the model's row selected and scrolled into view, the widget shown and enabled as the
 // model says. The widget's own signals stay quiet: filling is no user's choice.
 void fill_list_widget(reader::MainWindow& window, QListWidget* widget, const reader::ListBox& list);
-
-// The tab's title (bold, purple) and writer labels, added to `layout` one under the other.
-struct TitleLabels {
-  QLabel* title = nullptr;
-  QLabel* writer = nullptr;
-  void show(const reader::Label& title_model, const reader::Label& writer_model) const;
-};
-TitleLabels add_title_labels(QWidget* parent, QVBoxLayout* layout);
-
-// The two search words and Go: typing writes the words into their models, Enter in either box
-// clicks Go, and Go runs `go_click`.
-struct SearchBox {
-  QLineEdit* word1 = nullptr;
-  QLineEdit* word2 = nullptr;
-  QPushButton* go = nullptr;
-  // Shows the models' words where they differ from what stands in the boxes.
-  void show(const reader::TextBox& word1_model, const reader::TextBox& word2_model) const;
-};
-SearchBox add_search_box(QWidget* parent, QVBoxLayout* layout, const reader::Label& caption1,
-                         const reader::Label& caption2, const reader::Button& go, reader::TextBox& word1,
-                         reader::TextBox& word2, std::function<void()> go_click);
-
-// Sets a line edit to the model's text only where they differ (the cursor stays put otherwise).
-void show_text(QLineEdit* widget, const reader::TextBox& model);
-// Shows and enables a widget as its model says.
-template <class Model>
-void show_state(QWidget* widget, const Model& model) {
-  widget->setVisible(model.visible);
-  widget->setEnabled(model.enabled);
-}
 
 }  // namespace tessarine::gui

@@ -32,9 +32,9 @@ TestTabView::TestTabView(reader::MainWindow& window, QWidget* parent)
   on_row_click(tests_, [this](std::size_t recno) { tab_.tests_click(window_, recno); });
 
   auto* buttons = new QHBoxLayout;
-  auto* answers = new QPushButton(to_qt(tab_.Command1.caption), this);
+  auto* answers = bind(tab_.Command1, new QPushButton(this));
   answers->setObjectName("Command1");
-  auto* fresh = new QPushButton(to_qt(tab_.Command2.caption), this);
+  auto* fresh = bind(tab_.Command2, new QPushButton(this));
   fresh->setObjectName("Command2");
   for (QPushButton* b : {answers, fresh}) {
     b->setAutoDefault(false);
@@ -46,26 +46,25 @@ TestTabView::TestTabView(reader::MainWindow& window, QWidget* parent)
 
   auto* grid = new QGridLayout;
   int row = 0;
-  auto value = [&](reader::Label& caption, const char* name) {
-    grid->addWidget(new QLabel(to_qt(caption.caption), this), row, 0, Qt::AlignTop);
-    auto* v = new QLabel(this);
+  auto value = [&](reader::Label& caption, reader::Label& model, const char* name) {
+    grid->addWidget(bind(caption, new QLabel(this)), row, 0, Qt::AlignTop);
+    auto* v = bind(model, new QLabel(this));
     v->setObjectName(name);
     grid->addWidget(v, row++, 1);
-    return v;
   };
-  last_date_ = value(tab_.lblLastDateCaption, "lblLastDate");
-  grid->addWidget(new QLabel(to_qt(tab_.lblResultCaption.caption), this), row, 0, Qt::AlignTop);
+  value(tab_.lblLastDateCaption, tab_.lblLastDate, "lblLastDate");
+  grid->addWidget(bind(tab_.lblResultCaption, new QLabel(this)), row, 0, Qt::AlignTop);
   auto* ratings = new QVBoxLayout;
   ratings->setSpacing(2);
   for (std::size_t i = 0; i < results_.size(); ++i) {
-    results_[i] = new QLabel(to_qt(tab_.lblResult[i].caption), this);
+    results_[i] = bind(tab_.lblResult[i], new QLabel(this));
     results_[i]->setObjectName(QString("lblResult%1").arg(i));
     ratings->addWidget(results_[i]);
   }
   grid->addLayout(ratings, row++, 1);
-  start_ = value(tab_.lblStartCaption, "lblStart");
-  completed_ = value(tab_.lblCompletedCaption, "lblCompleted");
-  correct_ = value(tab_.lblCorrectCaption, "lblCorrect");
+  value(tab_.lblStartCaption, tab_.lblStart, "lblStart");
+  value(tab_.lblCompletedCaption, tab_.lblCompleted, "lblCompleted");
+  value(tab_.lblCorrectCaption, tab_.lblCorrect, "lblCorrect");
   grid->setColumnStretch(1, 1);
   layout->addLayout(grid);
   layout->addStretch(1);
@@ -73,18 +72,9 @@ TestTabView::TestTabView(reader::MainWindow& window, QWidget* parent)
   refresh();
 }
 
-void TestTabView::refresh() {
-  refreshing_ = true;
+void TestTabView::redraw() {
   fill_list_widget(window_, tests_, tab_.lstTests);
-  last_date_->setText(to_qt(tab_.lblLastDate.caption));
-  for (std::size_t i = 0; i < results_.size(); ++i) {
-    results_[i]->setText(to_qt(tab_.lblResult[i].caption));
-    results_[i]->setStyleSheet(background(tab_.result_background[i]));
-  }
-  start_->setText(to_qt(tab_.lblStart.caption));
-  completed_->setText(to_qt(tab_.lblCompleted.caption));
-  correct_->setText(to_qt(tab_.lblCorrect.caption));
-  refreshing_ = false;
+  for (std::size_t i = 0; i < results_.size(); ++i) results_[i]->setStyleSheet(background(tab_.result_background[i]));
 }
 
 }  // namespace tessarine::gui

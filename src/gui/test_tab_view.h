@@ -1,6 +1,6 @@
 // The Test tab drawn with Qt widgets: the quizzes, "Show Answers" and "New Test", and the stored
 // result: last taken, the seven rating captions with the reached one lit, time start, completed
-// and correct. The widgets show the tab's model (reader::TestTab); refresh() redraws them.
+// and correct. The widgets show the tab's model (reader::TestTab).
 #pragma once
 
 #include "gui/tab_widgets.h"
@@ -24,18 +24,15 @@ class TestTabView : public TabView {
  public:
   explicit TestTabView(reader::MainWindow& window, QWidget* parent = nullptr);
 
-  void refresh() override;
-
   QListWidget* lstTests() const { return tests_; }
+
+ protected:
+  void redraw() override;
 
  private:
   reader::TestTab& tab_;
   QListWidget* tests_ = nullptr;
-  QLabel* last_date_ = nullptr;
   std::array<QLabel*, 7> results_{};
-  QLabel* start_ = nullptr;
-  QLabel* completed_ = nullptr;
-  QLabel* correct_ = nullptr;
 };
 
 }  // namespace tessarine::gui

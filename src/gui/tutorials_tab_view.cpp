@@ -12,7 +12,7 @@ TutorialsTabView::TutorialsTabView(reader::MainWindow& window, QWidget* parent) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
-  layout->addWidget(heading(window_.tutorials.lblVideos.caption, this));
+  layout->addWidget(heading(window_.tutorials.lblVideos));
   videos_ = list_widget(this, "lstVideos");
   layout->addWidget(videos_, 1);
   on_row_click(videos_, [this](std::size_t recno) { window_.tutorials.videos_click(window_, recno); });

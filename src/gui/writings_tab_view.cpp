@@ -83,17 +83,7 @@ WritingsTabView::WritingsTabView(reader::MainWindow& window, QWidget* parent)
   what->addWidget(check(t.chkChapterTitle, "chkChapterTitle", focus_search), 1, 1);
   v->addLayout(what);
 
-  auto* search = new QGridLayout;
-  search->addWidget(label(t.lblWordtoSearch, "lblWordtoSearch"), 0, 0);
-  search->addWidget(text(t.txtWordtoSearch, "txtWordtoSearch"), 0, 1);
-  search->addWidget(label(t.lblWordtoSearch2, "lblWordtoSearch2"), 1, 0);
-  search->addWidget(text(t.txtWordtoSearch2, "txtWordtoSearch2"), 1, 1);
-  QPushButton* go = button(t.cmdSearchGo, "cmdSearchGo", [this] { tab_.search_go_click(window_); });
-  search->addWidget(go, 0, 2, 2, 1);
-  v->addLayout(search);
-  // Enter in either box runs the tab's Go.
-  for (const char* box : {"txtWordtoSearch", "txtWordtoSearch2"})
-    connect(findChild<QLineEdit*>(box), &QLineEdit::returnPressed, go, &QPushButton::click);
+  add_search_box(v, t, [this] { tab_.search_go_click(window_); });
   auto* scope = new QHBoxLayout;
   scope->addWidget(check(t.chkThisWriting, "chkThisWriting", [this] { reader::this_writing_changed(window_); }));
   scope->addWidget(check(t.chkAllWritings, "chkAllWritings", [this] { reader::all_writings_changed(window_); }));
@@ -122,12 +112,6 @@ QCheckBox* WritingsTabView::check(reader::CheckBox& model, const char* name, std
   auto* w = bind(model, new QCheckBox(this));
   w->setObjectName(name);
   connect(w, &QCheckBox::clicked, this, [this, click = std::move(click)] { run(click); });
-  return w;
-}
-
-QLineEdit* WritingsTabView::text(reader::TextBox& model, const char* name) {
-  auto* w = bind(model, new QLineEdit(this));
-  w->setObjectName(name);
   return w;
 }
 

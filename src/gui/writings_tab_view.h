@@ -34,7 +34,6 @@ class WritingsTabView : public TabView {
   QLabel* label(reader::Label& model, const char* name);
   QPushButton* button(reader::Button& model, const char* name, std::function<void()> click);
   QCheckBox* check(reader::CheckBox& model, const char* name, std::function<void()> click);
-  QLineEdit* text(reader::TextBox& model, const char* name);
 
   reader::WritingsTab& tab_;
   QListWidget* writers_ = nullptr;

@@ -34,7 +34,7 @@ struct TranslationBox {
   long long writingid = 0;
 };
 
-struct BibleTab : TabLabels {
+struct BibleTab : TabLabels, SearchControls {
   BibleTab();
 
   ListBox lstTranslations;  // lstTranslations' titleshort
@@ -69,12 +69,6 @@ struct BibleTab : TabLabels {
   Button cmdNextChapter{"Next Chapter"};
   Button cmdPreviousChapter{"Previous Chapter"};
 
-  // The search controls.
-  Label lblWordtoSearch{"Search For"};
-  TextBox txtWordtoSearch;
-  Label lblWordtoSearch2{"And"};
-  TextBox txtWordtoSearch2;
-  Button cmdSearchGo{"Go"};
   // The option group under the boxes: 1 "Search Translation" (the choice when the window
   // opens), 2 "Search All Selected".
   static constexpr const char* kSearchTranslation = "Search Translation";

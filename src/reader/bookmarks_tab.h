@@ -14,7 +14,7 @@ namespace tessarine::reader {
 
 class MainWindow;
 
-struct BookmarksTab : TabLabels {
+struct BookmarksTab : TabLabels, SearchControls {
   static constexpr const char* kTemplate = "bookmarks.pgt";
 
   Label lblCategories{"Categories"};
@@ -22,11 +22,6 @@ struct BookmarksTab : TabLabels {
   Label lblBookmarks{"Bookmarks"};
   ListBox lstBookmarks;   // lstbookmarks' subtitle1
 
-  Label lblWordtoSearch{"Search For"};
-  TextBox txtWordtoSearch;
-  Label lblWordtoSearch2{"And"};
-  TextBox txtWordtoSearch2;
-  Button cmdSearchGo{"Go"};
 
   // The categories as the dialogs' category box offers them.
   std::vector<std::string> myarr;

@@ -84,4 +84,13 @@ struct TabLabels {
   Label lblWriter{"Writer"};
 };
 
+// The two search words and Go that seven tabs have; each tab's Go runs its own search.
+struct SearchControls {
+  Label lblWordtoSearch{"Search For"};
+  TextBox txtWordtoSearch;
+  Label lblWordtoSearch2{"And"};
+  TextBox txtWordtoSearch2;
+  Button cmdSearchGo{"Go"};
+};
+
 }  // namespace tessarine::reader

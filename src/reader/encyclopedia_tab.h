@@ -14,7 +14,7 @@ namespace tessarine::reader {
 
 class MainWindow;
 
-struct EncyclopediaTab : TabLabels {
+struct EncyclopediaTab : TabLabels, SearchControls {
   // The option group's values.
   static constexpr int kSearchTopics = 1;
   static constexpr int kSearchText = 2;
@@ -31,11 +31,6 @@ struct EncyclopediaTab : TabLabels {
   Button cmdTableofContents{"Table of Contents"};
 
   int Optiongroup1 = kSearchTopics;
-  Label lblWordtoSearch{"Search For"};
-  TextBox txtWordtoSearch;
-  Label lblWordtoSearch2{"And"};
-  TextBox txtWordtoSearch2;
-  Button cmdSearchGo{"Go"};
 
   // --- events
   // The tab's Click: the letter list, its first range and that range's first article.

@@ -16,7 +16,7 @@ class MainWindow;
 // The history page's two transient messages (also those of the event jump).
 inline const MergeMessages kHistoryMessages{"Loading history...", "History Load ..."};
 
-struct HistoryTab : TabLabels {
+struct HistoryTab : TabLabels, SearchControls {
   // The option group's values.
   static constexpr int kSearchHeadings = 1;
   static constexpr int kSearchText = 2;
@@ -35,11 +35,6 @@ struct HistoryTab : TabLabels {
   CheckBox chkCouncils{"Ecumenical Councils Only"};
 
   int Optiongroup1 = kSearchHeadings;
-  Label lblWordtoSearch{"Search For"};
-  TextBox txtWordtoSearch;
-  Label lblWordtoSearch2{"And"};
-  TextBox txtWordtoSearch2;
-  Button cmdSearchGo{"Go"};
   Button cmdNextChapter{"Next"};
   Button cmdPreviousChapter{"Previous"};
 

@@ -12,18 +12,13 @@ namespace tessarine::reader {
 
 class MainWindow;
 
-struct ImagesTab : TabLabels {
+struct ImagesTab : TabLabels, SearchControls {
   static constexpr const char* kTitlePrefix = "Images - ";
   static constexpr const char* kNoWord = "You must enter a word to search";
 
   ListBox lstImageRecType{"lstimagetype", "rectype"};  // the kinds
   Label lblSubjects{"Subjects"};
   ListBox lstImageSubject{"lstimagesubject", "subject"};  // the subjects of the chosen kind
-  Label lblWordtoSearch{"Search For"};
-  TextBox txtWordtoSearch;
-  Label lblWordtoSearch2{"And"};
-  TextBox txtWordtoSearch2;
-  Button cmdSearchGo{"Go"};
 
   // --- events
   // The tab's Click: the first kind, its subjects and the first subject's pictures.

@@ -19,16 +19,11 @@ class MainWindow;
 // The transient messages of the saints page.
 inline const MergeMessages kSaintsMessages{"Loading Saints...", "History Saints..."};
 
-struct SaintsTab : TabLabels {
+struct SaintsTab : TabLabels, SearchControls {
   Label lblSaintsi{"Alpha Index"};
   ListBox lstSaintsi{"lstsainti", "arange"};
   Label lblSaints{"List"};
   ListBox lstSaints{"lstsaints2", "saintname"};
-  Label lblWordtoSearch{"Search For"};
-  TextBox txtWordtoSearch;
-  Label lblWordtoSearch2{"And"};
-  TextBox txtWordtoSearch2;
-  Button cmdSearchGo{"Go"};
 
   // --- events
   // The tab's Click: the first letter of the saint index and its saints.

@@ -25,7 +25,7 @@ inline constexpr long long kCatechismPerson = 72;
 inline constexpr int kKeyDown = 24;
 inline constexpr int kKeyUp = 5;
 
-struct WritingsTab {
+struct WritingsTab : SearchControls {
   ListBox lstWriters;   // lstwriters' father1
   ListBox lstWritings;  // lstwritings' titleshort
   Label lblWriters{"Writers"};
@@ -57,12 +57,8 @@ struct WritingsTab {
   Button cmdPreviousChapter{"Previous"};
   Button cmdTableofContents{"Table of Contents", true, false};
 
-  // The search controls; the text search reads them.
-  Label lblWordtoSearch{"Search For"};
-  TextBox txtWordtoSearch;
-  Label lblWordtoSearch2{"And"};
-  TextBox txtWordtoSearch2;
-  Button cmdSearchGo{"Go"};
+  // The search's scope and, in search-all mode, what to search (the words and Go are the
+  // SearchControls); the text search reads them.
   CheckBox chkAllWritings{"Author"};
   CheckBox chkThisWriting{"Writing", true};
   Label lblSearchWords{"Word(s) to Search For and What to Search", false};

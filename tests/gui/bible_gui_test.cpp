@@ -55,6 +55,13 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   EXPECT_EQ(window.bible.lblTitle.caption, "John 3");
   EXPECT_EQ(view->lblTitle()->text(), "John 3");
   EXPECT_EQ(view->lstChapters()->currentItem()->text(), "John 3");
+  // The tab's controls are shown as their models say.
+  window.bible.cmdNextChapter.visible = false;
+  host.sync();
+  EXPECT_FALSE(view->cmdNextChapter()->isVisible());
+  window.bible.cmdNextChapter.visible = true;
+  host.sync();
+  EXPECT_TRUE(view->cmdNextChapter()->isVisible());
   // The tagged text: the verse's words with their numbers as links.
   EXPECT_TRUE(js(browser, "document.body.innerText").contains("only begotten"));
   EXPECT_EQ(js(browser, "String(document.querySelectorAll('a.strong').length > 100)"), "true");
