@@ -77,8 +77,6 @@ void MemoFile::fail(const std::string& what) const { throw XbaseError(owner_ + "
 
 void MemoFile::open(const fs::path& table, unsigned char version, bool writable, std::string owner) {
   owner_ = std::move(owner);
-  table_ = table;
-  version_ = version;
   const fs::path folder = table.parent_path();
   const std::string stem = table.stem().string();
   fs::path p = find_file(folder, stem + ".fpt");
@@ -178,9 +176,11 @@ void MemoFile::add(Batch& batch, const std::string& data, bool text, char* point
 // The first block that no memo uses: the header's word, unless the file already reaches past it
 // (a writer that stopped between its blocks and its header), and never inside the header.
 std::uint64_t MemoFile::next_free_block() const {
-  const std::size_t size = file_.size();
   const char* m = file_.data();
-  const std::uint64_t from_header = size >= 4 ? (kind_ == MemoKind::Fpt ? be32(m) : le32(m)) : 0;
+  const std::uint64_t from_header = file_.size() >= 4 ? (kind_ == MemoKind::Fpt ? be32(m) : le32(m)) : 0;
+  // Another program's memos since we last looked lie past what we know of the file.
+  if (from_header * block_size_ > file_.size()) file_.refresh();
+  const std::size_t size = file_.size();
   if (from_header * block_size_ > size + kHeaderSlack)
     throw XbaseError(path_.string() + ": the memo file is damaged: its header puts the next free block (" +
                      std::to_string(from_header) + ") far past the end of the file (" + std::to_string(size) +
@@ -192,16 +192,7 @@ std::uint64_t MemoFile::next_free_block() const {
 
 void MemoFile::write(Batch& batch) {
   if (batch.bytes.empty()) return;
-  std::optional<HeaderLock> lock;
-  lock.emplace(file_.fd(), path_, HeaderLock::Kind::Exclusive, shared_);
-  if (file_.removed()) {
-    // A new memo file was put in place of ours (a create by another program, caught between
-    // its table and its memo file): write into the one that has the name.
-    lock.reset();
-    open(table_, version_, true, owner_);
-    lock.emplace(file_.fd(), path_, HeaderLock::Kind::Exclusive, shared_);
-    file_.refresh();
-  }
+  HeaderLock lock(file_.fd(), path_, HeaderLock::Kind::Exclusive, shared_);
   const std::uint64_t first = next_free_block();
   const std::uint64_t next = first + batch.blocks;
   if (next > std::numeric_limits<std::uint32_t>::max()) fail("the memo file is full");
@@ -212,7 +203,7 @@ void MemoFile::write(Batch& batch) {
   else
     put_le32(head, static_cast<std::uint32_t>(next));
   file_.write(0, head, 4);
-  lock.reset();
+  lock.release();
   for (const auto& p : batch.pointers) put_memo_pointer(p.out, p.width, p.binary, first + p.block);
   batch = Batch{};
 }

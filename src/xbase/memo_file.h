@@ -49,6 +49,8 @@ class MemoFile {
   MemoKind kind() const { return kind_; }
   const std::filesystem::path& path() const { return path_; }
   std::uint32_t block_size() const { return block_size_; }
+  // True when the file no longer has a name (another program renamed a new one over it).
+  bool replaced() { return file_.removed(); }
 
   std::string read(std::uint64_t block) const;
 
@@ -68,8 +70,7 @@ class MemoFile {
   std::uint64_t next_free_block() const;
 
   mutable MappedFile file_;
-  std::filesystem::path table_, path_;
-  unsigned char version_ = 0;
+  std::filesystem::path path_;
   std::string owner_;
   MemoKind kind_ = MemoKind::None;
   std::uint32_t block_size_ = 512;

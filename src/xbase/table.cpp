@@ -358,20 +358,27 @@ struct Table::Impl {
   // Open shared, others may write too: appends and memo blocks are made under the header locks.
   bool shared() const { return !memory && mode == OpenMode::Shared; }
 
-  // Before every write. A table that another program replaced since we opened it (pack, zap and
-  // create write a new file and rename it over the old one) is noticed here, so that nothing is
-  // written into a file that no longer has a name: an append goes to the new file (opened in
-  // place of the old one when its fields are the same); a change of a row is refused, since
-  // the record numbers held by the caller belong to the old file.
+  // Before every write. Pack, zap and create write a new file and rename it over the old one,
+  // and each holds the table exclusively (flock) while it does, so a handle that has held its
+  // shared flock since it opened cannot have been replaced. One opened while another program
+  // held the table exclusively may have been: that is looked at once, when it first gets its
+  // flock, so that nothing is written into a file that no longer has a name. An append then
+  // goes to the new file (opened in place of the old one when its fields are the same); a
+  // change of a row is refused, since the record numbers the caller holds belong to the old file.
   void check_writable(bool appending) {
     if (memory) return;
     if (mode == OpenMode::ReadOnly) fail("the table is open read-only");
     if (!dbf.writable()) fail("the file may not be written (read-only file)");
-    if (shared()) check_replaced(appending);
     if (!locked) {
-      // Another holder had it exclusively when we opened; perhaps no longer.
       if (::flock(dbf.fd(), LOCK_SH | LOCK_NB) != 0) fail("the table is open exclusively elsewhere");
-      locked = true;
+      if (dbf.removed()) {
+        ::flock(dbf.fd(), LOCK_UN);  // and asked again at the next write
+        replaced(appending);
+      } else {
+        locked = true;
+        // The same table beside a new memo file (opened between the two renames of a create).
+        if (memo.is_open() && memo.replaced()) open_memo();
+      }
     }
   }
   void write_record_bytes(std::size_t recno, std::size_t offset, const char* bytes, std::size_t n) {
@@ -423,10 +430,8 @@ struct Table::Impl {
     return true;
   }
 
-  // A file renamed over ours leaves ours without a name (a link count of 0), which an fstat
-  // tells more cheaply than looking the path up on every write.
-  void check_replaced(bool appending) {
-    if (!dbf.removed()) return;
+  // Our file has no name any more (a link count of 0): another program renamed a new one over it.
+  void replaced(bool appending) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) fail("the table's file was removed by another program since it was opened");
     if (!appending)
@@ -795,13 +800,19 @@ std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef>
   p = find_file(folder, p.filename().string());
   bool memos = false;
   auto all = layout(fields, false, p.string(), memos);
+  // The old file stays open and flocked until the new one has its name, so that no program
+  // starts writing it in between; one that opened it meanwhile finds it replaced at its next
+  // write.
   std::error_code ec;
+  MappedFile old;
   if (fs::exists(p, ec)) {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-      ::close(fd);
-      if (busy) throw XbaseError(p.string() + ": the table is in use and cannot be overwritten");
+    try {
+      old.open(p, false);
+    } catch (const XbaseError&) {
+    }
+    if (old.is_open()) {
+      if (::flock(old.fd(), LOCK_EX | LOCK_NB) != 0)
+        throw XbaseError(p.string() + ": the table is in use and cannot be overwritten");
     }
   }
   Impl t;
@@ -821,12 +832,16 @@ std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef>
   // goes first: a new table has no rows, so it points at nothing in whichever memo file lies
   // beside it, and a stop between the two renames leaves a whole table. (The memo file first
   // would leave the old rows pointing into an empty memo file.)
-  detail::ReplacementFile table(p, bytes, false);
-  std::optional<detail::ReplacementFile> memo;
-  if (memos) memo.emplace(find_file(folder, p.stem().string() + ".fpt"), MemoFile::empty_fpt(64), false);
-  table.commit();
-  if (memo) memo->commit();
-  detail::sync_folder(folder);
+  // The new table is held exclusively until its memo file is in place too.
+  {
+    detail::ReplacementFile table(p, bytes, true);
+    std::optional<detail::ReplacementFile> memo;
+    if (memos) memo.emplace(find_file(folder, p.stem().string() + ".fpt"), MemoFile::empty_fpt(64), false);
+    table.commit();
+    if (memo) memo->commit();
+    detail::sync_folder(folder);
+  }
+  old.close();
   return open(p, OpenMode::Shared);
 }
 

@@ -194,13 +194,16 @@ TEST(SharedWrites, LateWriterAfterTheTableWasReplaced) {
       EXPECT_EQ(Table::open(path)->record_count(), 0u) << c.what;
     }
   }
-  // Caught between the two renames of a create: the table as it was beside a new memo file.
+  // Opened between the two renames of a create (the new table held exclusively, the old memo
+  // file still in place): its memos go to the new memo file.
   support::TempLibrary lib;
   const fs::path path = lib.table("t", kFields, {{"A", 1, memo_of("A", 1)}});
-  auto t = Table::open(path);
+  auto ex = Table::open(path, OpenMode::Exclusive);
+  auto late = Table::open(path);
   Table::create(lib.path("new.dbf"), support::TempLibrary::defs(kFields));
   fs::rename(lib.path("new.fpt"), lib.path("t.fpt"));
-  t->put(1, "text", "into the new memo file");
+  ex.reset();
+  late->put(1, "text", "into the new memo file");
   EXPECT_EQ(Table::open(path)->get(1, "text").text(), "into the new memo file");
 }
 
