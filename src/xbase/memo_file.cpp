@@ -192,6 +192,7 @@ std::uint64_t MemoFile::next_free_block() const {
 
 void MemoFile::write(Batch& batch) {
   if (batch.bytes.empty()) return;
+  if (!file_.writable()) throw XbaseError(path_.string() + ": the file is open read-only");
   HeaderLock lock(file_.fd(), path_, HeaderLock::Kind::Exclusive, shared_);
   const std::uint64_t first = next_free_block();
   const std::uint64_t next = first + batch.blocks;

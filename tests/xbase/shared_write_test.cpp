@@ -279,6 +279,7 @@ TEST(SharedWrites, KilledAppendLeavesNoHalfRow) {
   });
   auto watch = Table::open(path);
   while (watch->record_count() < 500) {
+    ASSERT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the writer stopped by itself";
     ::usleep(1000);
     watch->refresh();
   }
