@@ -8,7 +8,8 @@
 // navigator on one folder): appends and memo blocks are made under the files' header locks
 // (header_lock.h) with the headers read again under them, and refresh() takes in the rows that
 // the other program appended. Pack, zap and create write new files and rename them into place;
-// a handle whose file was replaced so notices it before its next write (see check_writable).
+// a handle whose file another program replaced notices it before its next write, and an
+// append then goes to the new file while a change of a row is refused.
 #pragma once
 
 #include <cstddef>
