@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "xbase/text.h"
 
 namespace tessarine::import {
@@ -19,10 +19,10 @@ constexpr long long kDumpedWriting = 3654;
 // The run of a writing's rows from its first row (physical order) while they belong to it.
 std::vector<std::size_t> run_of(const xbase::Table& t, long long writingid) {
   std::vector<std::size_t> out;
-  std::size_t r = common::first_row_with(t, "writingid", writingid);
+  std::size_t r = xbase::first_row_with(t, "writingid", writingid);
   if (r == 0) return out;
-  int wid = common::field_of(t, "writingid");
-  for (std::size_t n = t.record_count(); r <= n && common::id_at(t, r, wid) == writingid; ++r) out.push_back(r);
+  int wid = xbase::field_of(t, "writingid");
+  for (std::size_t n = t.record_count(); r <= n && xbase::id_at(t, r, wid) == writingid; ++r) out.push_back(r);
   return out;
 }
 
@@ -34,16 +34,16 @@ bool tsfixpartopar(common::Env& env) {
   xbase::Table& partopar = s.use("partopar").table();
   xbase::Table& linkpar = s.use("linkpar").table();
   const xbase::Table& copy = s.use("linkpar - Copy", xbase::OpenMode::Shared, "linkparcopy").table();
-  int c_text = common::field_of(copy, "partext"), c_ref = common::field_of(copy, "refind");
-  int c_id = common::field_of(copy, "linkparid");
-  int l_text = common::field_of(linkpar, "partext"), l_ref = common::field_of(linkpar, "refind");
-  int l_id = common::field_of(linkpar, "linkparid");
-  int p_from = common::field_of(partopar, "linkparid"), p_to = common::field_of(partopar, "childid");
+  int c_text = xbase::field_of(copy, "partext"), c_ref = xbase::field_of(copy, "refind");
+  int c_id = xbase::field_of(copy, "linkparid");
+  int l_text = xbase::field_of(linkpar, "partext"), l_ref = xbase::field_of(linkpar, "refind");
+  int l_id = xbase::field_of(linkpar, "linkparid");
+  int p_from = xbase::field_of(partopar, "linkparid"), p_to = xbase::field_of(partopar, "childid");
   for (long long w = kFirstRelinked; w <= kLastRelinked; ++w) {
     std::vector<std::size_t> now = run_of(linkpar, w);
     for (std::size_t r : run_of(copy, w)) {
       std::string mark = copy.get(r, c_ref).text();
-      if (common::begins_with_blank(mark)) continue;
+      if (xbase::begins_with_blank(mark)) continue;
       std::string old_text = xbase::trim(copy.get(r, c_text).text());
       std::size_t match = 0;
       for (std::size_t p : now)
@@ -62,11 +62,11 @@ bool tsfixpartopar(common::Env& env) {
         match = now[pick.chosen < now.size() ? pick.chosen : 0];
       }
       linkpar.put(match, l_ref, Value(mark));
-      long long old_id = common::id_at(copy, r, c_id), new_id = common::id_at(linkpar, match, l_id);
+      long long old_id = xbase::id_at(copy, r, c_id), new_id = xbase::id_at(linkpar, match, l_id);
       if (old_id == new_id) continue;
       for (std::size_t k = 1, n = partopar.record_count(); k <= n; ++k) {
-        if (common::id_at(partopar, k, p_from) == old_id) partopar.put(k, p_from, Value(new_id));
-        if (common::id_at(partopar, k, p_to) == old_id) partopar.put(k, p_to, Value(new_id));
+        if (xbase::id_at(partopar, k, p_from) == old_id) partopar.put(k, p_from, Value(new_id));
+        if (xbase::id_at(partopar, k, p_to) == old_id) partopar.put(k, p_to, Value(new_id));
       }
     }
   }
@@ -95,12 +95,12 @@ bool htmlit(common::Env& env) {
   if (sec_area.table().has_tag("sectionid")) sec_area.set_order("sectionid");
   xbase::Table& sections = sec_area.table();
 
-  std::size_t w = common::first_row_with(writings, "writingid", kDumpedWriting);
+  std::size_t w = xbase::first_row_with(writings, "writingid", kDumpedWriting);
   if (w == 0) {
     env.ui.message("Writing " + std::to_string(kDumpedWriting) + " not found");
     return false;
   }
-  std::size_t p = common::first_row_with(person, "personid", common::id_at(writings, w, common::field_of(writings, "personid")));
+  std::size_t p = xbase::first_row_with(person, "personid", xbase::id_at(writings, w, xbase::field_of(writings, "personid")));
 
   fs::path file = xbase::find_file(s.folder(), "temp.htm");
   std::error_code ec;
@@ -109,15 +109,15 @@ bool htmlit(common::Env& env) {
   out << "<H1>" << xbase::trim(writings.get(w, "titlelong").text()) << "</H1>\r\n";
   out << "<H2>" << (p ? xbase::trim(person.get(p, "name").text()) : std::string()) << "</H2>\r\n";
 
-  int l_sec = common::field_of(linkpar, "sectionid"), l_text = common::field_of(linkpar, "partext");
+  int l_sec = xbase::field_of(linkpar, "sectionid"), l_text = xbase::field_of(linkpar, "partext");
   long long last_section = 0;
   std::string heading;
   for (std::size_t r : run_of(linkpar, kDumpedWriting)) {
     std::string text = xbase::trim(linkpar.get(r, l_text).text());
-    long long sid = common::id_at(linkpar, r, l_sec);
+    long long sid = xbase::id_at(linkpar, r, l_sec);
     if (sid != last_section) {
       last_section = sid;
-      std::size_t sr = common::first_row_with(sections, "sectionid", sid);
+      std::size_t sr = xbase::first_row_with(sections, "sectionid", sid);
       if (sr != 0) {
         heading = xbase::trim(sections.get(sr, "longsub").text());
         out << "<H3>" << heading << "</H3>\r\n";

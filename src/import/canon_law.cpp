@@ -1,7 +1,7 @@
 #include "import/canon_law.h"
 
 #include "common/library_ids.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/page_lists.h"
 #include "import/page_processors.h"
 #include "startup/repairs.h"
@@ -17,16 +17,8 @@ namespace {
 constexpr const char* kFolder = "canon";
 constexpr const char* kPages = "codeofcanon";
 
-xbase::WorkArea& open_exclusive(common::Env& env, const char* name) {
-  auto& s = env.session;
-  xbase::WorkArea* a = s.find(name);
-  if (a == nullptr || a->table().mode() != xbase::OpenMode::Exclusive) a = &s.reopen(name, xbase::OpenMode::Exclusive);
-  a->set_order_off();
-  return *a;
-}
-
 void number_rows(xbase::Table& t) {
-  int par = common::field_of(t, "par");
+  int par = xbase::field_of(t, "par");
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) t.put(r, par, Value(static_cast<long long>(r)));
 }
 
@@ -62,12 +54,12 @@ bool canproc(common::Env& env, platform::ThermometerBar* bar, int start, int end
     return false;
   }
 
-  xbase::Table& canon = open_exclusive(env, "canon").table();
+  xbase::Table& canon = xbase::open_exclusive(env.session, "canon").table();
   canon.zap();
   open_ff_exclusive(env).zap();
   const xbase::Table& pages = s.use(kPages).table();
   s.select(kPages);
-  int filename = common::field_of(pages, "filename");
+  int filename = xbase::field_of(pages, "filename");
   std::size_t count = pages.record_count();
   std::optional<platform::ProgressStep> step;
   if (bar) step.emplace(*bar, start, end);
@@ -99,9 +91,9 @@ bool canproc(common::Env& env, platform::ThermometerBar* bar, int start, int end
 }
 
 void canproc2(common::Env& env) {
-  xbase::Table& canon = open_exclusive(env, "canon").table();
-  int text = common::field_of(canon, "partext"), f1 = common::field_of(canon, "f1");
-  int par = common::field_of(canon, "par"), wid = common::field_of(canon, "writingid");
+  xbase::Table& canon = xbase::open_exclusive(env.session, "canon").table();
+  int text = xbase::field_of(canon, "partext"), f1 = xbase::field_of(canon, "f1");
+  int par = xbase::field_of(canon, "par"), wid = xbase::field_of(canon, "writingid");
   std::string name = text_library_name(env);
   const std::string next_label = name + " - Text - Next", label = name + " - Text - ";
   for (std::size_t r = 1, n = canon.record_count(); r <= n; ++r) {
@@ -118,9 +110,9 @@ void canproc2(common::Env& env) {
   }
   for (std::size_t r = 1, n = canon.record_count(); r <= n; ++r) {
     std::string t = canon.get(r, text).text();
-    long long p = common::id_at(canon, r, par);
+    long long p = xbase::id_at(canon, r, par);
     bool title_row = t.substr(0, 100).starts_with("Code  of Canon Law");
-    bool notice = xbase::icontains(t, "COPYR") && common::id_at(canon, r, wid) == common::ids::kCanonLaw && p != 10 &&
+    bool notice = xbase::icontains(t, "COPYR") && xbase::id_at(canon, r, wid) == common::ids::kCanonLaw && p != 10 &&
                   p != 11;
     if (title_row || notice) canon.set_deleted(r, true);
     canon.put(r, f1, Value(t.substr(0, 250)));
@@ -130,7 +122,7 @@ void canproc2(common::Env& env) {
 }
 
 void canproc3(common::Env& env, platform::ThermometerBar* bar, int start, int end) {
-  xbase::Table& canon = open_exclusive(env, "canon").table();
+  xbase::Table& canon = xbase::open_exclusive(env.session, "canon").table();
   overwrite_by_position(env, canon, common::ids::kCanonLaw, bar, start, end);
 }
 
@@ -147,7 +139,7 @@ bool canon(common::Env& env) {
   }
   canproc3(env, &bar, 93, 100);
 
-  if (s.is_open("ff")) s.close("ff");
+  xbase::close_if_open(s, "ff");
   save_paragraph_table(env, s.area("canon").table(), kFolder);
   s.close("canon");
   mark_writing_local(env, common::ids::kCanonLaw);

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/library_ids.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/converters.h"
 #include "import/fetchers.h"
 #include "import/page_lists.h"
@@ -92,7 +92,7 @@ namespace {
 // it unfetched and end the import: it then comes from the folder of the list's first page.
 std::string unlisted_commandments_address(common::Env& env) {
   const xbase::Table& t = env.session.use(kPages).table();
-  int weblink = common::field_of(t, "weblink"), filename = common::field_of(t, "filename");
+  int weblink = xbase::field_of(t, "weblink"), filename = xbase::field_of(t, "filename");
   std::string first;
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
     if (env.session.hide_deleted() && t.deleted(r)) continue;
@@ -131,7 +131,7 @@ bool tsvatican2(common::Env& env) {
   const xbase::Table& t = s.use(kPages).table();
   s.select(kPages);
   fs::path folder = page_list_folder(env, kFolder);
-  int weblink = common::field_of(t, "weblink");
+  int weblink = xbase::field_of(t, "weblink");
   bool all = true;
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
     if (s.hide_deleted() && t.deleted(r)) continue;
@@ -161,15 +161,15 @@ bool cccproc(common::Env& env, CccRows& rows, CccProgress p) {
   }
   const xbase::Table& pages = s.use(kPages).table();
   s.select(kPages);
-  int filename = common::field_of(pages, "filename"), sec = common::field_of(pages, "sectionid");
-  int first_id = common::field_of(pages, "linkparid");
+  int filename = xbase::field_of(pages, "filename"), sec = xbase::field_of(pages, "sectionid");
+  int first_id = xbase::field_of(pages, "linkparid");
   std::size_t count = pages.record_count();
   auto bar = progress(p);
   for (std::size_t r = 1; r <= count; ++r) {
     if (s.hide_deleted() && pages.deleted(r)) continue;
     env.ui.transient("Processing " + std::to_string(r) + " of " + std::to_string(count));
     step(bar, r, count);
-    long long sectionid = common::id_at(pages, r, sec);
+    long long sectionid = xbase::id_at(pages, r, sec);
     CccRows page;
     for (std::string& line : split_lines(read_page(listed_page(folder, xbase::trim(pages.get(r, filename).text()))))) {
       CccRow row;
@@ -213,7 +213,7 @@ bool cccproc(common::Env& env, CccRows& rows, CccProgress p) {
         row.partext = xbase::trim(row.f1);
       }
     }
-    long long base = common::id_at(pages, r, first_id);
+    long long base = xbase::id_at(pages, r, first_id);
     for (std::size_t i = 0; i < page.size(); ++i) page[i].linkparid = base - 1 + static_cast<long long>(i + 1);
     for (CccRow& row : page) rows.push_back(std::move(row));
   }
@@ -403,7 +403,7 @@ bool cccproc6(common::Env& env, CccRows& rows) {
   fs::path folder = page_list_folder(env, kFolder);
   htmlproc(env, xbase::find_file(folder, "command.htm").string());
   const xbase::Table& ff = env.session.area("ff").table();
-  int ff_f1 = common::field_of(ff, "f1"), ff_text = common::field_of(ff, "partext");
+  int ff_f1 = xbase::field_of(ff, "f1"), ff_text = xbase::field_of(ff, "partext");
   std::size_t ff_rows = ff.record_count();
   auto by_par = [&](long long par) -> CccRow* {
     for (CccRow& r : rows)
@@ -513,7 +513,7 @@ bool ccc(common::Env& env) {
   env.ui.transient("Done");
   bar.release();
 
-  if (s.is_open("ff")) s.close("ff");
+  xbase::close_if_open(s, "ff");
   save_paragraph_table(env, s.area("ccc").table(), kFolder);
   s.close("ccc");
   mark_writing_local(env, common::ids::kCatechism);

@@ -3,13 +3,13 @@
 #include <system_error>
 #include <vector>
 
-#include "common/table_walks.h"
+#include "common/staging_table.h"
+#include "xbase/table_walks.h"
 #include "import/converters.h"
 #include "import/fetchers.h"
 #include "import/page_processors.h"
 #include "import/paragraph_merge.h"
 #include "import/tag_cleaners.h"
-#include "startup/preload.h"
 #include "xbase/text.h"
 
 namespace tessarine::import {
@@ -51,21 +51,9 @@ const std::vector<ChapterTrim>& trims() {
   return list;
 }
 
-xbase::WorkArea& open_exclusive(common::Env& env, const char* name) {
-  auto& s = env.session;
-  xbase::WorkArea* a = s.find(name);
-  if (a == nullptr || a->table().mode() != xbase::OpenMode::Exclusive) a = &s.reopen(name, xbase::OpenMode::Exclusive);
-  a->set_order_off();
-  return *a;
-}
-
-void close_if_open(common::Env& env, const char* alias) {
-  if (env.session.is_open(alias)) env.session.close(alias);
-}
-
 // The first row (physical order, hidden rows skipped) whose field begins with the text, or 0.
 std::size_t first_row_beginning(common::Env& env, const xbase::Table& t, std::string_view field, std::string_view text) {
-  int f = common::field_of(t, field);
+  int f = xbase::field_of(t, field);
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
     if (env.session.hide_deleted() && t.deleted(r)) continue;
     if (xbase::search_equal(t.get(r, f).text(), text)) return r;
@@ -76,7 +64,7 @@ std::size_t first_row_beginning(common::Env& env, const xbase::Table& t, std::st
 // Fills ff with the file's lines as they stand, one record per line spread over f1 to f32.
 void load_raw_lines(xbase::Table& ff, const fs::path& file) {
   std::vector<int> slice(kSlices);
-  for (int k = 0; k < kSlices; ++k) slice[k] = common::field_of(ff, "f" + std::to_string(k + 1));
+  for (int k = 0; k < kSlices; ++k) slice[k] = xbase::field_of(ff, "f" + std::to_string(k + 1));
   std::vector<Value> blank(ff.fields().size());
   for (std::size_t i = 0; i < blank.size(); ++i) blank[i] = ff.blank_value(static_cast<int>(i));
   std::vector<std::vector<Value>> rows;
@@ -122,8 +110,8 @@ bool read_contents(common::Env& env, const fs::path& folder, const ClassicBookSe
   xbase::Table& ff = area.table();
   ff.zap();
   load_raw_lines(ff, page);
-  int f1 = common::field_of(ff, "f1"), link1 = common::field_of(ff, "link1");
-  int subtitle1 = common::field_of(ff, "subtitle1"), title1 = common::field_of(ff, "title1");
+  int f1 = xbase::field_of(ff, "f1"), link1 = xbase::field_of(ff, "link1");
+  int subtitle1 = xbase::field_of(ff, "subtitle1"), title1 = xbase::field_of(ff, "title1");
   const std::size_t n = ff.record_count();
 
   // One link per line: the text after href=" of the line's first link.
@@ -145,7 +133,7 @@ bool read_contents(common::Env& env, const fs::path& folder, const ClassicBookSe
   }
   for (std::size_t r = last + 1; r <= n; ++r) ff.set_deleted(r, true);
   for (std::size_t r = 1; r <= n; ++r)
-    if (common::blank(ff.get(r, link1).text())) ff.set_deleted(r, true);
+    if (xbase::blank(ff.get(r, link1).text())) ff.set_deleted(r, true);
 
   // The link text is the chapter's title; the link's file name, before the closing quote, its page.
   const std::string folder_address = chapter_folder_address(set.contents_address);
@@ -178,7 +166,7 @@ bool read_contents(common::Env& env, const fs::path& folder, const ClassicBookSe
   ff.pack();
 
   std::vector<xbase::FieldDef> toc_fields;
-  for (const char* name : {"link1", "subtitle1", "title1"}) toc_fields.push_back(ff.field(common::field_of(ff, name)));
+  for (const char* name : {"link1", "subtitle1", "title1"}) toc_fields.push_back(ff.field(xbase::field_of(ff, name)));
   xbase::Table& toc1 = s.create("toc1", toc_fields).table();
   toc1.append_from(ff);
   s.select("ff");
@@ -217,7 +205,7 @@ void read_chapters(common::Env& env, const fs::path& folder, const ClassicBookSe
     }
     if (const ChapterTrim* trim = chapter_trim(file)) apply_chapter_trim(ff, *trim);
     ff.pack();
-    open_exclusive(env, "ffchest").table().append_from(ff);
+    xbase::open_exclusive(env.session, "ffchest").table().append_from(ff);
     s.close("ff");
   }
 }
@@ -284,7 +272,7 @@ void apply_chapter_trim(xbase::Table& ff, const ChapterTrim& trim) {
         break;
     }
   }
-  int f1 = common::field_of(ff, "f1");
+  int f1 = xbase::field_of(ff, "f1");
   for (std::size_t r = 1; r <= n; ++r) {
     if (xbase::search_equal(ff.get(r, f1).text(), trim.cut)) {
       cut_from(ff, r);
@@ -298,10 +286,10 @@ bool tceverlast(common::Env& env) {
   const ClassicBookSettings set = classic_book_settings();
 
   // 1-2. Every scratch table starts afresh; files are overwritten without a question.
-  for (const char* alias : {"writings9", "linkpar9", "sections9", "ffchest"}) close_if_open(env, alias);
+  for (const char* alias : {"writings9", "linkpar9", "sections9", "ffchest"}) xbase::close_if_open(env.session, alias);
   fs::path folder = download_folder(env, kFolder);
-  startup::createff(env, true);
-  s.create("ffchest", startup::ff_fields());
+  common::createff(env, true);
+  s.create("ffchest", common::ff_fields());
   s.select("ff");
 
   // 3-5. The contents.
@@ -318,7 +306,7 @@ bool tceverlast(common::Env& env) {
 
   // 8-10. The new id, the template, and whether the book is there already.
   xbase::Table& writings = s.use("writings").table();
-  const long long writingid = common::max_id(writings, "writingid") + 1;
+  const long long writingid = xbase::max_id(writings, "writingid") + 1;
   const std::size_t templ = first_row_beginning(env, writings, "titleshort", set.template_title);
   if (first_row_beginning(env, writings, "titleshort", set.book_title) != 0) return true;
   if (ff.record_count() == 0) {
@@ -329,7 +317,7 @@ bool tceverlast(common::Env& env) {
   // 11.1. The writing: the template's row under the new id and title.
   xbase::Table& writings9 = s.create("writings9", writings.fields()).table();
   writings9.append_blank();
-  if (templ != 0) common::copy_row_by_name(writings, templ, writings9, 1);
+  if (templ != 0) xbase::copy_row_by_name(writings, templ, writings9, 1);
   writings9.put(1, "writingid", Value(writingid));
   writings9.put(1, "titleshort", Value(set.book_title));
   if (writings9.has_field("titlelong")) writings9.put(1, "titlelong", Value(set.book_title));
@@ -350,14 +338,14 @@ bool tceverlast(common::Env& env) {
   // 11.3-4. One section per chapter.
   xbase::Table& sections = s.use("sections").table();
   xbase::Table& linkpar = s.use("linkpar").table();
-  const long long section_base = common::max_id(sections, "sectionid");
+  const long long section_base = xbase::max_id(sections, "sectionid");
   xbase::Table& sections9 = s.create("sections9", sections.fields()).table();
   xbase::Table& toc1 = s.area("toc1").table();
   std::vector<std::string> section_titles;
   for (std::size_t r = 1, n = toc1.record_count(); r <= n; ++r) {
     std::size_t row = sections9.append_blank();
-    common::copy_row_by_name(toc1, r, sections9, row);
-    common::copy_row_by_name(writings9, 1, sections9, row);
+    xbase::copy_row_by_name(toc1, r, sections9, row);
+    xbase::copy_row_by_name(writings9, 1, sections9, row);
     sections9.put(row, "sublink1", Value(toc1.get(r, "link1").text()));
     sections9.put(row, "writingid", Value(writingid));
     sections9.put(row, "sectionid", Value(section_base + static_cast<long long>(r)));
@@ -367,7 +355,7 @@ bool tceverlast(common::Env& env) {
   }
 
   // 11.5-6. The paragraphs, each in the first section whose title begins with its chapter's.
-  const long long id_base = common::max_id(linkpar, "linkparid");
+  const long long id_base = xbase::max_id(linkpar, "linkparid");
   xbase::Table& linkpar9 = s.create("linkpar9", linkpar.fields()).table();
   env.ui.transient("Final Phase Adding " + set.book_title);
   for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) {
@@ -379,7 +367,7 @@ bool tceverlast(common::Env& env) {
     ff.put(r, "sectionid", Value(sections9.get(section, "sectionid").integer()));
     ff.put(r, "linkparid", Value(id_base + ff.get(r, "par").integer()));
     std::size_t row = linkpar9.append_blank();
-    common::copy_row_by_name(ff, r, linkpar9, row);
+    xbase::copy_row_by_name(ff, r, linkpar9, row);
     linkpar9.put(row, "book", Value("CL"));
   }
 

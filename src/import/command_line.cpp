@@ -7,10 +7,10 @@
 #include "common/end_program.h"
 #include "common/env.h"
 #include "common/public_state.h"
+#include "common/staging_table.h"
 #include "import/authors_tools.h"
 #include "import/download_offer.h"
 #include "platform/terminal_ui.h"
-#include "startup/preload.h"
 #include "xbase/session.h"
 #include "xbase/text.h"
 
@@ -92,7 +92,7 @@ int import_command(const std::vector<std::string>& args, std::istream& in, std::
   env.progress_view = &ui;
   try {
     // The routines start from the staging table the start-up leaves: empty, with its tag.
-    startup::createff(env);
+    common::createff(env);
     if (entry == nullptr) {
       ui.message(xbase::trim(args[1]) + " not found");
       return 2;

@@ -1,13 +1,13 @@
 #include "import/download_offer.h"
 
 #include "common/end_program.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "xbase/text.h"
 
 namespace tessarine::import {
 
-using common::begins_with_blank;
-using common::blank;
+using xbase::begins_with_blank;
+using xbase::blank;
 using xbase::Value;
 
 namespace {
@@ -23,10 +23,10 @@ bool has_download_candidates(common::Env& env) {
   auto shared = s.use("linkpar").shared_table();
   const xbase::Table& linkpar = *shared;
   const xbase::Table& writings = s.use("writings").table();
-  int routine = common::field_of(writings, "routine");
-  int web = common::field_of(writings, "web");
-  int wid = common::field_of(writings, "writingid");
-  int partext = common::field_of(linkpar, "partext");
+  int routine = xbase::field_of(writings, "routine");
+  int web = xbase::field_of(writings, "web");
+  int wid = xbase::field_of(writings, "writingid");
+  int partext = xbase::field_of(linkpar, "partext");
 
   // Only the writings that may be candidates need their first paragraph, so the paragraph
   // table is walked once at most.
@@ -34,10 +34,10 @@ bool has_download_candidates(common::Env& env) {
   for (std::size_t r = 1, n = writings.record_count(); r <= n; ++r) {
     if (begins_with_blank(writings.get(r, routine).text())) continue;
     if (begins_with_blank(writings.get(r, web).text())) continue;
-    wanted.push_back(common::id_at(writings, r, wid));
+    wanted.push_back(xbase::id_at(writings, r, wid));
   }
   if (wanted.empty()) return false;
-  auto first = common::first_rows_by(shared, "writingid");
+  auto first = xbase::first_rows_by(shared, "writingid");
   for (long long id : wanted) {
     auto it = first.find(id);
     if (it == first.end() || blank(linkpar.get(it->second, partext).text())) return true;
@@ -72,24 +72,24 @@ void DownloadChooser::prepare() {
   auto& s = env_.session;
   xbase::Table& writings = s.use("writings").table();
   xbase::Table& download = s.use("download").table();
-  int yes_no = common::field_of(download, "yes_no");
-  int status = common::field_of(download, "status");
-  int d_routine = common::field_of(download, "routine");
-  int w_routine = common::field_of(writings, "routine");
-  int w_web = common::field_of(writings, "web");
-  auto first = common::first_rows_by(writings, "writingid");
-  int d_wid = common::field_of(download, "writingid");
+  int yes_no = xbase::field_of(download, "yes_no");
+  int status = xbase::field_of(download, "status");
+  int d_routine = xbase::field_of(download, "routine");
+  int w_routine = xbase::field_of(writings, "routine");
+  int w_web = xbase::field_of(writings, "web");
+  auto first = xbase::first_rows_by(writings, "writingid");
+  int d_wid = xbase::field_of(download, "writingid");
 
-  for (std::size_t r = 1, n = download.record_count(); r <= n; ++r) common::put_if_changed(download, r, yes_no, Value(false));
+  for (std::size_t r = 1, n = download.record_count(); r <= n; ++r) xbase::put_if_changed(download, r, yes_no, Value(false));
 
   for (std::size_t r = 1, n = download.record_count(); r <= n; ++r) {
     std::string state;
-    auto it = first.find(common::id_at(download, r, d_wid));
+    auto it = first.find(xbase::id_at(download, r, d_wid));
     // A row whose writing does not exist copies its routine nowhere and can never run.
     if (it != first.end()) {
       std::size_t w = it->second;
       std::string name = download.get(r, d_routine).text();
-      common::put_if_changed(writings, w, w_routine, Value(name));
+      xbase::put_if_changed(writings, w, w_routine, Value(name));
       bool has_routine = !blank(name);
       bool online = read_online(writings.get(w, w_web).text());
       if (has_routine && online) {
@@ -102,11 +102,11 @@ void DownloadChooser::prepare() {
         state = "Complete";
       }
     }
-    common::put_if_changed(download, r, status, Value(state));
+    xbase::put_if_changed(download, r, status, Value(state));
   }
 
   for (std::size_t r = 1, n = download.record_count(); r <= n; ++r)
-    if (xbase::search_equal(download.get(r, status).text(), "Available")) common::put_if_changed(download, r, yes_no, Value(true));
+    if (xbase::search_equal(download.get(r, status).text(), "Available")) xbase::put_if_changed(download, r, yes_no, Value(true));
 
   s.use("download").go_top();
 }
@@ -116,7 +116,7 @@ std::size_t DownloadChooser::row_count() const { return table().record_count(); 
 bool DownloadChooser::included(std::size_t row) const { return table().get(row + 1, "yes_no").logical(); }
 
 void DownloadChooser::set_included(std::size_t row, bool on) {
-  common::put_if_changed(table(), row + 1, "yes_no", Value(on));
+  xbase::put_if_changed(table(), row + 1, "yes_no", Value(on));
 }
 
 std::string DownloadChooser::cell(std::size_t row, std::size_t column) const {
@@ -136,13 +136,13 @@ std::string DownloadChooser::cell(std::size_t row, std::size_t column) const {
 
 void DownloadChooser::select_all() {
   xbase::Table& t = table();
-  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) common::put_if_changed(t, r, "yes_no", Value(true));
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) xbase::put_if_changed(t, r, "yes_no", Value(true));
   refresh();
 }
 
 void DownloadChooser::deselect_all() {
   xbase::Table& t = table();
-  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) common::put_if_changed(t, r, "yes_no", Value(false));
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) xbase::put_if_changed(t, r, "yes_no", Value(false));
   refresh();
 }
 
@@ -174,7 +174,7 @@ bool run_download_row(common::Env& env, const RoutineRegistry& routines, std::si
   // The routine may have selected or closed other tables.
   xbase::WorkArea& area = env.session.use("download");
   area.go(row);
-  if (ok) common::put_if_changed(area.table(), row, "status", Value("Complete"));
+  if (ok) xbase::put_if_changed(area.table(), row, "status", Value("Complete"));
   return ok;
 }
 
@@ -186,14 +186,14 @@ bool run_routine_as_chooser(common::Env& env, const RoutineRegistry& routines, s
   }
   auto& s = env.session;
   xbase::Table& download = s.use("download").table();
-  int d_routine = common::field_of(download, "routine");
+  int d_routine = xbase::field_of(download, "routine");
   for (std::size_t r = 1, n = download.record_count(); r <= n; ++r) {
     std::string named = xbase::trim(download.get(r, d_routine).text());
     if (xbase::upper(named) != xbase::upper(xbase::trim(name))) continue;
     xbase::Table& writings = s.use("writings").table();
-    auto first = common::first_rows_by(writings, "writingid");
-    auto it = first.find(common::id_at(download, r, common::field_of(download, "writingid")));
-    if (it != first.end()) common::put_if_changed(writings, it->second, "routine", Value(named));
+    auto first = xbase::first_rows_by(writings, "writingid");
+    auto it = first.find(xbase::id_at(download, r, xbase::field_of(download, "writingid")));
+    if (it != first.end()) xbase::put_if_changed(writings, it->second, "routine", Value(named));
     return run_download_row(env, routines, r);
   }
   s.use("download").go_top();

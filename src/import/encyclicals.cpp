@@ -3,7 +3,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/fetchers.h"
 #include "import/page_processors.h"
 #include "import/paragraph_merge.h"
@@ -11,8 +11,8 @@
 
 namespace tessarine::import {
 
-using common::field_of;
-using common::id_at;
+using xbase::field_of;
+using xbase::id_at;
 using xbase::Value;
 
 namespace {

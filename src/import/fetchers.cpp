@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/routines.h"
 #include "platform/download.h"
 #include "platform/scratch.h"
@@ -136,7 +136,7 @@ std::string tcenc2down(common::Env& env, std::string_view name) {
   std::size_t row = 0;
   if (is_plain_routine_name(name)) {
     const xbase::Table& t = writings.table();
-    int routine = common::field_of(t, "routine");
+    int routine = xbase::field_of(t, "routine");
     for (std::size_t r = 1, n = t.record_count(); r <= n && row == 0; ++r) {
       if (s.hide_deleted() && t.deleted(r)) continue;
       if (xbase::upper(t.get(r, routine).text()).starts_with(wanted)) row = r;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <system_error>
 
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/fetchers.h"
 #include "xbase/text.h"
 
@@ -49,7 +49,7 @@ bool fetch_page_list(common::Env& env, const PageListFetch& how) {
   s.select(how.table);
   fs::path folder = page_list_folder(env, how.folder);
   const xbase::Table& t = list.table();
-  int weblink = common::field_of(t, "weblink");
+  int weblink = xbase::field_of(t, "weblink");
   std::size_t count = t.record_count();
   bool all = true;
   std::optional<platform::ProgressStep> step;
@@ -76,7 +76,7 @@ bool fetch_page_list(common::Env& env, const PageListFetch& how) {
 std::vector<std::string> missing_pages(common::Env& env, std::string_view table, const fs::path& folder) {
   auto& s = env.session;
   const xbase::Table& t = s.use(table).table();
-  int filename = common::field_of(t, "filename");
+  int filename = xbase::field_of(t, "filename");
   std::vector<std::string> out;
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
     if (s.hide_deleted() && t.deleted(r)) continue;
@@ -92,10 +92,10 @@ std::size_t overwrite_by_position(common::Env& env, xbase::Table& source, long l
                                   platform::ThermometerBar* bar, int start, int end) {
   auto& s = env.session;
   xbase::Table& linkpar = s.use("linkpar").table();
-  int l_wid = common::field_of(linkpar, "writingid");
-  int l_text = common::field_of(linkpar, "partext");
-  int src_text = common::field_of(source, "partext");
-  std::size_t lp = common::first_row_with(linkpar, "writingid", writingid);
+  int l_wid = xbase::field_of(linkpar, "writingid");
+  int l_text = xbase::field_of(linkpar, "partext");
+  int src_text = xbase::field_of(source, "partext");
+  std::size_t lp = xbase::first_row_with(linkpar, "writingid", writingid);
   std::optional<platform::ProgressStep> step;
   if (bar) step.emplace(*bar, start, end);
   std::size_t n = source.record_count(), lp_count = linkpar.record_count(), written = 0;
@@ -104,7 +104,7 @@ std::size_t overwrite_by_position(common::Env& env, xbase::Table& source, long l
   };
   skip_hidden();
   for (std::size_t r = 1; r <= n && lp != 0 && lp <= lp_count; ++r) {
-    if (common::id_at(linkpar, lp, l_wid) != writingid) break;
+    if (xbase::id_at(linkpar, lp, l_wid) != writingid) break;
     env.ui.transient("Updating " + std::to_string(r) + " of " + std::to_string(n));
     if (step) step->at(r, n);
     linkpar.put(lp, l_text, Value(xbase::trim(source.get(r, src_text).text())));
@@ -128,7 +128,7 @@ void save_paragraph_table(common::Env& env, xbase::Table& table, std::string_vie
 
 void mark_writing_local(common::Env& env, long long writingid) {
   xbase::Table& writings = env.session.use("writings").table();
-  std::size_t row = common::first_row_with(writings, "writingid", writingid);
+  std::size_t row = xbase::first_row_with(writings, "writingid", writingid);
   if (row != 0) writings.put(row, "web", Value(" "));
 }
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <system_error>
 
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/page_processors.h"
 #include "import/scripture_links.h"
 #include "import/tag_cleaners.h"
@@ -16,8 +16,8 @@
 namespace tessarine::import {
 
 namespace fs = std::filesystem;
-using common::field_of;
-using common::id_at;
+using xbase::field_of;
+using xbase::id_at;
 using xbase::Value;
 
 std::function<void(common::Env&, long long)> splendor_linker = tsvq3_partopar;
@@ -103,7 +103,7 @@ bool run(common::Env& env, const char* name) { return run_papal_document(env, do
 // tmplinkpar written anew in the session's folder from the writing's paragraphs marked "R".
 std::vector<long long> write_tmplinkpar(common::Env& env, xbase::Table& linkpar) {
   auto& s = env.session;
-  if (s.is_open("tmplinkpar")) s.close("tmplinkpar");
+  xbase::close_if_open(s, "tmplinkpar");
   std::error_code ec;
   for (const char* ext : {".dbf", ".fpt", ".cdx"}) {
     fs::path p = s.path_of(std::string("tmplinkpar") + ext);
@@ -197,12 +197,12 @@ bool splendor_merge(common::Env& env, long long sectionid) {
   xbase::Table& ff = open_ff_exclusive(env).table();
 
   std::vector<long long> marked = write_tmplinkpar(env, linkpar);
-  const long long base = common::max_id(linkpar, "linkparid");
+  const long long base = xbase::max_id(linkpar, "linkparid");
   int l_id = field_of(linkpar, "linkparid"), l_wid = field_of(linkpar, "writingid");
   int l_par = field_of(linkpar, "par"), l_refind = field_of(linkpar, "refind");
   int f_id = field_of(ff, "linkparid"), f_refind = field_of(ff, "refind"), f_par = field_of(ff, "par");
 
-  std::size_t mark = common::first_row_with(linkpar, "linkparid", kSplendorMarkParagraph);
+  std::size_t mark = xbase::first_row_with(linkpar, "linkparid", kSplendorMarkParagraph);
   bool replace = mark != 0 && id_at(linkpar, mark, l_wid) == kSplendorWriting;
 
   if (!replace) {
@@ -233,7 +233,7 @@ bool splendor_merge(common::Env& env, long long sectionid) {
   for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) ff.put(r, f_section, Value(sectionid));
   for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) {
     std::size_t t = linkpar.append_blank();
-    common::copy_row_by_name(ff, r, linkpar, t);
+    xbase::copy_row_by_name(ff, r, linkpar, t);
     linkpar.put(t, l_id, Value(base + id_at(ff, r, f_par)));
     linkpar.put(t, l_refind, Value(" "));
     ff.put(r, f_id, linkpar.get(t, l_id));

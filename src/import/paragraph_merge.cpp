@@ -5,7 +5,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/fetchers.h"
 #include "import/page_processors.h"
 #include "xbase/text.h"
@@ -13,8 +13,8 @@
 namespace tessarine::import {
 
 namespace fs = std::filesystem;
-using common::field_of;
-using common::id_at;
+using xbase::field_of;
+using xbase::id_at;
 using xbase::Value;
 
 namespace {
@@ -150,7 +150,7 @@ void merge_paragraphs(common::Env& env, long long sectionid) {
   for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) ff.put(r, ff_section, Value(sectionid));
 
   // Read once, before the first paragraph is appended, so a batch takes base + its numbers.
-  const long long base = common::max_id(linkpar, "linkparid");
+  const long long base = xbase::max_id(linkpar, "linkparid");
 
   // The first row of the section for each paragraph number, in the table's current order; the
   // numbers in ff are unique, so one look-up table serves the whole merge.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/library_ids.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "xbase/text.h"
 
 namespace tessarine::import {
@@ -33,27 +33,27 @@ class Linker {
   Linker(common::Env& env) : env_(env) {
     auto& s = env.session;
     const xbase::Table& ab = s.use("abbrev").table();
-    int a = common::field_of(ab, "abbrev"), b = common::field_of(ab, "book");
+    int a = xbase::field_of(ab, "abbrev"), b = xbase::field_of(ab, "book");
     for (std::size_t r = 1, n = ab.record_count(); r <= n; ++r) {
       if (s.hide_deleted() && ab.deleted(r)) continue;
       abbrevs_.push_back({xbase::upper(ab.get(r, a).text()), xbase::trim(ab.get(r, b).text()), ab.get(r, a).text()});
     }
     lp_ = &s.use("linkpar").table();
     const xbase::Table& lp = *lp_;
-    int wid = common::field_of(lp, "writingid"), book = common::field_of(lp, "book");
-    int ch = common::field_of(lp, "chapter"), vs = common::field_of(lp, "verse"), id = common::field_of(lp, "linkparid");
+    int wid = xbase::field_of(lp, "writingid"), book = xbase::field_of(lp, "book");
+    int ch = xbase::field_of(lp, "chapter"), vs = xbase::field_of(lp, "verse"), id = xbase::field_of(lp, "linkparid");
     for (std::size_t r = 1, n = lp.record_count(); r <= n; ++r) {
-      if (common::id_at(lp, r, wid) != common::ids::kRsv) continue;
+      if (xbase::id_at(lp, r, wid) != common::ids::kRsv) continue;
       if (s.hide_deleted() && lp.deleted(r)) continue;
-      Key k{xbase::trim(lp.get(r, book).text()), common::id_at(lp, r, ch), common::id_at(lp, r, vs)};
-      verses_.emplace(k, common::id_at(lp, r, id));
+      Key k{xbase::trim(lp.get(r, book).text()), xbase::id_at(lp, r, ch), xbase::id_at(lp, r, vs)};
+      verses_.emplace(k, xbase::id_at(lp, r, id));
       auto& top = last_verse_[{std::get<0>(k), std::get<1>(k)}];
       top = std::max(top, std::get<2>(k));
     }
     pp_ = &s.use("partopar").table();
-    int from = common::field_of(*pp_, "linkparid"), to = common::field_of(*pp_, "childid");
+    int from = xbase::field_of(*pp_, "linkparid"), to = xbase::field_of(*pp_, "childid");
     for (std::size_t r = 1, n = pp_->record_count(); r <= n; ++r)
-      links_.emplace(common::id_at(*pp_, r, from), common::id_at(*pp_, r, to));
+      links_.emplace(xbase::id_at(*pp_, r, from), xbase::id_at(*pp_, r, to));
   }
 
   void run(long long writingid) {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/routines.h"
 #include "navigator/history_reports.h"
 #include "navigator/report_dispatch.h"
@@ -219,7 +219,7 @@ void register_bookmark_reports(ReportTable& t) {
         Vars v;
         copy_fields(v, s.area("parlist4"));
         xbase::WorkArea& docref = open_area(s, "docref");
-        new_id = common::max_id(docref.table(), "docrefid") + 1;
+        new_id = xbase::max_id(docref.table(), "docrefid") + 1;
         // The doctrine whose description is the one chosen, whole.
         const std::string doc = addref.mdoc();
         xbase::WorkArea& doctrine = open_area(s, "doctrine");

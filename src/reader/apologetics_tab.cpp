@@ -24,7 +24,6 @@ using xbase::Value;
 
 namespace {
 
-std::string trimmed(const xbase::WorkArea& a, std::string_view field) { return a.eof() ? std::string() : xbase::trim(a.str(field)); }
 
 void resize(MainWindow& w) {
   if (w.view.resize) w.view.resize();
@@ -193,8 +192,8 @@ void ApologeticsTab::showdoctrine(MainWindow& window) {
   xbase::WorkArea& doctrine = open_area(s, "doctrine");
   const bool found = docs && !docs->eof() && goto_id(doctrine, "docid", docid);
   xbase::WorkArea* cats = s.find("lstdoccats");
-  lblWriter.caption = cats ? trimmed(*cats, "category") : std::string();
-  const std::string title = found ? trimmed(doctrine, "descr") : std::string();
+  lblWriter.caption = cats ? cats->text("category") : std::string();
+  const std::string title = found ? doctrine.text("descr") : std::string();
   lblTitle.caption = title;
 
   platform::Variables& vars = window.page_vars();
@@ -292,7 +291,7 @@ void ApologeticsTab::getconverts(MainWindow& window) {
   lstConverts.point("lsttrad", "faithtrad");
   xbase::WorkArea& trad = s.area("lsttrad");
   trad.go_top();
-  show_converts(window, trimmed(trad, "faithtrad"));
+  show_converts(window, trad.text("faithtrad"));
 }
 
 void ApologeticsTab::showconvertform(MainWindow& window) {
@@ -300,7 +299,7 @@ void ApologeticsTab::showconvertform(MainWindow& window) {
   close_if_open(s, "lstConverts1");
   show_doctrine_controls(false);
   xbase::WorkArea* trad = s.find("lsttrad");
-  show_converts(window, trad ? trimmed(*trad, "faithtrad") : std::string());
+  show_converts(window, trad ? trad->text("faithtrad") : std::string());
 }
 
 void ApologeticsTab::show_converts(MainWindow& window, const std::string& tradition) {
@@ -374,7 +373,7 @@ std::string ApologeticsTab::buildconvert(MainWindow& window) {
   xbase::WorkArea& list = s.area("lstconverts1");
   list.go_top();
   lblWriter.caption = "Converts From...";
-  lblTitle.caption = trimmed(list, "faithtrad");
+  lblTitle.caption = list.text("faithtrad");
 
   std::string html = "<form method=\"post\" action=\"convert.pgt\">\n<table border=\"0\" class=\"body\" width=\"100%\">\n";
   for (; !list.eof(); list.skip(1)) {

@@ -20,7 +20,6 @@ using xbase::Value;
 
 namespace {
 
-std::string trimmed(const xbase::WorkArea& a, std::string_view field) { return xbase::trim(a.str(field)); }
 
 std::string link(const char* kind, double id) {
   return std::string("lnkx://") + kind + "/" + platform::url_encode(platform::number_text(id));
@@ -54,7 +53,7 @@ void BookmarksTab::getcategories(MainWindow& window) {
   auto& s = window.session();
   xbase::WorkArea& usercat = open_area(s, "usercat");
   lstCategories.point("usercat", "category");
-  if (s.is_open("lstcategories")) s.close("lstcategories");
+  xbase::close_if_open(s, "lstcategories");
   xbase::WorkArea& list = Query::from(usercat).order_by({"category"}).into_table(s, "lstcategories");
   lstCategories.point("lstcategories", "category");
   list.go_top();
@@ -67,7 +66,7 @@ void BookmarksTab::getbookmarks(MainWindow& window) {
   const std::string category = categories && !categories->eof() ? categories->str("category") : std::string();
   xbase::WorkArea& bookmark = open_area(s, "bookmark");
   lstBookmarks.point("bookmark", "subtitle1");
-  if (s.is_open("lstbookmarks")) s.close("lstbookmarks");
+  xbase::close_if_open(s, "lstbookmarks");
   // The category's own bookmarks only: one filed as "Study" is not under "Study Notes", and one
   // filed under no name is under no category.
   xbase::WorkArea& list =
@@ -98,7 +97,7 @@ std::string BookmarksTab::buildbookmarks(MainWindow& window, const std::string&)
   using platform::html_escape;
   xbase::WorkArea& list = open_area(window.session(), "lstbookmarks");
   list.go_top();
-  const std::string category = list.eof() ? std::string() : trimmed(list, "category");
+  const std::string category = list.eof() ? std::string() : list.text("category");
   lblTitle.caption = category;
   lblWriter.caption = "Bookmarks";
 
@@ -106,9 +105,9 @@ std::string BookmarksTab::buildbookmarks(MainWindow& window, const std::string&)
   out += "<form method=\"post\" action=\"history.pgt\">\n<table border=\"0\" class=\"body\">\n";
   out += "<tr><td colspan=\"2\" class=\"category\">" + html_escape(category) + "</td></tr>\n";
   for (; !list.eof(); list.skip(1)) {
-    out += "<tr><td colspan=\"2\" class=\"heading\">" + html_escape(trimmed(list, "subtitle1")) + "</td></tr>\n";
-    out += "<tr><td class=\"text\">" + html_escape(trimmed(list, "partext")) + "<br>";
-    const std::string note = trimmed(list, "note");
+    out += "<tr><td colspan=\"2\" class=\"heading\">" + html_escape(list.text("subtitle1")) + "</td></tr>\n";
+    out += "<tr><td class=\"text\">" + html_escape(list.text("partext")) + "<br>";
+    const std::string note = list.text("note");
     if (!note.empty()) out += "Note: " + html_escape(note);
     out += "</td><td class=\"links\" align=\"center\">";
     if (list.num("linkparid") != 0) {

@@ -24,7 +24,6 @@ namespace {
 
 constexpr long long kEncyclopedia = common::ids::kEncyclopedia;
 
-std::string trimmed(const xbase::WorkArea& a, std::string_view field) { return xbase::trim(a.str(field)); }
 
 void focus(MainWindow& w, const std::string& control) {
   if (w.view.focus) w.view.focus(control);
@@ -123,7 +122,7 @@ void EncyclopediaTab::showencrecord2(MainWindow& window) {
     lstTopics.point("lsttopics2", "subtitle1");
   else
     lstTopics.point_nothing();
-  if (s.is_open("lsttopics")) s.close("lsttopics");
+  xbase::close_if_open(s, "lsttopics");
 
   xbase::WorkArea& sections = open_area(s, "sections");
   {
@@ -192,11 +191,11 @@ void EncyclopediaTab::showsection(MainWindow& window, long long sectionid) {
   // The title and writer labels of the first five tabs.
   {
     const std::string rectype = writings_area.str("rectype");
-    const std::string titlelong = trimmed(writings_area, "titlelong");
-    const std::string father1 = trimmed(person, "father1");
+    const std::string titlelong = writings_area.text("titlelong");
+    const std::string father1 = person.text("father1");
     const bool by_section = xbase::search_equal(rectype, "Bible") || xbase::search_equal(rectype, "Encyclopedia") ||
                             xbase::search_equal(rectype, "CCC");
-    const std::string title = by_section ? trimmed(sections, "subtitle1") : titlelong;
+    const std::string title = by_section ? sections.text("subtitle1") : titlelong;
     const std::string writer = by_section ? titlelong : father1;
     wt.lblTitle.caption = title;
     wt.lblWriter.caption = writer;
@@ -215,8 +214,8 @@ void EncyclopediaTab::showsection(MainWindow& window, long long sectionid) {
 
   goto_id(sections, "sectionid", sectionid);
   if (window.currentmode == "B") {
-    wt.lblTitle.caption = trimmed(writings_area, "titlelong");
-    wt.lblWriter.caption = trimmed(person, "father1");
+    wt.lblTitle.caption = writings_area.text("titlelong");
+    wt.lblWriter.caption = person.text("father1");
   }
 
   if (xbase::trim(mweb).empty()) {
@@ -229,7 +228,7 @@ void EncyclopediaTab::showsection(MainWindow& window, long long sectionid) {
     vars.set("mTOC", Value(mTOC));
     vars.set("mFIRSTCHAP", Value(mFIRSTCHAP));
     if (!mnext.empty()) vars.set("mnext", Value(mnext));
-    if (std::optional<std::string> page = window.script_page("section.pgt", trimmed(sections, "subtitle1")))
+    if (std::optional<std::string> page = window.script_page("section.pgt", sections.text("subtitle1")))
       window.navigate(*page);
     return;
   }
@@ -237,7 +236,7 @@ void EncyclopediaTab::showsection(MainWindow& window, long long sectionid) {
   // Read online: the address of the article's first paragraph, which the browser records itself.
   xbase::WorkArea& linkpar = open_area(s, "linkpar");
   if (sections.eof() || !goto_id(linkpar, "sectionid", sectionid)) return;
-  window.navigate(trimmed(linkpar, "link1"));
+  window.navigate(linkpar.text("link1"));
 }
 
 void EncyclopediaTab::showenctoc(MainWindow& window) {
@@ -258,7 +257,7 @@ void EncyclopediaTab::showenctoc(MainWindow& window) {
 
   lblTitle.caption = "Table of Contents";
   xbase::WorkArea* writers = s.find("lstwriters");
-  lblWriter.caption = writers && !writers->eof() ? trimmed(*writers, "father1") : std::string();
+  lblWriter.caption = writers && !writers->eof() ? writers->text("father1") : std::string();
 
   goto_id(sections, "sectionid", has_topic ? list->id("sectionid") : 0);
   window.merge_page("enclist.pgt", xbase::trim(title), kWritingsMessages);
@@ -307,7 +306,7 @@ void EncyclopediaTab::showencresults(MainWindow& window) {
   vars.clear();
   vars.set("lcSectionid", Value(static_cast<double>(sectionid)));
   vars.set("mwritingid", Value(static_cast<double>(writingid)));
-  if (std::optional<std::string> page = window.script_page("searchall.pgt", trimmed(sections, "subtitle1")))
+  if (std::optional<std::string> page = window.script_page("searchall.pgt", sections.text("subtitle1")))
     window.navigate(*page);
 }
 

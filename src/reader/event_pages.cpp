@@ -27,7 +27,6 @@ using xbase::Value;
 
 namespace {
 
-std::string trimmed(const xbase::WorkArea& a, std::string_view field) { return xbase::trim(a.str(field)); }
 
 FieldDef text_def(const std::string& value) {
   return {"", FieldType::Character, static_cast<int>(std::clamp<std::size_t>(value.size(), 1, 254)), 0};
@@ -84,7 +83,7 @@ void show_results(MainWindow& w, const char* template_name) {
   vars.set("lcSectionid", Value(sectionid));
   vars.set("mwritingid", Value(writingid));
   results.go_top();
-  if (std::optional<std::string> page = w.script_page(template_name, trimmed(sections, "subtitle1")))
+  if (std::optional<std::string> page = w.script_page(template_name, sections.text("subtitle1")))
     w.navigate(*page);
 }
 
@@ -111,7 +110,7 @@ void register_writing_title(MainWindow& w) {
 void EventPages::showeventimageform(MainWindow& window, const std::string& value) {
   const long long eventid = link_number(value);
   auto& s = window.session();
-  if (s.is_open("lstimages")) s.close("lstimages");
+  xbase::close_if_open(s, "lstimages");
   xbase::WorkArea& images = open_area(s, "images");
   xbase::WorkArea& eventim = open_area(s, "eventim");
   {
@@ -133,7 +132,7 @@ void EventPages::showeventimageform(MainWindow& window, const std::string& value
   xbase::WorkArea& events = open_area(s, "events1");
   goto_id(events, "eventid", eventid);
   window.page_vars().clear();
-  if (std::optional<std::string> page = window.script_page("imagee.pgt", "Images - " + trimmed(events, "title")))
+  if (std::optional<std::string> page = window.script_page("imagee.pgt", "Images - " + events.text("title")))
     window.navigate(*page);
 }
 
@@ -175,7 +174,7 @@ void EventPages::showreadlist(MainWindow& window, const std::string& value) {
   vars.set("lcSectionid", Value(sectionid));
   vars.set("mwritingid", Value(sections.eof() ? 0LL : sections.id("writingid")));
   register_writing_title(window);
-  if (std::optional<std::string> page = window.script_page("read.pgt", trimmed(sections, "subtitle1")))
+  if (std::optional<std::string> page = window.script_page("read.pgt", sections.text("subtitle1")))
     window.navigate(*page);
 }
 
@@ -229,7 +228,7 @@ void EventPages::showeventrefs(MainWindow& window, const std::string& value) {
 
     xbase::WorkArea& reflist = s.area("lstreflist");
     reflist.go_top();
-    window.vars().set("msearch1", Value(reflist.eof() ? std::string() : trimmed(reflist, "searchkey")));
+    window.vars().set("msearch1", Value(reflist.eof() ? std::string() : reflist.text("searchkey")));
 
     std::vector<Column> out{xbase::computed("wsearch1", text_def(searchkey), [](const Row& r) { return r.get("lstreflist.searchkey"); }),
                             xbase::computed("wsearch2", text_def(" "), [](const Row&) { return Value(" "); })};
@@ -254,7 +253,7 @@ void EventPages::showmapform(MainWindow& window, const std::string& value) {
   window.vars().set("imgpath", Value(picture));
   window.page_vars().clear();
   xbase::WorkArea& sections = open_area(s, "sections");
-  if (std::optional<std::string> page = window.script_page("map.pgt", trimmed(sections, "subtitle1")))
+  if (std::optional<std::string> page = window.script_page("map.pgt", sections.text("subtitle1")))
     window.navigate(*page);
 }
 

@@ -39,7 +39,7 @@ void list_on_standby(MainWindow& w, HistoryTab& tab) {
     tab.lstEvents.point("lstevents2", "title");
   else
     tab.lstEvents.point_nothing();
-  if (s.is_open("lstevents")) s.close("lstevents");
+  xbase::close_if_open(s, "lstevents");
 }
 
 // Rebuilds lstevents from the events that pass, ordered by year, and puts the list back on it.

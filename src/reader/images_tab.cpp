@@ -23,7 +23,6 @@ using xbase::Value;
 
 namespace {
 
-std::string trimmed(const xbase::WorkArea& a, std::string_view field) { return xbase::trim(a.str(field)); }
 
 // Two fields of the same kind (a subject and a subject, a kind and a kind) are the same text as
 // a whole: "Mary" is not "Mary Magdalene", and a blank subject is no wildcard.
@@ -96,7 +95,7 @@ void ImagesTab::search_go_click(MainWindow& window) {
   for (const xbase::FieldDef& f : images.table().fields()) columns.push_back(xbase::Column(f.name));
   {
     xbase::Session::SelectGuard keep(s);
-    if (s.is_open("lstImages")) s.close("lstImages");
+    xbase::close_if_open(s, "lstImages");
     Query::from(images)
         .where([&](const Row& r) {
           const std::string caption = r.str("bcaption");
@@ -112,7 +111,7 @@ void ImagesTab::search_go_click(MainWindow& window) {
                             std::to_string(std::llround(seconds + 1.0)) + " seconds");
 
   results.go_top();
-  const std::string subject = results.eof() ? std::string() : trimmed(results, "subject");
+  const std::string subject = results.eof() ? std::string() : results.text("subject");
   vars.set("pcHistoryList", Value(buildimagesearch(window)));
   window.page_vars().clear();
   navigate_to(window, window.script_page("imagesearch.pgt", kTitlePrefix + subject));
@@ -133,7 +132,7 @@ void ImagesTab::getimagesubjects(MainWindow& window) {
   xbase::WorkArea& images = open_area(s, "images");
   {
     xbase::Session::SelectGuard keep(s);
-    if (s.is_open("lstImageSubject")) s.close("lstImageSubject");
+    xbase::close_if_open(s, "lstImageSubject");
     Query::from(images)
         .where([&](const Row& r) { return same_text(r.str("rectype"), kind); })
         .select({"subject", "rectype"})
@@ -154,7 +153,7 @@ void ImagesTab::showimagelistform(MainWindow& window) {
   xbase::WorkArea& images = open_area(s, "images");
   {
     xbase::Session::SelectGuard keep(s);
-    if (s.is_open("lstImages")) s.close("lstImages");
+    xbase::close_if_open(s, "lstImages");
     Query::from(images)
         .where([&](const Row& r) { return same_text(r.str("subject"), lcSubject); })
         .order_by({xbase::descending("subject"), xbase::descending("year")})
@@ -177,12 +176,12 @@ std::string ImagesTab::buildimagesearch(MainWindow& window) {
     const long long imageid = results.id("imageid");
     const std::string thumbnail = getimg(s, imageid);
     html += "<tr><td class=\"subject\" colspan=\"3\" bgcolor=\"#640073\"><font color=\"#FFFFFF\">" +
-            platform::html_escape(trimmed(results, "subject")) + "</font></td></tr>\n";
+            platform::html_escape(results.text("subject")) + "</font></td></tr>\n";
 
     std::string links;
     if (results.num("sectionid") != 0)
       links += "<a href=\"" + lnkx("SectionID", results.num("sectionid")) + "\">Reference</a><br>";
-    const std::string book = trimmed(results, "book");
+    const std::string book = results.text("book");
     const long long chapter = results.id("chapter"), verse = results.id("verse");
     if (verse != 0 && chapter != 0 && !book.empty()) {
       // A verse the scripture translation lacks gets no link: it would open an empty page.
@@ -210,7 +209,7 @@ void ImagesTab::showimageform(MainWindow& window, const std::string& value) {
 
   xbase::WorkArea& sections = open_area(s, "sections");
   window.page_vars().clear();
-  navigate_to(window, window.script_page("image.pgt", sections.eof() ? std::string() : trimmed(sections, "subtitle1")));
+  navigate_to(window, window.script_page("image.pgt", sections.eof() ? std::string() : sections.text("subtitle1")));
 }
 
 void ImagesTab::showmultiimageform(MainWindow& window, const std::string& value) {
@@ -266,7 +265,7 @@ void ImagesTab::showmultiimageform(MainWindow& window, const std::string& value)
   vars.set("mFIRSTCHAP", Value(mFIRSTCHAP));
   if (!mnext.empty()) vars.set("mnext", Value(mnext));
   navigate_to(window, window.script_page("imagem.pgt",
-                                         kTitlePrefix + (sections.eof() ? std::string() : trimmed(sections, "subtitle1"))));
+                                         kTitlePrefix + (sections.eof() ? std::string() : sections.text("subtitle1"))));
 }
 
 }  // namespace tessarine::reader

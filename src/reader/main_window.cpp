@@ -25,21 +25,6 @@ const std::array<const char*, 25> kWindowTables{
 
 namespace {
 
-bool table_file_exists(xbase::Session& s, std::string_view name) {
-  std::error_code ec;
-  std::string file(name);
-  file += ".dbf";
-  return fs::is_regular_file(xbase::find_file(s.folder(), file), ec);
-}
-
-// Opens a table when it is not open and its file is there; a list table that a later tab
-// brings is simply not opened yet.
-xbase::WorkArea* use_if_there(xbase::Session& s, std::string_view name) {
-  if (xbase::WorkArea* a = s.find(xbase::lower(name))) return a;
-  if (!table_file_exists(s, name)) return nullptr;
-  return &s.use(name);
-}
-
 void ensure_tag(xbase::WorkArea& area, const char* field) {
   if (area.has_field(field) && !area.table().has_tag(field)) area.table().add_tag(field, field);
 }
@@ -101,7 +86,7 @@ void MainWindow::open() {
 
 void MainWindow::open_tables() {
   auto& s = env_.session;
-  for (const char* name : kWindowTables) use_if_there(s, name);
+  for (const char* name : kWindowTables) xbase::open_if_there(s, name);
   // The three relations, for the life of the window: sections moves writings to its writing
   // and linkpar to its first paragraph; writings moves person to its writer.
   xbase::WorkArea* person = s.find("person");
@@ -134,8 +119,8 @@ void MainWindow::startup() {
   auto& s = env_.session;
 
   // The tutorials list.
-  if (s.is_open("lstvideos")) s.close("lstvideos");
-  if (xbase::WorkArea* tutor = use_if_there(s, "tutor")) {
+  xbase::close_if_open(s, "lstvideos");
+  if (xbase::WorkArea* tutor = xbase::open_if_there(s, "tutor")) {
     Query::from(*tutor).order_by({"tutorid"}).into_table(s, "lstvideos");
     tutorials.lstVideos.point("lstvideos", "title1");
   }
@@ -155,13 +140,13 @@ void MainWindow::startup() {
   show_start_page();
 
   for (const char* name : {"lstImageSubject2", "lstImageSubject", "lstImageType", "lstsainti", "lstsaints1", "usercat"})
-    use_if_there(s, name);
+    xbase::open_if_there(s, name);
 
-  if (s.is_open("lstcategories")) s.close("lstcategories");
+  xbase::close_if_open(s, "lstcategories");
   if (xbase::WorkArea* usercat = s.find("usercat"))
     Query::from(*usercat).order_by({"category"}).into_table(s, "lstcategories");
-  if (s.is_open("lstbookmarks")) s.close("lstbookmarks");
-  if (xbase::WorkArea* bookmark = use_if_there(s, "bookmark"))
+  xbase::close_if_open(s, "lstbookmarks");
+  if (xbase::WorkArea* bookmark = xbase::open_if_there(s, "bookmark"))
     Query::from(*bookmark).order_by({"bookseq", "linkparid"}).into_table(s, "lstbookmarks");
 
   currentmode = "B";
@@ -188,27 +173,27 @@ void MainWindow::startup() {
 
   // The events of the second period, read while rows marked deleted still count.
   s.set_hide_deleted(false);
-  if (xbase::WorkArea* periods = use_if_there(s, "lstyearsort")) {
+  if (xbase::WorkArea* periods = xbase::open_if_there(s, "lstyearsort")) {
     bool has_second = periods->reccount() >= 2;
     std::string second;
     if (has_second) {
       periods->go(2);
       second = periods->str("yearsort");
     }
-    if (xbase::WorkArea* events = use_if_there(s, "events1"))
+    if (xbase::WorkArea* events = xbase::open_if_there(s, "events1"))
       Query::from(*events)
           .where([&](const Row& r) { return has_second && xbase::query_equal(r.str("yearsort"), second); })
           .order_by({"year"})
           .into_table(s, "lstevents");
   }
 
-  for (const char* name : {"linkpar", "sections", "person", "writings"}) use_if_there(s, name);
+  for (const char* name : {"linkpar", "sections", "person", "writings"}) xbase::open_if_there(s, name);
   chtmlpagepath = current_folder();
 
   // From here on rows marked deleted are hidden, in every table and query.
   s.set_hide_deleted(true);
 
-  for (const char* name : {"fquest", "lstdocs", "lstMass", "lstMassDetail", "lstdoccats", "ftest"}) use_if_there(s, name);
+  for (const char* name : {"fquest", "lstdocs", "lstMass", "lstMassDetail", "lstdoccats", "ftest"}) xbase::open_if_there(s, name);
 
   // The quiz lists.
   if (xbase::WorkArea* ftest = s.find("ftest")) {
@@ -222,7 +207,7 @@ void MainWindow::startup() {
           .where([&](const Row& r) { return has_test && r.id("testno") == testno; })
           .order_by({"questno"})
           .into_table(s, "lstquest");
-    use_if_there(s, "lsttopics");
+    xbase::open_if_there(s, "lsttopics");
     test.lstTests.point("lsttests", "testname");
   }
 

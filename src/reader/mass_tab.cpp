@@ -46,7 +46,7 @@ void rebuild_detail(xbase::Session& s) {
     columns.push_back(xbase::as(source, name));
 
   xbase::Session::SelectGuard keep(s);
-  if (s.is_open(kDetail)) s.close(kDetail);
+  xbase::close_if_open(s, kDetail);
   Query::from(linkpar)
       .where([](const Row& r) { return r.id("writingid") == common::ids::kMass; })
       .join(sections, "sectionid")

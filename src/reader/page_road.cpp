@@ -58,7 +58,7 @@ xbase::WorkArea& PageRoad::historyt() {
 void PageRoad::clear_history() {
   auto& s = env_.session;
   xbase::Session::SelectGuard keep(s);
-  if (s.is_open("historyt")) s.close("historyt");
+  xbase::close_if_open(s, "historyt");
   std::error_code ec;
   if (!fs::is_regular_file(xbase::find_file(s.folder(), "historyt.dbf"), ec)) {
     historyt();

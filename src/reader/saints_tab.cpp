@@ -27,9 +27,6 @@ using xbase::Value;
 
 namespace {
 
-std::string trimmed(const xbase::WorkArea& a, std::string_view field) {
-  return a.eof() ? std::string() : xbase::trim(a.str(field));
-}
 
 std::string lnkx(const char* kind, double id) { return std::string("lnkx://") + kind + "/" + url_encode(number_text(id)); }
 
@@ -96,7 +93,7 @@ void SaintsTab::click(MainWindow& window) {
   xbase::WorkArea* index = open_if_there(window.session(), "lstsainti");
   if (index) index->go_top();
   lblWriter.caption = "Saint Index";
-  lblTitle.caption = index ? trimmed(*index, "arange") : std::string();
+  lblTitle.caption = index ? index->text("arange") : std::string();
   getsaintlist(window);
 }
 
@@ -104,7 +101,7 @@ void SaintsTab::index_click(MainWindow& window, std::size_t recno) {
   xbase::WorkArea* index = window.session().find("lstsainti");
   if (index && recno >= 1 && recno <= index->reccount()) index->go(recno);
   lblWriter.caption = "Saint Index";
-  lblTitle.caption = index ? trimmed(*index, "arange") : std::string();
+  lblTitle.caption = index ? index->text("arange") : std::string();
   getsaintlist(window);
 }
 
@@ -185,7 +182,7 @@ void SaintsTab::getonesaint(MainWindow& window) {
   const long long key = list.eof() ? 0 : list.id("sectionid");
   const std::size_t from = list.eof() ? 0 : list.recno();
   lblWriter.caption = "Saints";
-  lblTitle.caption = trimmed(list, "saintname");
+  lblTitle.caption = list.text("saintname");
   platform::Variables& vars = window.page_vars();
   vars.clear();
   vars.set("pcHistoryList", Value(list.eof() ? std::string(kCardsStart) + kCardsEnd : showonesaint(window, key, from)));
@@ -218,21 +215,21 @@ std::string SaintsTab::showonesaint(MainWindow& window, long long sectionid, std
 void SaintsTab::showsaintimageform(MainWindow& window, const std::string& value) {
   auto& s = window.session();
   const long long key = link_number(value);
-  if (s.is_open("lstimages")) s.close("lstimages");
+  xbase::close_if_open(s, "lstimages");
   // The saint from the list on show, or, when the link comes from a page of another range or
   // search (reached by Back), from all saints.
   std::string name, summary;
   xbase::WorkArea& list = open_area(s, "lstsaints2");
   auto has_key = [key](const xbase::WorkArea& a) { return a.id("sectionid") == key; };
   if ((!list.eof() && has_key(list)) || list.locate(has_key)) {
-    name = trimmed(list, "saintname");
-    summary = trimmed(list, "summary");
+    name = list.text("saintname");
+    summary = list.text("summary");
   } else if (xbase::WorkArea* all = open_if_there(s, "lstsaints1")) {
     xbase::Session::SelectGuard keep(s);
     const std::size_t at = all->eof() ? 0 : all->recno();
     if (all->locate(has_key)) {
-      name = trimmed(*all, "saintname");
-      summary = trimmed(*all, "summary");
+      name = all->text("saintname");
+      summary = all->text("summary");
     }
     if (at) all->go(at);
   }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "platform/page_engine.h"
 #include "reader/link_dispatch.h"
 #include "reader/main_window.h"
@@ -20,7 +20,6 @@ using xbase::Value;
 
 namespace {
 
-std::string trimmed(const xbase::WorkArea& a, std::string_view field) { return xbase::trim(a.str(field)); }
 
 std::string portrait(xbase::Session& s, const xbase::WorkArea& person) {
   if (person.eof() || person.num("imageid") == 0) return {};
@@ -35,7 +34,7 @@ SectionSpan section_span(xbase::Session& session, long long writingid) {
   auto table = sections.shared_table();
   int idf = table->field_index("sectionid");
   bool first = true;
-  for (std::size_t r : common::rows_with(table, "writingid", writingid)) {
+  for (std::size_t r : xbase::rows_with(table, "writingid", writingid)) {
     if (session.hide_deleted() && table->deleted(r)) continue;
     span.rows.push_back(r);
     long long id = static_cast<long long>(table->get(r, idf).number());
@@ -49,8 +48,8 @@ SectionSpan section_span(xbase::Session& session, long long writingid) {
 
 std::string MainWindow::showinvoices(long long writingid) {
   auto& s = env_.session;
-  if (xbase::WorkArea* list = s.find("lstwritings")) writings.lblTitle.caption = trimmed(*list, "titlelong");
-  if (xbase::WorkArea* writers = s.find("lstwriters")) writings.lblWriter.caption = trimmed(*writers, "father1");
+  if (xbase::WorkArea* list = s.find("lstwritings")) writings.lblTitle.caption = list->text("titlelong");
+  if (xbase::WorkArea* writers = s.find("lstwriters")) writings.lblWriter.caption = writers->text("father1");
 
   // TOrders: the writing's sections by id, at most the first 2000.
   SectionSpan span = section_span(s, writingid);
@@ -90,9 +89,9 @@ void MainWindow::showtoc(long long writingid) {
   page_vars_.clear();
   page_vars_.set("pcChapterList", Value(showinvoices(writingid)));
   vars().set("imgpath", Value(writings.writer_portrait(*this)));
-  if (xbase::WorkArea* list = s.find("lstwritings")) writings.lblTitle.caption = trimmed(*list, "titlelong");
-  if (xbase::WorkArea* writers = s.find("lstwriters")) writings.lblWriter.caption = trimmed(*writers, "father1");
-  merge_page("writings.pgt", trimmed(sections, "subtitle1"), kWritingsMessages);
+  if (xbase::WorkArea* list = s.find("lstwritings")) writings.lblTitle.caption = list->text("titlelong");
+  if (xbase::WorkArea* writers = s.find("lstwriters")) writings.lblWriter.caption = writers->text("father1");
+  merge_page("writings.pgt", sections.text("subtitle1"), kWritingsMessages);
 }
 
 // --- section page
@@ -105,11 +104,11 @@ void MainWindow::section_labels_on_active_tab() {
   xbase::WorkArea& writings_area = open_area(s, "writings");
   xbase::WorkArea& person = open_area(s, "person");
   std::string rectype = writings_area.str("rectype");
-  std::string titlelong = trimmed(writings_area, "titlelong");
-  std::string father1 = trimmed(person, "father1");
+  std::string titlelong = writings_area.text("titlelong");
+  std::string father1 = person.text("father1");
   bool by_section = xbase::search_equal(rectype, "Bible") || xbase::search_equal(rectype, "CCC") ||
                     xbase::search_equal(father1, titlelong);
-  labels->lblTitle.caption = by_section ? trimmed(sections, "subtitle1") : titlelong;
+  labels->lblTitle.caption = by_section ? sections.text("subtitle1") : titlelong;
   labels->lblWriter.caption = father1;
 }
 
@@ -159,8 +158,8 @@ void MainWindow::showinvoiceform(const std::string& sectionid_text) {
     // The lists follow the writer on show.
     writings.lstWritings.point("writings", "titleshort");
     writings.lstWriters.point("person", "father1");
-    if (s.is_open("lstwriters")) s.close("lstwriters");
-    if (s.is_open("lstwritings")) s.close("lstwritings");
+    xbase::close_if_open(s, "lstwriters");
+    xbase::close_if_open(s, "lstwritings");
     writings.rebuild_writers(*this, false);
     writings.lstWriters.point("lstwriters", "father1");
     goto_id(person, "personid", currentpersonid);
@@ -174,8 +173,8 @@ void MainWindow::showinvoiceform(const std::string& sectionid_text) {
 
   goto_id(sections, "sectionid", sectionid);
   if (currentmode == "B") {
-    writings.lblTitle.caption = trimmed(writings_area, "titlelong");
-    writings.lblWriter.caption = trimmed(person, "father1");
+    writings.lblTitle.caption = writings_area.text("titlelong");
+    writings.lblWriter.caption = person.text("father1");
   }
 
   page_vars_.clear();
@@ -186,7 +185,7 @@ void MainWindow::showinvoiceform(const std::string& sectionid_text) {
   page_vars_.set("mTOC", Value(mTOC));
   page_vars_.set("mFIRSTCHAP", Value(mFIRSTCHAP));
   if (!mnext.empty()) page_vars_.set("mnext", Value(mnext));
-  std::optional<std::string> page = script_page("section.pgt", trimmed(sections, "subtitle1"));
+  std::optional<std::string> page = script_page("section.pgt", sections.text("subtitle1"));
 
   if (newopen) {
     show_start_page();
@@ -219,13 +218,13 @@ void MainWindow::showlinkparform(const std::string& linkparid_text) {
 
   section_labels_on_active_tab();
   writings.setbrowse();
-  writings.lblTitle.caption = trimmed(writings_area, "titlelong");
-  writings.lblWriter.caption = trimmed(person, "father1");
+  writings.lblTitle.caption = writings_area.text("titlelong");
+  writings.lblWriter.caption = person.text("father1");
 
   if (xbase::search_equal(writings_area.str("web"), "Y")) {
     // Moving sections moved linkpar to the section's first paragraph.
     goto_id(linkpar, "linkparid", linkparid);
-    navigate(trimmed(linkpar, "link1"));
+    navigate(linkpar.text("link1"));
     return;
   }
   vars().set("imgpath", Value(portrait(s, person)));
@@ -235,7 +234,7 @@ void MainWindow::showlinkparform(const std::string& linkparid_text) {
   page_vars_.set("lcSectionid", Value(static_cast<double>(sectionid)));
   page_vars_.set("lcPersonid", Value(static_cast<double>(personid)));
   page_vars_.set("lcWritingid", Value(static_cast<double>(writingid)));
-  if (std::optional<std::string> page = script_page("section.pgt", trimmed(sections, "subtitle1")))
+  if (std::optional<std::string> page = script_page("section.pgt", sections.text("subtitle1")))
     navigate(*page + "#" + platform::number_text(static_cast<double>(linkparid)));
 }
 
@@ -257,7 +256,7 @@ void MainWindow::newrefform(const std::string& linkparid_text) {
   // Bible books are written in mixed case, the other works' book codes in upper case.
   if (!linkpar.eof() && !book.empty() && book != xbase::upper(book)) vars().set("pcBibleList", Value(bible.buildbiblelist(*this)));
 
-  if (s.is_open("parto")) s.close("parto");
+  xbase::close_if_open(s, "parto");
   xbase::WorkArea& partopar = open_area(s, "partopar");
   goto_id(linkpar, "linkparid", linkparid);
 
@@ -291,7 +290,7 @@ void MainWindow::newrefform(const std::string& linkparid_text) {
     cols.push_back(xbase::as("sections.subtitle1", "subtitle1"));
     cols.push_back(xbase::as("writings.titlelong", "titlelong"));
     cols.push_back(xbase::as("person.father1", "father1"));
-    if (s.is_open("linkpar3")) s.close("linkpar3");
+    xbase::close_if_open(s, "linkpar3");
     Query::from(s.area("parto"))
         .join(linkpar, "childid", "linkparid")
         .join(sections, "linkpar.sectionid", "sectionid")
@@ -313,7 +312,7 @@ void MainWindow::newrefform(const std::string& linkparid_text) {
 
   page_vars_.clear();
   page_vars_.set("lcLinkparid", Value(static_cast<double>(linkparid)));
-  if (std::optional<std::string> page = script_page("references.pgt", trimmed(sections, "subtitle1"))) navigate(*page);
+  if (std::optional<std::string> page = script_page("references.pgt", sections.text("subtitle1"))) navigate(*page);
 }
 
 // --- the Writings tab's section buttons

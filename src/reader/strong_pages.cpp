@@ -28,7 +28,7 @@ using platform::url_encode;
 
 // Every row of strong3 for the number, into lststrongs (replacing it).
 xbase::WorkArea& build_lststrongs(xbase::Session& s, double number) {
-  if (s.is_open("lststrongs")) s.close("lststrongs");
+  xbase::close_if_open(s, "lststrongs");
   xbase::WorkArea& strong3 = open_area(s, "strong3");
   xbase::Session::SelectGuard keep(s);
   return Query::from(strong3).where([&](const Row& r) { return r.num("strong") == number; }).into_table(s, "lststrongs");
@@ -145,7 +145,7 @@ void StrongPages::verse_page(MainWindow& window, const std::string& value, bool 
   const double number = static_cast<double>(link_number(value));
   window.page_vars().clear();
 
-  if (s.is_open("lststrongs")) s.close("lststrongs");
+  xbase::close_if_open(s, "lststrongs");
   ui.transient("One Moment...");
   const std::int64_t started = clock.now_millis();
 

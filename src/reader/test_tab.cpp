@@ -135,7 +135,7 @@ void TestTab::showtest(MainWindow& window) {
   const int f_myans = t.field_index("myans"), f_sortno = t.field_index("sortno");
   const int f_testno = t.field_index("testno"), f_questno = t.field_index("questno");
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) t.put(r, f_myans, Value(" "));
-  if (s.is_open("lstquest")) s.close("lstquest");
+  xbase::close_if_open(s, "lstquest");
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) t.put(r, f_sortno, Value(0));
 
   // The quiz's questions in questno order are positions 1 to n; each draw number takes a random

@@ -107,8 +107,8 @@ void WritingsTab::getwriters(MainWindow& window) {
   open_area(s, "writings");
   lstWritings.point("writings", "titleshort");
   lstWriters.point("person", "father1");
-  if (s.is_open("lstwriters")) s.close("lstwriters");
-  if (s.is_open("lstwritings")) s.close("lstwritings");
+  xbase::close_if_open(s, "lstwriters");
+  xbase::close_if_open(s, "lstwritings");
 
   rebuild_writers(window, chkVelmorant.visible);
   lstWriters.point("lstwriters", "father1");
@@ -131,7 +131,7 @@ void WritingsTab::getwritings(MainWindow& window) {
   open_area(s, "person");
   open_area(s, "writings");
   lstWritings.point("writings", "titleshort");
-  if (s.is_open("lstwritings")) s.close("lstwritings");
+  xbase::close_if_open(s, "lstwritings");
   xbase::WorkArea* writers = s.find("lstwriters");
   rebuild_writings(window, writers && !writers->eof() ? writers->id("personid") : -1);
   lstWritings.point("lstwritings", "titleshort");
@@ -271,7 +271,7 @@ std::size_t WritingsTab::writers_key(MainWindow& window, int code) {
 
   writers->go(target);
   lstWritings.point_nothing();
-  if (s.is_open("lstwritings")) s.close("lstwritings");
+  xbase::close_if_open(s, "lstwritings");
   rebuild_writings(window, writers->id("personid"));
   lstWritings.point("lstwritings", "titleshort");
   s.area("lstwritings").go_top();

@@ -6,15 +6,15 @@
 #include <unordered_map>
 
 #include "common/library_ids.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "xbase/query.h"
 #include "xbase/text.h"
 
 namespace tessarine::startup {
 
-using common::field_of;
-using common::id_at;
-using common::put_if_changed;
+using xbase::field_of;
+using xbase::id_at;
+using xbase::put_if_changed;
 using xbase::Table;
 using xbase::Value;
 namespace ids = common::ids;
@@ -54,7 +54,7 @@ void merge_references(common::Env& env) {
     if (!have.emplace(id_at(*add, r, a_id), id_at(*add, r, a_child)).second) continue;
     if (!told) env.ui.transient("Updating References...");
     told = true;
-    common::copy_row_by_name(*add, r, partopar, partopar.append_blank());
+    xbase::copy_row_by_name(*add, r, partopar, partopar.append_blank());
   }
   empty_table(env, "partopara");
 }
@@ -127,7 +127,7 @@ struct Target {
   // Copies an add-on row into the library row with that id; an id naming no row changes nothing.
   void copy_into(const Table& from, std::size_t recno, long long v) {
     auto it = by_id.find(v);
-    if (it != by_id.end()) common::copy_row_by_name(from, recno, *t, it->second);
+    if (it != by_id.end()) xbase::copy_row_by_name(from, recno, *t, it->second);
   }
 };
 
@@ -266,7 +266,7 @@ struct Merge {
     long long writing = lookup(writing_of, id_at(*linkpara, 1, field_of(*linkpara, "writingsa")));
     if (writing == 0) return;
     Table& sections = env.session.use("sections").table();
-    std::size_t first = common::first_row_with(sections, "writingid", writing);
+    std::size_t first = xbase::first_row_with(sections, "writingid", writing);
     if (first == 0) return;
     long long section = id_at(sections, first, field_of(sections, "sectionid"));
     Table& linkpar = env.session.use("linkpar").table();
@@ -309,11 +309,11 @@ struct Merge {
 
     Target sections(s.use("sections").table(), "sectionid");
     int s_wid = field_of(*sections.t, "writingid"), s_title = field_of(*sections.t, "subtitle1");
-    std::size_t first = common::first_row_with(*sections.t, "writingid", writing);
+    std::size_t first = xbase::first_row_with(*sections.t, "writingid", writing);
     if (first == 0) {
       long long id = sections.add_row();
       first = sections.by_id[id];
-      if (own) common::copy_row_by_name(*sectionsa, own, *sections.t, first);
+      if (own) xbase::copy_row_by_name(*sectionsa, own, *sections.t, first);
       sections.t->put(first, sections.id, Value(id));
       sections.t->put(first, s_wid, Value(writing));
       if (own) {
@@ -390,7 +390,7 @@ struct Merge {
       } else {
         long long id = linkpar.add_row();
         std::size_t row = linkpar.by_id[id];
-        common::copy_row_by_name(*linkpara, r, lp, row);
+        xbase::copy_row_by_name(*linkpara, r, lp, row);
         lp.put(row, linkpar.id, Value(id));
         linkpara->put(r, al_id, Value(id));
       }
@@ -402,7 +402,7 @@ void backup_and_empty(common::Env& env, std::string_view add, std::string_view b
   if (!table_exists(env, add)) return;
   auto& s = env.session;
   Table& t = s.use(add).table();
-  if (s.is_open(backup)) s.close(backup);
+  xbase::close_if_open(s, backup);
   t.copy_to(xbase::find_file(s.folder(), std::string(backup) + ".dbf"));
   empty_table(env, add);
 }

@@ -3,14 +3,14 @@
 #include <optional>
 
 #include "common/library_ids.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "startup/repairs.h"
 #include "xbase/text.h"
 
 namespace tessarine::startup {
 
-using common::field_of;
-using common::id_at;
+using xbase::field_of;
+using xbase::id_at;
 namespace ids = common::ids;
 
 namespace {
@@ -22,7 +22,7 @@ std::optional<std::size_t> aligned_start(const xbase::Table& fixes, const xbase:
   if (fixes.record_count() == 0) return 1;
   int fk = field_of(fixes, key);
   int lk = field_of(library, key);
-  std::size_t start = common::first_row_with(library, key, id_at(fixes, 1, fk));
+  std::size_t start = xbase::first_row_with(library, key, id_at(fixes, 1, fk));
   if (start == 0) return std::nullopt;
   if (start + fixes.record_count() - 1 > library.record_count()) return std::nullopt;
   for (std::size_t i = 0; i < fixes.record_count(); ++i)
@@ -31,12 +31,12 @@ std::optional<std::size_t> aligned_start(const xbase::Table& fixes, const xbase:
 }
 
 void copy_in_step(const xbase::Table& fixes, xbase::Table& library, std::size_t start) {
-  for (std::size_t i = 0; i < fixes.record_count(); ++i) common::copy_row_by_name(fixes, i + 1, library, start + i);
+  for (std::size_t i = 0; i < fixes.record_count(); ++i) xbase::copy_row_by_name(fixes, i + 1, library, start + i);
 }
 
 bool repaired(const std::shared_ptr<xbase::Table>& shared) {
   xbase::Table& linkpar = *shared;
-  const auto& of_writing = common::id_column(shared, "writingid");
+  const auto& of_writing = xbase::id_column(shared, "writingid");
   int f_book = field_of(linkpar, "book");
   int f_chapter = field_of(linkpar, "chapter");
   int f_verse = field_of(linkpar, "verse");
@@ -44,7 +44,7 @@ bool repaired(const std::shared_ptr<xbase::Table>& shared) {
     if (of_writing[r - 1] != ids::kAsv) continue;
     if (!xbase::search_equal(linkpar.get(r, f_book).text(), "Psalm")) continue;
     if (id_at(linkpar, r, f_chapter) != 115 || id_at(linkpar, r, f_verse) != 1) continue;
-    return !common::blank(linkpar.get(r, "partext").text());
+    return !xbase::blank(linkpar.get(r, "partext").text());
   }
   return false;
 }

@@ -5,7 +5,7 @@
 
 #include "common/end_program.h"
 #include "common/library_ids.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/download_offer.h"
 #include "startup/preload.h"
 #include "startup/repairs.h"
@@ -58,14 +58,14 @@ void write_catechism_address(common::Env& env) {
     xbase::WorkArea& download = s.use("download");
     download.go_top();
     if (!download.eof()) {
-      common::put_if_changed(download.table(), download.recno(), "link", Value(address));
-      common::put_if_changed(download.table(), download.recno(), "weburl", Value(address));
+      xbase::put_if_changed(download.table(), download.recno(), "link", Value(address));
+      xbase::put_if_changed(download.table(), download.recno(), "weburl", Value(address));
     }
     s.close("download");
   }
   xbase::Table& writings = s.use("writings").table();
-  for (std::size_t r : common::rows_with(writings, "writingid", common::ids::kCatechism))
-    common::put_if_changed(writings, r, "link", Value(address));
+  for (std::size_t r : xbase::rows_with(writings, "writingid", common::ids::kCatechism))
+    xbase::put_if_changed(writings, r, "link", Value(address));
 }
 
 void checkup(common::Env& env, const StartupHooks& hooks) {

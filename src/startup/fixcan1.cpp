@@ -5,15 +5,15 @@
 #include <unordered_map>
 
 #include "common/library_ids.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "startup/repairs.h"
 #include "xbase/text.h"
 
 namespace tessarine::startup {
 
-using common::field_of;
-using common::id_at;
-using common::put_if_changed;
+using xbase::field_of;
+using xbase::id_at;
+using xbase::put_if_changed;
 using xbase::Value;
 namespace ids = common::ids;
 
@@ -34,7 +34,7 @@ bool is_heading(const std::string& f1) {
 std::vector<std::size_t> run_of(const xbase::Table& t, long long writing) {
   std::vector<std::size_t> out;
   int f = field_of(t, "writingid");
-  std::size_t first = common::first_row_with(t, "writingid", writing);
+  std::size_t first = xbase::first_row_with(t, "writingid", writing);
   if (first == 0) return out;
   for (std::size_t r = first, n = t.record_count(); r <= n && id_at(t, r, f) == writing; ++r) out.push_back(r);
   return out;
@@ -43,7 +43,7 @@ std::vector<std::size_t> run_of(const xbase::Table& t, long long writing) {
 struct CloseCanon {
   xbase::Session& s;
   ~CloseCanon() {
-    if (s.is_open("canon")) s.close("canon");
+    xbase::close_if_open(s, "canon");
   }
 };
 
@@ -66,7 +66,7 @@ void fixcan1(common::Env& env) {
   // The writing's text is held locally once its test section holds exactly one paragraph with text.
   std::vector<std::size_t> all;  // every paragraph of the writing, physical order
   std::size_t in_test = 0, test_row = 0;
-  const auto& of_writing = common::id_column(shared, "writingid");
+  const auto& of_writing = xbase::id_column(shared, "writingid");
   for (std::size_t r = 1, n = of_writing.size(); r <= n; ++r) {
     if (of_writing[r - 1] != ids::kCanonLaw) continue;
     all.push_back(r);
@@ -75,7 +75,7 @@ void fixcan1(common::Env& env) {
       test_row = r;
     }
   }
-  if (in_test != 1 || common::blank(linkpar.get(test_row, l_text).text())) return;
+  if (in_test != 1 || xbase::blank(linkpar.get(test_row, l_text).text())) return;
 
   int c_f1 = field_of(canon, "f1");
   int c_par = field_of(canon, "par");

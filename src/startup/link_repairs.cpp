@@ -7,15 +7,15 @@
 #include <utility>
 
 #include "common/library_ids.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "startup/repairs.h"
 #include "xbase/text.h"
 
 namespace tessarine::startup {
 
-using common::field_of;
-using common::id_at;
-using common::put_if_changed;
+using xbase::field_of;
+using xbase::id_at;
+using xbase::put_if_changed;
 using xbase::Value;
 namespace ids = common::ids;
 
@@ -73,7 +73,7 @@ void fixgw(common::Env& env) {
   xbase::Table& linkpar = *shared;
   int f_sec = field_of(linkpar, "sectionid");
   int f_link = field_of(linkpar, "link1");
-  const auto& of_writing = common::id_column(shared, "writingid");
+  const auto& of_writing = xbase::id_column(shared, "writingid");
 
   std::vector<std::size_t> niv, nasb;
   std::size_t test = 0;
@@ -119,7 +119,7 @@ void fixmaps(common::Env& env) {
   std::size_t n = images.record_count();
   std::size_t first = 0;
   for (std::size_t r = 1; r <= n && first == 0; ++r)
-    if (!common::blank(images.get(r, f_key).text())) first = r;
+    if (!xbase::blank(images.get(r, f_key).text())) first = r;
   if (first == 0) return;  // no map rows: nothing to repair
   auto repaired = [&](std::size_t r) {
     return xbase::search_equal(images.get(r, f_link).text(), map_page_address(env, images.get(r, f_key).text()));
@@ -127,7 +127,7 @@ void fixmaps(common::Env& env) {
   if (repaired(first)) return;
   for (std::size_t r = first; r <= n; ++r) {
     std::string key = images.get(r, f_key).text();
-    if (common::blank(key) || repaired(r)) continue;
+    if (xbase::blank(key) || repaired(r)) continue;
     images.put(r, f_link, Value(map_page_address(env, key)));
     images.put(r, f_url, Value(map_picture_address(env, key)));
   }
@@ -146,7 +146,7 @@ void fixewtn(common::Env& env) {
   xbase::Table& linkpar = *shared;
   int f_wid = field_of(linkpar, "writingid");
   int f_link = field_of(linkpar, "link1");
-  std::size_t first = common::first_row_with(shared, "writingid", ids::kAudioCollection);
+  std::size_t first = xbase::first_row_with(shared, "writingid", ids::kAudioCollection);
   if (first != 0) {
     std::string t = xbase::trim(linkpar.get(first, f_link).text());
     if (t.size() >= 3 && t.compare(t.size() - 3, 3, "mp3") == 0) return;

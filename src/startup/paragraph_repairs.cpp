@@ -4,15 +4,15 @@
 #include <unordered_set>
 
 #include "common/library_ids.h"
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "startup/repairs.h"
 #include "xbase/text.h"
 
 namespace tessarine::startup {
 
-using common::field_of;
-using common::id_at;
-using common::put_if_changed;
+using xbase::field_of;
+using xbase::id_at;
+using xbase::put_if_changed;
 using xbase::Value;
 namespace ids = common::ids;
 
@@ -23,7 +23,7 @@ void fixlinkpar(common::Env& env) {
   xbase::Table& linkpar = *shared;
   int f = field_of(linkpar, "linkparid");
   std::size_t n = linkpar.record_count();
-  const std::vector<long long>& column = common::id_column(shared, "linkparid");
+  const std::vector<long long>& column = xbase::id_column(shared, "linkparid");
   std::vector<std::size_t> zero;
   for (std::size_t r = 1; r <= n; ++r)
     if (column[r - 1] == 0) zero.push_back(r);
@@ -47,14 +47,14 @@ void fixsumm(common::Env& env) {
   auto shared = s.use("linkpar").shared_table();
   xbase::Table& linkpar = *shared;
   int l_sec = field_of(linkpar, "sectionid");
-  std::vector<std::size_t> rows = common::rows_with(shared, "writingid", ids::kMovedWriting);
+  std::vector<std::size_t> rows = xbase::rows_with(shared, "writingid", ids::kMovedWriting);
   if (!rows.empty() && id_at(linkpar, rows.front(), l_sec) == ids::kNewSummarySection) return;
   for (std::size_t r : rows)
     if (id_at(linkpar, r, l_sec) == ids::kOldSummarySection) linkpar.put(r, l_sec, Value(ids::kNewSummarySection));
   xbase::Table& sections = s.use("sections").table();
   int s_sec = field_of(sections, "sectionid");
   int s_wid = field_of(sections, "writingid");
-  for (std::size_t r : common::rows_with(sections, "writingid", ids::kMovedWriting))
+  for (std::size_t r : xbase::rows_with(sections, "writingid", ids::kMovedWriting))
     if (id_at(sections, r, s_sec) == ids::kOldSummarySection) put_if_changed(sections, r, s_wid, Value(0));
 }
 
@@ -63,7 +63,7 @@ void fixec(common::Env& env) {
   auto shared = s.use("linkpar").shared_table();
   xbase::Table& linkpar = *shared;
   int l_pid = field_of(linkpar, "personid");
-  std::size_t first = common::first_row_with(shared, "writingid", ids::kCouncilTestWriting);
+  std::size_t first = xbase::first_row_with(shared, "writingid", ids::kCouncilTestWriting);
   if (first != 0 && id_at(linkpar, first, l_pid) != ids::kCouncilTestPerson) return;
 
   xbase::Table& person = s.use("person").table();
@@ -74,7 +74,7 @@ void fixec(common::Env& env) {
   int w_pid = field_of(writings, "personid");
   int w_wid = field_of(writings, "writingid");
   std::unordered_map<long long, std::vector<std::size_t>> paragraphs;
-  const auto& of_writing = common::id_column(shared, "writingid");
+  const auto& of_writing = xbase::id_column(shared, "writingid");
   for (std::size_t i = 0; i < of_writing.size(); ++i) paragraphs[of_writing[i]].push_back(i + 1);
 
   for (std::size_t p = 1, n = person.record_count(); p <= n; ++p) {
@@ -93,10 +93,10 @@ void fixec(common::Env& env) {
 void fixmiss(common::Env& env) {
   auto& s = env.session;
   xbase::Table& writings = s.use("writings").table();
-  std::size_t test = common::first_row_with(writings, "writingid", ids::kMissingTestWriting);
-  if (test == 0 || common::blank(writings.get(test, "titleshort").text())) return;
+  std::size_t test = xbase::first_row_with(writings, "writingid", ids::kMissingTestWriting);
+  if (test == 0 || xbase::blank(writings.get(test, "titleshort").text())) return;
 
-  const auto& of_writing = common::id_column(s.use("linkpar").shared_table(), "writingid");
+  const auto& of_writing = xbase::id_column(s.use("linkpar").shared_table(), "writingid");
   std::unordered_set<long long> with_paragraphs(of_writing.begin(), of_writing.end());
 
   int w_wid = field_of(writings, "writingid");

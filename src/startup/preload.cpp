@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/staging_table.h"
 #include "xbase/query.h"
 #include "xbase/text.h"
 
@@ -37,63 +38,6 @@ std::vector<Column> all_fields(const xbase::Table& t, const std::string& alias =
 xbase::WorkArea& source(common::Env& env, std::string_view name) { return env.session.use(name); }
 
 }  // namespace
-
-const std::vector<FieldDef>& ff_fields() {
-  static const std::vector<FieldDef> fields = [] {
-    std::vector<FieldDef> f;
-    for (int i = 1; i <= 32; ++i) {
-      std::string name(1, 'f');
-      name.append(std::to_string(i));
-      f.push_back(text(name, 250));
-    }
-    f.push_back(number("personid", 10));
-    f.push_back(number("writingid", 10));
-    f.push_back(number("sectionid", 10));
-    f.push_back(text("book", 20));
-    f.push_back(number("chapter", 5));
-    f.push_back(number("verse", 5));
-    f.push_back(text("abbrev", 10));
-    f.push_back(memo("partext"));
-    f.push_back(number("bookseq", 10));
-    f.push_back(number("recid", 10));
-    f.push_back(text("title1", 40));
-    f.push_back(text("father", 40));
-    f.push_back(number("par", 10));
-    f.push_back(number("linkid", 10));
-    f.push_back(text("subtitle1", 100));
-    f.push_back(text("version", 10));
-    f.push_back(number("seq", 10));
-    f.push_back(text("document", 30));
-    f.push_back(text("doctype", 10));
-    f.push_back(text("linktype", 10));
-    f.push_back(number("year", 10));
-    f.push_back(number("fatherid", 10));
-    f.push_back(text("link1", 200));
-    f.push_back(memo("newtext"));
-    f.push_back(text("newpar", 1));
-    f.push_back(number("linkparid", 10));
-    f.push_back(text("refind", 1));
-    return f;
-  }();
-  return fields;
-}
-
-void createff(common::Env& env, bool remove_first) {
-  auto& s = env.session;
-  if (remove_first) {
-    if (s.is_open("ff")) s.close("ff");
-    // Every case variant of the three files, so that no second ff survives beside the new one.
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(s.folder(), ec)) {
-      std::string name = xbase::lower(entry.path().filename().string());
-      if (name == "ff.dbf" || name == "ff.fpt" || name == "ff.cdx") std::filesystem::remove(entry.path(), ec);
-    }
-  }
-  xbase::WorkArea& ff = s.create("ff", ff_fields());
-  ff.table().add_tag("par", "par");
-  ff.set_order("par");
-  s.select("ff");
-}
 
 const std::vector<std::string>& ency2_rows() {
   // First and last article under each letter of the library's encyclopedia.
@@ -228,13 +172,13 @@ void lsttests(common::Env& env) {
   } catch (const std::exception&) {
     // A missing or unreadable list is rebuilt below, without a message.
   }
-  if (s.is_open("lsttests")) s.close("lsttests");
+  xbase::close_if_open(s, "lsttests");
   Query::from(source(env, "ftest")).into_table(s, "lsttests");
 }
 
 void preload(common::Env& env) {
   env.session.close_all();
-  createff(env);
+  common::createff(env);
   createency2(env);
   createhistoryt(env);
   createlstfiles(env);

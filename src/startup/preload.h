@@ -13,12 +13,6 @@ namespace tessarine::startup {
 
 void preload(common::Env& env);
 
-// The staging table's 59 fields, in order.
-const std::vector<xbase::FieldDef>& ff_fields();
-// Creates ff empty with its tag "par" and leaves it open and selected. With `remove_first`
-// (the classic-book import) a table open as ff is closed and its files are deleted first.
-void createff(common::Env& env, bool remove_first = false);
-
 // The 26 rows of ency2: letter, ")", a blank, the first article's title, " - ", the last one's.
 const std::vector<std::string>& ency2_rows();
 void createency2(common::Env& env);

@@ -2,14 +2,14 @@
 
 #include <system_error>
 
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 #include "import/routines.h"
 #include "xbase/text.h"
 
 namespace tessarine::startup {
 
-using common::field_of;
-using common::id_at;
+using xbase::field_of;
+using xbase::id_at;
 using xbase::Value;
 
 namespace {
@@ -43,8 +43,8 @@ std::vector<RestoreCandidate> restore_candidates(common::Env& env) {
   std::vector<RestoreCandidate> maybe;
   for (std::size_t r = 1, n = writings.record_count(); r <= n; ++r) {
     std::string routine = writings.get(r, w_routine).text();
-    if (common::begins_with_blank(routine)) continue;
-    if (common::begins_with_blank(writings.get(r, w_web).text())) continue;
+    if (xbase::begins_with_blank(routine)) continue;
+    if (xbase::begins_with_blank(writings.get(r, w_web).text())) continue;
     // The routine names a folder: only a plain name may, never a path of its own.
     if (!import::is_plain_routine_name(routine)) continue;
     auto saved = saved_table(home, xbase::trim(routine));
@@ -52,11 +52,11 @@ std::vector<RestoreCandidate> restore_candidates(common::Env& env) {
     maybe.push_back({r, id_at(writings, r, w_id), 0, saved});
   }
   if (maybe.empty()) return out;
-  auto first = common::first_rows_by(lp.shared_table(), "writingid");
+  auto first = xbase::first_rows_by(lp.shared_table(), "writingid");
   for (auto& c : maybe) {
     auto it = first.find(c.writingid);
     if (it != first.end()) {
-      if (!common::blank(linkpar.get(it->second, l_text).text())) continue;
+      if (!xbase::blank(linkpar.get(it->second, l_text).text())) continue;
       c.first_paragraph = it->second;
     }
     out.push_back(c);
@@ -68,7 +68,7 @@ bool restore_writing(common::Env& env, const RestoreCandidate& c) {
   auto& s = env.session;
   platform::ThermometerBar bar(env.progress_view);
   bar.show();
-  if (s.is_open("ff")) s.close("ff");
+  xbase::close_if_open(s, "ff");
   std::shared_ptr<xbase::Table> saved;
   xbase::Table& writings = s.use("writings").table();
   std::string title = xbase::trim(writings.get(c.writing_recno, "titleshort").text());
@@ -105,7 +105,7 @@ bool restore_writing(common::Env& env, const RestoreCandidate& c) {
   // than saved rows (or none) stays read online, where its full text still is.
   bool complete = count > 0 && written == count;
   if (complete) {
-    common::put_if_changed(writings, c.writing_recno, "web", Value(" "));
+    xbase::put_if_changed(writings, c.writing_recno, "web", Value(" "));
     env.ui.transient("Completed");
   } else {
     env.ui.message(title + ": " + std::to_string(written) + " of " + std::to_string(count) +

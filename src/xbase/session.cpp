@@ -182,6 +182,7 @@ Value WorkArea::get(std::string_view field) const {
 }
 
 std::string WorkArea::str(std::string_view field) const { return get(field).take_text(); }
+std::string WorkArea::text(std::string_view field) const { return trim(str(field)); }
 double WorkArea::num(std::string_view field) const { return get(field).number(); }
 bool WorkArea::logical(std::string_view field) const { return get(field).logical(); }
 
@@ -510,6 +511,13 @@ WorkArea* open_if_there(Session& s, std::string_view name) {
 
 void close_if_open(Session& s, std::string_view name) {
   if (s.is_open(name)) s.close(name);
+}
+
+WorkArea& open_exclusive(Session& s, std::string_view name) {
+  WorkArea* a = s.find(name);
+  if (a == nullptr || a->table().mode() != OpenMode::Exclusive) a = &s.reopen(name, OpenMode::Exclusive);
+  a->set_order_off();
+  return *a;
 }
 
 }  // namespace tessarine::xbase

@@ -46,6 +46,7 @@ class WorkArea {
   // Fields of the current row as stored; at the end of file a blank value of the field's type.
   Value get(std::string_view field) const;
   std::string str(std::string_view field) const;  // padded text (a memo's whole text)
+  std::string text(std::string_view field) const;  // the text without surrounding blanks
   double num(std::string_view field) const;
   long long id(std::string_view field) const { return static_cast<long long>(num(field)); }
   bool logical(std::string_view field) const;
@@ -183,5 +184,7 @@ WorkArea& open_area(Session& s, std::string_view name);
 // The same, or nothing when the table's file is not in the session's folder.
 WorkArea* open_if_there(Session& s, std::string_view name);
 void close_if_open(Session& s, std::string_view name);
+// The table open for this program alone (reopened so when it is open shared), in record order.
+WorkArea& open_exclusive(Session& s, std::string_view name);
 
 }  // namespace tessarine::xbase

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/staging_table.h"
 #include "startup/preload.h"
 #include "xbase/text.h"
 
@@ -32,7 +33,7 @@ void ImportLibrary::linkpar(const support::Rows& rows) {
             rows);
 }
 
-void ImportLibrary::createff() { startup::createff(env); }
+void ImportLibrary::createff() { common::createff(env); }
 
 std::string ImportLibrary::page(const std::string& name, const std::string& html) {
   return lib.file(name, html).string();

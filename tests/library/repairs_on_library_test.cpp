@@ -10,6 +10,7 @@
 
 #include "common/env.h"
 #include "common/public_state.h"
+#include "common/staging_table.h"
 #include "startup/preload.h"
 #include "startup/repairs.h"
 #include "support/scripted_ui.h"
@@ -99,7 +100,7 @@ TEST(SampleLibrary, StartUpListsHaveRows) {
   }
   // canon and ccc carry the staging table's layout, so that rows pass between them by name.
   auto canon = xbase::Table::open(copy / "canon.dbf", xbase::OpenMode::ReadOnly);
-  const auto& ff = startup::ff_fields();
+  const auto& ff = common::ff_fields();
   ASSERT_EQ(canon->fields().size(), ff.size());
   for (std::size_t i = 0; i < ff.size(); ++i) {
     EXPECT_TRUE(xbase::iequal(canon->field(static_cast<int>(i)).name, ff[i].name)) << ff[i].name;

@@ -1,5 +1,6 @@
 #include "startup/startup_fixture.h"
 
+#include "common/staging_table.h"
 #include "startup/preload.h"
 #include "xbase/text.h"
 
@@ -73,7 +74,7 @@ const std::vector<support::Field> prefs = {{"prefkey", 'N', 1}, {"download", 'L'
 
 std::vector<support::Field> canon() {
   std::vector<support::Field> out;
-  for (const auto& f : ff_fields()) out.push_back({f.name, static_cast<char>(f.type), f.width, f.decimals});
+  for (const auto& f : common::ff_fields()) out.push_back({f.name, static_cast<char>(f.type), f.width, f.decimals});
   return out;
 }
 

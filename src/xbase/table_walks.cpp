@@ -1,37 +1,37 @@
-#include "common/table_walks.h"
+#include "xbase/table_walks.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "xbase/text.h"
 
-namespace tessarine::common {
+namespace tessarine::xbase {
 
-int field_of(const xbase::Table& t, std::string_view field) {
+int field_of(const Table& t, std::string_view field) {
   int i = t.field_index(field);
-  if (i < 0) throw xbase::XbaseError("table " + t.name() + " has no field " + std::string(field));
+  if (i < 0) throw XbaseError("table " + t.name() + " has no field " + std::string(field));
   return i;
 }
 
-long long id_at(const xbase::Table& t, std::size_t recno, int field) {
+long long id_at(const Table& t, std::size_t recno, int field) {
   return static_cast<long long>(std::llround(t.get(recno, field).number()));
 }
 
-std::size_t first_row_with(const xbase::Table& t, std::string_view field, long long id) {
+std::size_t first_row_with(const Table& t, std::string_view field, long long id) {
   int f = field_of(t, field);
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r)
     if (id_at(t, r, f) == id) return r;
   return 0;
 }
 
-std::unordered_map<long long, std::size_t> first_rows_by(const xbase::Table& t, std::string_view field) {
+std::unordered_map<long long, std::size_t> first_rows_by(const Table& t, std::string_view field) {
   int f = field_of(t, field);
   std::unordered_map<long long, std::size_t> out;
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) out.emplace(id_at(t, r, f), r);
   return out;
 }
 
-std::vector<std::size_t> rows_with(const xbase::Table& t, std::string_view field, long long id) {
+std::vector<std::size_t> rows_with(const Table& t, std::string_view field, long long id) {
   int f = field_of(t, field);
   std::vector<std::size_t> out;
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r)
@@ -41,14 +41,14 @@ std::vector<std::size_t> rows_with(const xbase::Table& t, std::string_view field
 
 namespace {
 struct CachedColumn {
-  std::weak_ptr<xbase::Table> table;
+  std::weak_ptr<Table> table;
   std::uint64_t generation = 0;
   std::size_t rows = 0;
   std::vector<long long> values;
 };
 }  // namespace
 
-const std::vector<long long>& id_column(const std::shared_ptr<xbase::Table>& t, std::string_view field) {
+const std::vector<long long>& id_column(const std::shared_ptr<Table>& t, std::string_view field) {
   // A handful of columns at most; the start runs in one thread.
   static std::vector<std::pair<std::string, CachedColumn>> cache;
   int f = field_of(*t, field);
@@ -73,21 +73,21 @@ const std::vector<long long>& id_column(const std::shared_ptr<xbase::Table>& t, 
   return slot->values;
 }
 
-std::size_t first_row_with(const std::shared_ptr<xbase::Table>& t, std::string_view field, long long id) {
+std::size_t first_row_with(const std::shared_ptr<Table>& t, std::string_view field, long long id) {
   const auto& v = id_column(t, field);
   for (std::size_t i = 0; i < v.size(); ++i)
     if (v[i] == id) return i + 1;
   return 0;
 }
 
-std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<xbase::Table>& t, std::string_view field) {
+std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<Table>& t, std::string_view field) {
   const auto& v = id_column(t, field);
   std::unordered_map<long long, std::size_t> out;
   for (std::size_t i = 0; i < v.size(); ++i) out.emplace(v[i], i + 1);
   return out;
 }
 
-std::vector<std::size_t> rows_with(const std::shared_ptr<xbase::Table>& t, std::string_view field, long long id) {
+std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_view field, long long id) {
   const auto& v = id_column(t, field);
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < v.size(); ++i)
@@ -95,7 +95,7 @@ std::vector<std::size_t> rows_with(const std::shared_ptr<xbase::Table>& t, std::
   return out;
 }
 
-long long max_id(const xbase::Table& t, std::string_view field) {
+long long max_id(const Table& t, std::string_view field) {
   int f = field_of(t, field);
   long long best = 0;
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) best = std::max(best, id_at(t, r, f));
@@ -103,11 +103,10 @@ long long max_id(const xbase::Table& t, std::string_view field) {
 }
 
 namespace {
-bool same_value(const xbase::Value& stored, const xbase::Value& v, const xbase::FieldDef& def) {
-  using xbase::FieldType;
+bool same_value(const Value& stored, const Value& v, const FieldDef& def) {
   switch (def.type) {
     case FieldType::Character:
-      return stored.text() == xbase::pad(v.text(), static_cast<std::size_t>(def.width));
+      return stored.text() == pad(v.text(), static_cast<std::size_t>(def.width));
     case FieldType::Memo:
     case FieldType::Blob:
     case FieldType::General:
@@ -125,17 +124,17 @@ bool same_value(const xbase::Value& stored, const xbase::Value& v, const xbase::
 }
 }  // namespace
 
-bool put_if_changed(xbase::Table& t, std::size_t recno, int field, const xbase::Value& v) {
+bool put_if_changed(Table& t, std::size_t recno, int field, const Value& v) {
   if (same_value(t.get(recno, field), v, t.field(field))) return false;
   t.put(recno, field, v);
   return true;
 }
 
-bool put_if_changed(xbase::Table& t, std::size_t recno, std::string_view field, const xbase::Value& v) {
+bool put_if_changed(Table& t, std::size_t recno, std::string_view field, const Value& v) {
   return put_if_changed(t, recno, field_of(t, field), v);
 }
 
-void copy_row_by_name(const xbase::Table& from, std::size_t from_recno, xbase::Table& to, std::size_t to_recno) {
+void copy_row_by_name(const Table& from, std::size_t from_recno, Table& to, std::size_t to_recno) {
   const auto& fields = to.fields();
   for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
     int src = from.field_index(fields[static_cast<std::size_t>(i)].name);
@@ -146,6 +145,6 @@ void copy_row_by_name(const xbase::Table& from, std::size_t from_recno, xbase::T
 
 bool begins_with_blank(std::string_view s) { return s.empty() || s.front() == ' '; }
 
-bool blank(std::string_view s) { return xbase::trim_view(s).empty(); }
+bool blank(std::string_view s) { return trim_view(s).empty(); }
 
-}  // namespace tessarine::common
+}  // namespace tessarine::xbase

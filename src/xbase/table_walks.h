@@ -1,0 +1,54 @@
+// Small walks over a table's rows in physical order (rows marked deleted included), as the
+// start-up routines and the imports make them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "xbase/table.h"
+#include "xbase/value.h"
+
+namespace tessarine::xbase {
+
+// The field's index, or throws XbaseError naming the table and field.
+int field_of(const Table& t, std::string_view field);
+
+// The whole-number value of a field.
+long long id_at(const Table& t, std::size_t recno, int field);
+
+// The first row (physical order) whose field holds the id, or 0.
+std::size_t first_row_with(const Table& t, std::string_view field, long long id);
+// For each id in the field, the first row (physical order) that holds it.
+std::unordered_map<long long, std::size_t> first_rows_by(const Table& t, std::string_view field);
+// Every row (physical order) whose field holds the id.
+std::vector<std::size_t> rows_with(const Table& t, std::string_view field, long long id);
+
+// The whole-number values of a field over all rows, decoded once and kept while the table is
+// open and unwritten: the start-up walks the paragraph table's writing ids many times over.
+const std::vector<long long>& id_column(const std::shared_ptr<Table>& t, std::string_view field);
+std::size_t first_row_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);
+std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<Table>& t, std::string_view field);
+std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);
+
+// The largest value of an id field over all rows, 0 for an empty table.
+long long max_id(const Table& t, std::string_view field);
+
+// Writes a value only when the row holds another one, so that a repair already made leaves the
+// file as it is. Returns true when it wrote.
+bool put_if_changed(Table& t, std::size_t recno, int field, const Value& v);
+bool put_if_changed(Table& t, std::size_t recno, std::string_view field, const Value& v);
+
+// Copies a row field by field by name: fields in both tables are copied, the target's other
+// fields keep their values.
+void copy_row_by_name(const Table& from, std::size_t from_recno, Table& to, std::size_t to_recno);
+
+// A text that is empty or begins with a blank (a padded field with no value begins with one).
+bool begins_with_blank(std::string_view s);
+// A memo or text with nothing but blanks.
+bool blank(std::string_view s);
+
+}  // namespace tessarine::xbase
