@@ -1,0 +1,2 @@
+#include "import/fetchers.h"
+#include "xbase/table.h"

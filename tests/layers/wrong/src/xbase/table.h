@@ -1,0 +1,1 @@
+#include "reader/controls.h"
