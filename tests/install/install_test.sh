@@ -30,6 +30,18 @@ check_files() {
   for f in bin/tessarine bin/tessarine-navigator; do
     [ -x "$prefix/$f" ] || fail "$f is not a program"
   done
+  # Each menu entry starts an installed program with an installed icon, and the software
+  # centre's entry names an installed menu entry.
+  for entry in "$prefix"/share/applications/*.desktop; do
+    program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -n "$program" ] && [ -x "$prefix/bin/$program" ] || fail "$(basename "$entry") starts '$program', which is not installed"
+    [ -s "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$(basename "$entry") shows icon '$icon', which is not installed"
+  done
+  launchable=$(sed -n 's/.*<launchable type="desktop-id">\(.*\)<\/launchable>.*/\1/p' \
+    "$prefix/share/metainfo/org.tessarine.Tessarine.metainfo.xml")
+  [ -n "$launchable" ] && [ -f "$prefix/share/applications/$launchable" ] ||
+    fail "the software-centre data launches '$launchable', which is not installed"
   [ -n "$(find "$prefix/share/tessarine/library" -maxdepth 2 -name '*.rpf' -print -quit)" ] ||
     fail "no report form is installed"
   if [ -x "$build/app/tessarine-import" ] && [ ! -x "$prefix/bin/tessarine-import" ]; then
