@@ -8,6 +8,7 @@
 
 #include "reader/bookmark_dialogs.h"
 #include "reader_fixture.h"
+#include "support/page_text.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader::testing {
@@ -28,12 +29,8 @@ support::Rows::value_type mark(long long id, long long linkparid, long long book
   return {id, linkparid, 100, 10, 1, text, 0, "", 0, 0, "", bookseq, "", "", note, category, heading};
 }
 
-std::string library_file(const char* name) {
-  std::ifstream in(std::filesystem::path(TESSARINE_SOURCE_DIR) / "library" / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using support::has;
+using support::library_file;
 
 // The reader fixture with a Bible chapter (writer "Bible", section 300 "John 3", verses 3001 to
 // 3003) and the user's categories and bookmarks:
@@ -102,8 +99,6 @@ struct BookmarkRun : ReaderRun {
     return out;
   }
 };
-
-bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
 
 TEST(BookmarksTab, TabClickListsTheCategoriesAndTheFirstCategorysBookmarksInReadingOrder) {
   BookmarkLibrary lib;

@@ -1,4 +1,5 @@
 #include "ency_fixture.h"
+#include "support/page_text.h"
 
 #include <fstream>
 #include <sstream>
@@ -7,12 +8,7 @@ namespace tessarine::reader::testing {
 
 namespace {
 
-std::string library_file(const char* name) {
-  std::ifstream in(std::filesystem::path(TESSARINE_SOURCE_DIR) / "library" / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using support::library_file;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ency_fixture.h"
+#include "support/page_text.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader::testing {
@@ -10,7 +11,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+using support::has;
 
 std::size_t range_row(ReaderRun& run, std::size_t i) { return list_rows(run.session, run.window->encyclopedia.lstEncy)[i].recno; }
 

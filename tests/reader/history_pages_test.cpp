@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
+#include "support/page_text.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader::testing {
@@ -11,7 +12,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using Numbers = std::vector<long long>;
 
-bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+using support::has;
 
 Numbers ids(ReaderRun& run, const char* table, const char* field) {
   Numbers out;

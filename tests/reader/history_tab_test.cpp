@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
+#include "support/page_text.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader::testing {
@@ -10,7 +11,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+using support::has;
 
 Strings shown(ReaderRun& run, const ListBox& list) {
   Strings out;

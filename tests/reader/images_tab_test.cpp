@@ -4,6 +4,7 @@
 
 #include "massimages_fixture.h"
 #include "platform/browser.h"
+#include "support/page_text.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader::testing {
@@ -12,7 +13,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using Ids = std::vector<long long>;
 
-bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+using support::has;
 
 TEST(ImagesTab, KindShowsItsSubjectsInOrderAndTheFirstSubjectsPicturesNewestFirst) {
   MassImagesLibrary lib;

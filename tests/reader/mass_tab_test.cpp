@@ -4,6 +4,7 @@
 
 #include "massimages_fixture.h"
 #include "platform/browser.h"
+#include "support/page_text.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader::testing {
@@ -11,7 +12,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+using support::has;
 
 TEST(MassTab, ImageIdIsTheNumberAfterTheFirstCharacter) {
   struct Case {

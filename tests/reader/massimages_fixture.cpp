@@ -1,4 +1,5 @@
 #include "massimages_fixture.h"
+#include "support/page_text.h"
 
 #include <fstream>
 #include <sstream>
@@ -9,12 +10,7 @@ namespace {
 
 using xbase::Value;
 
-std::string library_file(const char* name) {
-  std::ifstream in(std::filesystem::path(TESSARINE_SOURCE_DIR) / "library" / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using support::library_file;
 
 const std::vector<support::Field> kImages{
     {"imageid", 'I', 4},  {"bimage", 'G', 10},  {"bcaption", 'M', 10}, {"ftype", 'C', 3},   {"link1", 'M', 10},

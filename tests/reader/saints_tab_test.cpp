@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "reader_fixture.h"
+#include "support/page_text.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader::testing {
@@ -13,19 +14,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
-std::size_t count_of(const std::string& page, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = page.find(part); at != std::string::npos; at = page.find(part, at + 1)) ++n;
-  return n;
-}
-
-std::string library_file(const char* name) {
-  std::ifstream in(std::filesystem::path(TESSARINE_SOURCE_DIR) / "library" / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using support::has;
+using support::count_of;
+using support::library_file;
 
 // Saints, in name order under each range:
 //   A: Agnes (key 701, writer without writings), Ambrose (everything), Anthony (no person)

@@ -8,6 +8,7 @@
 #include "bible_fixture.h"
 #include "ency_fixture.h"
 #include "reader/search_tabs.h"
+#include "support/page_text.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader::testing {
@@ -22,7 +23,7 @@ std::vector<long long> result_ids(xbase::Session& s) {
   return out;
 }
 
-bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+using support::has;
 
 // The reader fixture with "grace" in three writings: Confessions (10, writer 1), the
 // encyclopedia (3663) and, under the book code "CCC", City of God (11, writer 1).

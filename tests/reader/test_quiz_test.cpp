@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "reader_fixture.h"
+#include "support/page_text.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader::testing {
@@ -25,12 +26,7 @@ const std::vector<support::Field> kFquest{
     {"myans", 'C', 1},     {"sortno", 'N', 5},    {"whytext", 'C', 250}};
 const std::vector<support::Field> kTestrate{{"correct", 'N', 5}, {"level", 'N', 5}};
 
-std::string library_file(const char* name) {
-  std::ifstream in(std::filesystem::path(TESSARINE_SOURCE_DIR) / "library" / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using support::library_file;
 
 support::Rows::value_type question(long long testno, long long questno, int numans, const char* correct,
                                    const std::string& text = "") {
