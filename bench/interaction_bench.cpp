@@ -1,0 +1,336 @@
+// What a person waits for in the reader's real window (offscreen) over a library of a million
+// paragraphs: each step is timed from its input (a click on a button, a list row, a tab or a link
+// inside the page) to the page that follows loaded and laid out in the web view.
+//
+//   interaction_bench [library folder]
+//
+// Without a folder the library is built once under the build folder (bench/library_1m, by
+// sword_export and `mklibrary --scale 1000000`) and a copy of it is walked, since the start-up and
+// the pages write to its tables. Goals: every step under 100 ms, but the first search under 300 ms
+// and the first screen of a common word's every-row page under 1 s; resident memory after the
+// walk under 700 MB.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/env.h"
+#include "common/public_state.h"
+#include "gui/encyclopedia_tab_view.h"
+#include "gui/bible_tab_view.h"
+#include "gui/front_end.h"
+#include "gui/history_tab_view.h"
+#include "gui/main_window_view.h"
+#include "gui/qt_browser.h"
+#include "gui/qt_previewer.h"
+#include "gui/qt_ui.h"
+#include "navigator/navigator_entry.h"
+#include "navigator/report_dispatch.h"
+#include "platform/page_engine.h"
+#include "reader/main_window.h"
+#include "startup/demo.h"
+#include "xbase/session.h"
+
+namespace fs = std::filesystem;
+using namespace tessarine;
+
+namespace {
+
+// The window's Ui, but the "Only show first 500?" question gets the answer the walk wants and
+// other messages are printed instead of waiting for a user.
+class WalkUi : public platform::Ui {
+ public:
+  explicit WalkUi(platform::Ui& inner) : inner_(inner) {}
+  platform::Answer message(const platform::MessageBox& box) override {
+    if (box.buttons == platform::Buttons::Ok) {
+      std::cerr << "message: " << box.text << "\n";
+      return platform::Answer::Ok;
+    }
+    return yes ? platform::Answer::Yes : platform::Answer::No;
+  }
+  using platform::Ui::message;
+  void transient(const std::string& text) override { inner_.transient(text); }
+  void transient_wait(const std::string& text) override { inner_.transient(text); }
+  std::optional<fs::path> save_file(const std::string&, const fs::path&, const std::string&) override { return {}; }
+  bool open_in_desktop_browser(const std::string&) override { return false; }
+  void show_table(const platform::GridTable&) override {}
+  void run_modal(platform::Dialog& dialog) override { dialog.release(); }
+  void process_events() override { inner_.process_events(); }
+  bool yes = true;
+
+ private:
+  platform::Ui& inner_;
+};
+
+bool wait_for(const std::function<bool()>& done, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// Runs `script` in the page and waits for its answer.
+QString js(QWebEnginePage* page, const QString& script) {
+  QVariant out;
+  bool done = false;
+  page->runJavaScript(script, [&](const QVariant& v) {
+    out = v;
+    done = true;
+  });
+  wait_for([&] { return done; });
+  return out.toString();
+}
+
+double rss_mb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+bool run(const std::string& cmd) {
+  std::cerr << "+ " << cmd << "\n";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// The million-paragraph library, built once and kept under the build folder.
+fs::path built_library() {
+  const fs::path build = TESSARINE_BINARY_DIR;
+  const fs::path out = build / "bench" / "library_1m", sword = build / "bench" / "sword";
+  if (fs::exists(out / "done")) return out;
+  if (!fs::exists(sword / "kjv.tsv") && !run("'" + (build / "tools" / "sword_export").string() + "' '" + sword.string() + "'"))
+    return {};
+  fs::remove_all(out);
+  if (!run("'" + (build / "tools" / "mklibrary").string() + "' --source '" + std::string(TESSARINE_SOURCE_DIR) +
+           "/library' --bible '" + sword.string() + "' --out '" + out.string() + "' --scale 1000000"))
+    return {};
+  std::ofstream(out / "done") << "built\n";
+  return out;
+}
+
+struct Step {
+  std::string name;
+  double ms;
+};
+
+class Walk {
+ public:
+  Walk(QWebEnginePage* page) : page_(page) {
+    QObject::connect(page, &QWebEnginePage::loadFinished, [this](bool) { ++loads_; });
+  }
+  // Times `input` until the page it leads to has loaded and is laid out (a layout forced from
+  // the page's script: the first screen is painted from it).
+  void step(const std::string& name, const std::function<void()>& input) {
+    const int before = loads_;
+    QElapsedTimer t;
+    t.start();
+    input();
+    bool ok = wait_for([&] { return loads_ > before; });
+    if (ok) js(page_, "document.body ? document.body.getBoundingClientRect().height : 0");
+    double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    steps.push_back({name, ok ? ms : -1});
+    std::printf("%-44s %9.1f ms%s\n", name.c_str(), ms, ok ? "" : "  (no page)");
+    std::fflush(stdout);
+  }
+  QWebEnginePage* page_;
+  int loads_ = 0;
+  std::vector<Step> steps;
+};
+
+bool pick(QListWidget* list, const QString& starts) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text().startsWith(starts)) {
+      list->setCurrentRow(i);
+      emit list->itemClicked(list->item(i));
+      return true;
+    }
+  return false;
+}
+
+void type(QLineEdit* box, const QString& text) {
+  box->setText(text);
+  emit box->textEdited(text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path source = argc > 1 ? fs::path(argv[1]) : built_library();
+  if (source.empty() || !fs::exists(source / "t50.dbf")) {
+    std::cerr << "interaction_bench: no library (sword_export and mklibrary are built with the program)\n";
+    return 1;
+  }
+  const fs::path home = fs::temp_directory_path() / ("interaction_bench_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  run("cp -r '" + source.string() + "' '" + home.string() + "'");
+  fs::remove(home / "done");
+
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  gui::prepare_web_engine();
+  QApplication app(argc, argv);
+  const char* common_word = "Israel";
+  const char* rare_word = "Methuselah";
+  int status = 0;
+  QElapsedTimer since_start;
+  since_start.start();
+  {
+    gui::FrontEnd front;
+    WalkUi ui(front.ui);
+    xbase::Session session(home);
+    front.set_home(home);
+    common::PublicState state;
+    common::Env env(session, ui, state);
+    front.attach(env);
+    startup::StartupHooks hooks;
+    hooks.change_directory = false;
+    hooks.main_window = [&](common::Env& e) -> int {
+      gui::QtBrowser browser;
+      reader::MainWindow window(e, browser);
+      gui::MainWindowView view(window, browser);
+      gui::QtPreviewer previewer(&view);
+      e.previewer = &previewer;
+      front.set_parent(&view);
+      browser.set_trusted_folders({e.state.cache});
+      Walk walk(browser.view()->page());
+      view.resize(1400, 900);
+      view.show();
+      walk.step("start to start page", [&] {
+        window.open();
+        view.sync();
+      });
+      walk.steps.back().ms = static_cast<double>(since_start.nsecsElapsed()) / 1e6;
+      std::printf("  (from the program's start: %.1f ms)\n", walk.steps.back().ms);
+
+      walk.step("a writer", [&] { pick(view.writers_list(), "Augustine"); });
+      walk.step("a writing", [&] {
+        if (!pick(view.writings_list(), "Confessions")) pick(view.writings_list(), "");
+      });
+      auto* next = qobject_cast<QPushButton*>(view.control("cmdNextChapter"));
+      walk.step("Next section", [&] { next->click(); });
+
+      gui::BibleTabView* bible = view.bible_view();
+      walk.step("Bible tab", [&] { emit view.tabs()->tabBar()->tabBarClicked(1); });
+      pick(bible->lstTranslations(), "Bible - KJV");
+      pick(bible->lstBooks(), "Psalms");
+      walk.step("Psalm 119", [&] { pick(bible->lstChapters(), "Psalms 119"); });
+      pick(bible->lstBooks(), "John");
+      walk.step("John 3", [&] { pick(bible->lstChapters(), "John 3"); });
+      QWebEnginePage* page = browser.view()->page();
+      walk.step("references of John 3:16", [&] {
+        js(page,
+           "[...document.querySelectorAll('p.par')].find(p => p.querySelector('span.verse').textContent == '16')"
+           ".querySelector('a.refs').click()");
+      });
+      walk.step("back to John 3", [&] { window.back(); });
+      walk.step("Strong's number 2316", [&] { js(page, "document.querySelector('a[href=\"lnkx://StrongID/2316\"]').click()"); });
+      walk.step("Strong's New Testament page of 2316",
+                [&] { js(page, "document.querySelector('a[href=\"lnkx://StrongNT/2316\"]').click()"); });
+
+      walk.step("History tab", [&] { emit view.tabs()->tabBar()->tabBarClicked(3); });
+      auto* history = qobject_cast<gui::HistoryTabView*>(view.tabs()->widget(3));
+      walk.step("a history period", [&] {
+        history->lstHist()->setCurrentRow(2);
+        emit history->lstHist()->itemClicked(history->lstHist()->item(2));
+      });
+
+      emit view.tabs()->tabBar()->tabBarClicked(0);
+      wait_for([&] { return browser.ready_state() == platform::Browser::kReadyComplete; });
+      QWidget* tab = view.tabs()->widget(0);
+      tab->findChild<QPushButton*>("Command4")->click();
+      auto* word1 = tab->findChild<QLineEdit*>("txtWordtoSearch");
+      auto* word2 = tab->findChild<QLineEdit*>("txtWordtoSearch2");
+      auto* go = tab->findChild<QPushButton*>("cmdSearchGo");
+      type(word2, "");
+      auto search = [&](const std::string& name, const char* word, bool yes) {
+        ui.yes = yes;
+        type(word1, word);
+        walk.step(name, [&] { go->click(); });
+      };
+      search(std::string("first search: ") + common_word + " (Yes)", common_word, true);
+      search(std::string("repeated search: ") + common_word + " (Yes)", common_word, true);
+      search(std::string("search: ") + rare_word, rare_word, true);
+      search(std::string("repeated search: ") + rare_word, rare_word, true);
+      search(std::string("all rows: ") + common_word + " (No)", common_word, false);
+      const double all_rows = walk.steps.back().ms;
+      ui.yes = true;
+
+      walk.step("Encyclopedia tab", [&] { emit view.tabs()->tabBar()->tabBarClicked(2); });
+      gui::EncyclopediaTabView* ency = view.encyclopedia_view();
+      ency->searchText()->click();
+      type(ency->txtWordtoSearch(), "grace");
+      walk.step("Encyclopedia Search Text: grace", [&] { ency->cmdSearchGo()->click(); });
+
+      // The report navigator over the same library, as its own program makes it.
+      {
+        xbase::Session nav_session(home);
+        gui::QtUi nav_ui;
+        common::PublicState nav_state;
+        nav_state.declare();
+        nav_state.set_home(home);
+        common::Env nav_env(nav_session, nav_ui, nav_state);
+        navigator::prepare_navigator_state(nav_env);
+        nav_state.set_newtab(true);
+        platform::PageEngine engine;
+        gui::QtPreviewer nav_previewer;
+        nav_previewer.resize(1000, 800);
+        nav_previewer.show();
+        navigator::Navigator nav{nav_env, engine, [&]() -> platform::Previewer* { return &nav_previewer; }, {}};
+        nav_previewer.set_link_handler([&](const std::string& url) {
+          if (auto link = navigator::parse_report_link(url)) navigator::runreport(nav, link->code, link->key, &nav_previewer);
+        });
+        QElapsedTimer t;
+        t.start();
+        navigator::runreport(nav);
+        bool ok = nav_previewer.wait_loaded(60000);
+        js(nav_previewer.current_view()->page(), "document.body.getBoundingClientRect().height");
+        double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        std::printf("%-44s %9.1f ms%s\n", "navigator: master index", ms, ok ? "" : "  (no page)");
+        walk.steps.push_back({"navigator: master index", ok ? ms : -1});
+        t.restart();
+        nav_previewer.current_view()->page()->runJavaScript("document.querySelector('a').click();");
+        ok = wait_for([&] { return nav_previewer.tab_count() == 2; }) && nav_previewer.wait_loaded(60000);
+        if (ok) js(nav_previewer.current_view()->page(), "document.body.getBoundingClientRect().height");
+        ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        std::printf("%-44s %9.1f ms%s\n", "navigator: a report", ms, ok ? "" : "  (no page)");
+        walk.steps.push_back({"navigator: a report", ok ? ms : -1});
+      }
+
+      const Step* worst = nullptr;
+      double first_search = 0;
+      for (const Step& s : walk.steps) {
+        if (s.ms < 0) status = 1;
+        if (s.name.rfind("first search", 0) == 0) first_search = s.ms;
+        if (s.name.rfind("first search", 0) == 0 || s.name.rfind("all rows", 0) == 0)
+          continue;
+        if (!worst || s.ms > worst->ms) worst = &s;
+      }
+      std::printf("interaction: worst %.0f ms (%s), first search %.0f ms, all-rows page %.0f ms, rss %.0f MB\n",
+                  worst ? worst->ms : 0, worst ? worst->name.c_str() : "-", first_search, all_rows, rss_mb());
+      std::fflush(stdout);
+      return 0;
+    };
+    int s = startup::run_startup(env, hooks);
+    if (s != 0) status = s;
+  }
+  fs::remove_all(home);
+  return status;
+}
