@@ -6,16 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <iostream>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
+#include "xbase/cdx_file.h"
 #include "xbase/header_lock.h"
+#include "xbase/index_expr.h"
 #include "xbase/mapped_file.h"
 #include "xbase/memo_file.h"
 #include "xbase/text.h"
@@ -109,7 +114,38 @@ struct FieldInfo {
   std::string tail = std::string(14, '\0');  // descriptor bytes 18-31 (flags, auto-increment), kept as read
 };
 
+std::atomic<std::uint64_t> g_built_in_memory{0};
+
+std::mutex g_reporter_mutex;
+void report_to_stderr(const std::string& m) { std::cerr << m << '\n'; }
+std::function<void(const std::string&)>& reporter() {
+  static std::function<void(const std::string&)> r = report_to_stderr;
+  return r;
+}
+void report(const std::string& message) {
+  std::lock_guard lock(g_reporter_mutex);
+  if (reporter()) reporter()(message);
+}
+
+constexpr unsigned char kStructuralIndex = 0x01;  // header flag: the table has its .cdx
+
+template <class K>
+void sort_entries(std::vector<std::pair<K, std::uint32_t>>& e, bool descending) {
+  if (!descending) {
+    std::sort(e.begin(), e.end());
+    return;
+  }
+  std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+  });
+}
+
 }  // namespace
+
+void set_index_reporter(std::function<void(const std::string&)> r) {
+  std::lock_guard lock(g_reporter_mutex);
+  reporter() = r ? std::move(r) : report_to_stderr;
+}
 
 struct Table::Impl {
   fs::path path;
@@ -135,6 +171,11 @@ struct Table::Impl {
     TagDef def;
     int field = -1;  // index into `fields`
     bool numeric = false;
+    KeyType type = KeyType::Character;
+    int length = 0;                                            // key bytes in the index file
+    std::function<bool(const Table&, std::size_t)> condition;  // rows in the tag; empty: all
+    bool in_file = false;   // kept in the index file (the tag has an expression)
+    mutable int file_tag = -1;  // its tag in `cdx`, while its order is still to be read from there
     mutable bool built = false;
     mutable std::vector<std::size_t> order;
     mutable std::vector<std::uint32_t> pos;  // by record number
@@ -142,6 +183,12 @@ struct Table::Impl {
     mutable std::vector<char> pending_flag;
   };
   std::vector<Tag> tags;
+
+  // The structural index file: tags read from it, and rewritten whole after each write.
+  fs::path cdx_path;         // empty: the table keeps no index file
+  bool cdx_damaged = false;  // reported; the tags live in memory and the file is left alone
+  cdx::IndexFile cdx;        // the file as read, while some tag's order is still to be read
+  std::uint32_t cdx_version = 0;
 
   std::string where() const { return memory ? "cursor " + name : path.string(); }
   [[noreturn]] void fail(const std::string& what) const { throw XbaseError(where() + ": " + what); }
@@ -475,6 +522,7 @@ struct Table::Impl {
   void mark_all_tags_stale() {
     for (auto& t : tags) {
       t.built = false;
+      t.file_tag = -1;
       t.pending.clear();
       t.pending_flag.clear();
     }
@@ -498,39 +546,84 @@ struct Table::Impl {
     if (f.def.type == FieldType::Character) return IndexKey(record(recno) + f.offset, f.def.width);
     return key_of(decode(f, record(recno)), f.numeric ? FieldType::Numeric : f.def.type);
   }
+  bool in_tag(const Tag& t, std::size_t recno, const Table& self) const {
+    return !t.condition || t.condition(self, recno);
+  }
+  // (ka, ra) comes before (kb, rb) in the tag's order.
+  static bool before(const Tag& t, const IndexKey& ka, std::size_t ra, const IndexKey& kb, std::size_t rb) {
+    if (ka != kb) return t.def.descending ? ka > kb : ka < kb;
+    return ra < rb;
+  }
 
   void build(const Tag& t, const Table& self) const {
     if (t.built && t.pending.empty()) return;
+    if (!t.built && t.file_tag >= 0 && load(t)) return;
     if (t.built && t.pending.size() * 8 < count + 64) {
       merge_pending(t, self);
       return;
     }
-    t.order.resize(count);
+    ++g_built_in_memory;
+    t.order.clear();
+    const bool desc = t.def.descending;
     if (t.field >= 0 && info(t.field).def.type == FieldType::Character) {
       const FieldInfo& f = info(t.field);
-      std::vector<std::pair<std::string_view, std::uint32_t>> e(count);
+      std::vector<std::pair<std::string_view, std::uint32_t>> e;
+      e.reserve(count);
       for (std::size_t r = 1; r <= count; ++r)
-        e[r - 1] = {std::string_view(record(r) + f.offset, f.def.width), static_cast<std::uint32_t>(r)};
-      std::sort(e.begin(), e.end());
-      for (std::size_t i = 0; i < count; ++i) t.order[i] = e[i].second;
+        if (in_tag(t, r, self))
+          e.push_back({std::string_view(record(r) + f.offset, f.def.width), static_cast<std::uint32_t>(r)});
+      sort_entries(e, desc);
+      for (const auto& x : e) t.order.push_back(x.second);
     } else if (t.field >= 0 && info(t.field).numeric) {
       const FieldInfo& f = info(t.field);
-      std::vector<std::pair<double, std::uint32_t>> e(count);
+      std::vector<std::pair<double, std::uint32_t>> e;
+      e.reserve(count);
       for (std::size_t r = 1; r <= count; ++r)
-        e[r - 1] = {decode(f, record(r)).number(), static_cast<std::uint32_t>(r)};
-      std::sort(e.begin(), e.end());
-      for (std::size_t i = 0; i < count; ++i) t.order[i] = e[i].second;
+        if (in_tag(t, r, self)) e.push_back({decode(f, record(r)).number(), static_cast<std::uint32_t>(r)});
+      sort_entries(e, desc);
+      for (const auto& x : e) t.order.push_back(x.second);
     } else {
-      std::vector<std::pair<IndexKey, std::size_t>> e(count);
-      for (std::size_t r = 1; r <= count; ++r) e[r - 1] = {key(t, r, self), r};
-      std::sort(e.begin(), e.end());
-      for (std::size_t i = 0; i < count; ++i) t.order[i] = e[i].second;
+      std::vector<std::pair<IndexKey, std::uint32_t>> e;
+      e.reserve(count);
+      for (std::size_t r = 1; r <= count; ++r)
+        if (in_tag(t, r, self)) e.push_back({key(t, r, self), static_cast<std::uint32_t>(r)});
+      sort_entries(e, desc);
+      for (const auto& x : e) t.order.push_back(x.second);
     }
     finish(t, 0);
   }
 
+  // Reads a tag's order from the index file. A file that does not fit the table (a record
+  // number past the end, a row twice, rows missing) is told and the tag is built instead.
+  bool load(const Tag& t) const {
+    const int which = t.file_tag;
+    t.file_tag = -1;
+    std::vector<std::uint32_t> records;
+    try {
+      records = cdx.records(cdx.tags().at(static_cast<std::size_t>(which)));
+    } catch (const XbaseError& e) {
+      report(std::string(e.what()) + "; tag " + t.def.name + " is built in memory");
+      return false;
+    }
+    std::vector<char> seen(count + 1, 0);
+    bool fits = t.condition || records.size() == count;
+    for (std::uint32_t r : records) {
+      if (!fits) break;
+      if (r < 1 || r > count || seen[r]) fits = false;
+      else seen[r] = 1;
+    }
+    if (!fits) {
+      report(cdx_path.string() + ": index tag " + t.def.name + " does not fit the table; it is built in memory");
+      return false;
+    }
+    t.order.assign(records.begin(), records.end());
+    finish(t, 0);
+    return true;
+  }
+
   void finish(const Tag& t, std::size_t from) const {
     t.pos.resize(count + 1);
+    if (from == 0) std::fill(t.pos.begin(), t.pos.end(), std::numeric_limits<std::uint32_t>::max());
     for (std::size_t i = from; i < t.order.size(); ++i) t.pos[t.order[i]] = static_cast<std::uint32_t>(i);
     t.pending.clear();
     t.pending_flag.assign(count + 1, 0);
@@ -546,8 +639,9 @@ struct Table::Impl {
       if (r <= count && !(r < t.pending_flag.size() && t.pending_flag[r])) kept.push_back(r);
     std::vector<std::pair<IndexKey, std::size_t>> fresh;
     for (std::size_t r : t.pending)
-      if (r >= 1 && r <= count) fresh.push_back({key(t, r, self), r});
-    std::sort(fresh.begin(), fresh.end());
+      if (r >= 1 && r <= count && in_tag(t, r, self)) fresh.push_back({key(t, r, self), r});
+    std::sort(fresh.begin(), fresh.end(),
+              [&](const auto& a, const auto& b) { return before(t, a.first, a.second, b.first, b.second); });
     std::vector<std::size_t> merged;
     merged.reserve(kept.size() + fresh.size());
     std::size_t i = 0;
@@ -556,8 +650,7 @@ struct Table::Impl {
       std::size_t lo = i, hi = kept.size();
       while (lo < hi) {
         std::size_t mid = (lo + hi) / 2;
-        IndexKey mk = key(t, kept[mid], self);
-        if (mk < k || (mk == k && kept[mid] < r))
+        if (before(t, key(t, kept[mid], self), kept[mid], k, r))
           lo = mid + 1;
         else
           hi = mid;
@@ -570,6 +663,22 @@ struct Table::Impl {
     t.order.swap(merged);
     finish(t, 0);
   }
+
+  // ----- the index file -----
+  void open_index(const Table& self);
+  bool index_writable() const {
+    return !memory && !cdx_damaged && mode != OpenMode::ReadOnly && dbf.writable();
+  }
+  // Before a write: every tag of the file is read, so that the write's changes are noted.
+  void ready_index(const Table& self) const {
+    if (cdx_path.empty()) return;
+    for (const auto& t : tags)
+      if (t.in_file) build(t, self);
+  }
+  // Rewrites the index file from the tags, under the table's header lock (`lock_held`: the
+  // caller holds it), after taking in rows another program appended.
+  void write_index(const Table& self, bool lock_held = false);
+  void start_index(const Table& self);
 
   const Tag& tag(std::string_view name) const {
     for (const auto& t : tags)
@@ -702,6 +811,106 @@ void Table::Impl::reopen_replaced() {
   mark_all_tags_stale();
 }  // `fresh` closes the old file
 
+void Table::Impl::open_index(const Table& self) {
+  if (!(flags & kStructuralIndex)) return;
+  const fs::path p = find_file(path.parent_path(), path.stem().string() + ".cdx");
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) {
+    report(where() + ": the header marks an index file, but " + p.filename().string() +
+           " is missing; the tags are built in memory");
+    return;
+  }
+  cdx_path = p;
+  try {
+    cdx.open(p);
+  } catch (const XbaseError& e) {
+    cdx_damaged = true;
+    report(std::string(e.what()) + "; the tags are built in memory");
+    return;
+  }
+  cdx_version = cdx.version();
+  const auto& headers = cdx.tags();
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const cdx::TagHeader& h = headers[i];
+    Tag t;
+    try {
+      KeyExpression k = compile_key(self, h.expression);
+      if (k.length != h.key_length) throw XbaseError("its keys are " + std::to_string(k.length) + " bytes, the file's " + std::to_string(h.key_length));
+      if (!h.condition.empty()) t.condition = compile_condition(self, h.condition);
+      t.type = k.type;
+      t.length = k.length;
+      t.numeric = k.type == KeyType::Numeric;
+      t.field = k.field;
+      if (k.field < 0)
+        t.def.key = [eval = k.eval, type = k.type, length = k.length](const Table& tb, std::size_t r) {
+          return memory_key(eval(tb, r), type, length);
+        };
+    } catch (const XbaseError& e) {
+      report(p.string() + ": index tag " + h.name + ": " + e.what() +
+             "; it is built in memory when it is used and left out when the file is written again");
+      continue;
+    }
+    t.def.name = h.name;
+    t.def.field = t.field >= 0 ? fields[t.field].name : std::string();
+    t.def.numeric = t.numeric;
+    t.def.expression = h.expression;
+    t.def.condition = h.condition;
+    t.def.descending = h.descending;
+    t.in_file = true;
+    t.file_tag = static_cast<int>(i);
+    tags.push_back(std::move(t));
+  }
+}
+
+void Table::Impl::write_index(const Table& self, bool lock_held) {
+  if (cdx_path.empty() || !index_writable()) return;
+  std::optional<HeaderLock> lock;
+  if (!lock_held && shared()) {
+    lock.emplace(dbf, HeaderLock::Kind::Exclusive);
+    const std::size_t n = rows_on_disk();
+    if (n != count) take_count(n);
+  }
+  // Another program rewrote the index since we read or wrote it: our orders rest on what we
+  // saw then, so they are built again from the rows as they are now.
+  std::error_code ec;
+  if (fs::exists(cdx_path, ec) && cdx::version_on_disk(cdx_path) != cdx_version) {
+    for (auto& t : tags) t.file_tag = -1;
+    mark_all_tags_stale();
+  }
+  std::vector<cdx::TagData> data;
+  for (const auto& t : tags) {
+    if (!t.in_file) continue;
+    build(t, self);
+    cdx::TagData d;
+    d.name = t.def.name;
+    d.expression = t.def.expression;
+    d.condition = t.def.condition;
+    d.key_length = t.length;
+    d.descending = t.def.descending;
+    d.character = t.type == KeyType::Character;
+    d.entries.reserve(t.order.size());
+    for (std::size_t r : t.order) {
+      std::string k = file_key(key(t, r, self), t.type);
+      k.resize(static_cast<std::size_t>(t.length), d.character ? ' ' : '\0');
+      d.entries.push_back({std::move(k), static_cast<std::uint32_t>(r)});
+    }
+    data.push_back(std::move(d));
+  }
+  const std::uint32_t version = cdx_version + 1;
+  cdx::replace_file(cdx_path, cdx::build(data, version));
+  cdx_version = version;
+  if (!(flags & kStructuralIndex)) {
+    flags |= kStructuralIndex;
+    const char f = static_cast<char>(flags);
+    dbf.write(28, &f, 1);
+  }
+}
+
+void Table::Impl::start_index(const Table& self) {
+  if (cdx_path.empty()) cdx_path = find_file(path.parent_path(), path.stem().string() + ".cdx");
+  write_index(self);
+}
+
 Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Table::~Table() = default;
@@ -732,7 +941,9 @@ std::shared_ptr<Table> Table::open(const fs::path& file, OpenMode mode) {
   }
   impl->parse_header();
   impl->open_memo();
-  return std::shared_ptr<Table>(new Table(std::move(impl)));
+  auto table = std::shared_ptr<Table>(new Table(std::move(impl)));
+  table->impl_->open_index(*table);
+  return table;
 }
 
 namespace {
@@ -839,6 +1050,9 @@ std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef>
     if (memos) memo.emplace(find_file(folder, p.stem().string() + ".fpt"), MemoFile::empty_fpt(64), false);
     table.commit();
     if (memo) memo->commit();
+    // An index file left by an earlier table of this name belongs to that table.
+    const fs::path old_index = find_file(folder, p.stem().string() + ".cdx");
+    if (fs::exists(old_index, ec)) fs::remove(old_index, ec);
     detail::sync_folder(folder);
   }
   old.close();
@@ -898,9 +1112,13 @@ void Table::put(std::size_t recno, int field, const Value& v) {
   std::string bytes(f.def.width, ' ');
   MemoFile::Batch batch;
   t.encode(f, v, bytes.data(), batch);
+  t.ready_index(*this);
   t.memo.write(batch);  // the memo lands before the record points at it
   t.write_record_bytes(recno, f.offset, bytes.data(), bytes.size());
   t.note_change(recno, field);
+  bool keyed = false;
+  for (const auto& tag : t.tags) keyed = keyed || (tag.in_file && (tag.field < 0 || tag.field == field || tag.condition));
+  if (keyed) t.write_index(*this);
   touch();
 }
 
@@ -928,10 +1146,14 @@ void Table::append_rows(const std::vector<std::vector<Value>>& rows) {
       t.encode(f, row[i], rec + f.offset, batch);
     }
   }
+  t.ready_index(*this);
   const std::size_t before = t.count;
   if (t.memory) {
     t.mem.insert(t.mem.end(), records.begin(), records.end());
     t.count += rows.size();
+    const std::size_t after = t.count;
+    t.count = before;
+    t.take_count(after);
   } else {
     HeaderLock lock(t.dbf, HeaderLock::Kind::Exclusive, t.shared());
     std::size_t at = t.rows_on_disk();
@@ -941,10 +1163,11 @@ void Table::append_rows(const std::vector<std::vector<Value>>& rows) {
     t.touch_date();
     t.count = at + rows.size();
     t.write_count();
+    const std::size_t after = t.count;
+    t.count = before;
+    t.take_count(after);
+    t.write_index(*this, true);  // under the same lock: no one sees the rows without their keys for long
   }
-  const std::size_t after = t.count;
-  t.count = before;
-  t.take_count(after);
   touch();
 }
 
@@ -958,7 +1181,15 @@ void Table::set_deleted(std::size_t recno, bool deleted) {
   t.check_writable(false);
   t.record(recno);
   const char flag = deleted ? '*' : ' ';
+  bool conditional = false;
+  for (const auto& tag : t.tags) conditional = conditional || tag.condition;
+  if (conditional) t.ready_index(*this);
   t.write_record_bytes(recno, 0, &flag, 1);
+  if (conditional) {
+    // A condition may ask whether the row is deleted.
+    t.note_change(recno, -1);
+    t.write_index(*this);
+  }
   touch();
 }
 
@@ -993,6 +1224,7 @@ void Table::pack() {
     t.count = kept;
   }
   t.mark_all_tags_stale();
+  t.write_index(*this);
   touch();
 }
 
@@ -1016,6 +1248,7 @@ void Table::zap() {
     detail::sync_folder(t.path.parent_path());
   }
   t.mark_all_tags_stale();
+  t.write_index(*this);
   touch();
 }
 
@@ -1027,18 +1260,58 @@ void Table::add_tag(TagDef tag) {
   if (!tag.field.empty()) {
     entry.field = t.must_index(tag.field);
     entry.numeric = t.info(entry.field).numeric;
-  } else {
+    if (tag.expression.empty()) tag.expression = t.info(entry.field).def.name;
+  } else if (tag.expression.empty() || tag.key) {
     if (!tag.key) t.fail("index tag " + tag.name + " has neither a field nor a key");
     entry.numeric = tag.numeric;
+    tag.expression.clear();  // the program's own key: the file could not say what it is
   }
+  if (!tag.expression.empty()) {
+    // Throws for an expression that cannot be evaluated (a field tag's always can, but a memo
+    // field's keys cannot go into the file: such a tag stays in memory).
+    std::optional<KeyExpression> k;
+    try {
+      k = compile_key(*this, tag.expression);
+    } catch (const XbaseError&) {
+      if (entry.field < 0) throw;
+    }
+    if (k) {
+      entry.type = k->type;
+      entry.length = k->length;
+      entry.numeric = k->type == KeyType::Numeric;
+      entry.in_file = true;
+      if (entry.field < 0 && k->field >= 0) entry.field = k->field;
+      if (entry.field < 0)
+        tag.key = [eval = k->eval, type = k->type, length = k->length](const Table& tb, std::size_t r) {
+          return memory_key(eval(tb, r), type, length);
+        };
+    } else {
+      tag.expression.clear();
+    }
+  }
+  if (!tag.condition.empty()) entry.condition = compile_condition(*this, tag.condition);
   if (tag.name.empty()) tag.name = tag.field;
+  tag.numeric = entry.numeric;
   entry.def = std::move(tag);
+  bool replaced = false;
   for (auto& existing : t.tags)
     if (iequal(existing.def.name, entry.def.name)) {
+      if (existing.in_file && entry.in_file && iequal(existing.def.expression, entry.def.expression) &&
+          iequal(existing.def.condition, entry.def.condition) && existing.def.descending == entry.def.descending)
+        return;
       existing = std::move(entry);
-      return;
+      replaced = true;
+      break;
     }
-  t.tags.push_back(std::move(entry));
+  if (!replaced) t.tags.push_back(std::move(entry));
+  if (!t.index_writable()) return;
+  try {
+    t.check_writable(false);
+  } catch (const XbaseError&) {
+    return;  // someone else holds the table: the tag stays in memory
+  }
+  t.ready_index(*this);
+  t.start_index(*this);
 }
 
 void Table::add_tag(std::string_view name, std::string_view field) {
@@ -1060,7 +1333,16 @@ std::vector<TagDef> Table::tags() const {
   return r;
 }
 
-void Table::drop_tags() { impl_->tags.clear(); }
+void Table::drop_tags() {
+  impl_->tags.clear();
+  impl_->write_index(*this);
+}
+
+std::filesystem::path Table::index_path() const { return impl_->cdx_path; }
+
+std::uint64_t Table::tags_built_in_memory() { return g_built_in_memory.load(); }
+
+bool Table::tag_descending(std::string_view tag) const { return impl_->tag(tag).def.descending; }
 
 const std::vector<std::size_t>& Table::tag_order(std::string_view tag) const {
   const auto& t = impl_->tag(tag);
@@ -1077,7 +1359,8 @@ bool Table::tag_numeric(std::string_view tag) const { return impl_->tag(tag).num
 std::size_t Table::tag_position(std::string_view tag, std::size_t recno) const {
   const auto& t = impl_->tag(tag);
   impl_->build(t, *this);
-  if (recno < 1 || recno >= t.pos.size()) return t.order.size();
+  if (recno < 1 || recno >= t.pos.size() || t.pos[recno] == std::numeric_limits<std::uint32_t>::max())
+    return t.order.size();
   return t.pos[recno];
 }
 
@@ -1085,9 +1368,14 @@ std::size_t Table::tag_lower_bound(std::string_view tag, const IndexKey& key) co
   const auto& t = impl_->tag(tag);
   impl_->build(t, *this);
   std::size_t lo = 0, hi = t.order.size();
+  // Descending: the keys above `key` that do not begin with it come first.
+  auto ahead = [&](const IndexKey& k) {
+    if (!t.def.descending) return k < key;
+    return k > key && k.compare(0, key.size(), key) != 0;
+  };
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (impl_->key(t, t.order[mid], *this) < key)
+    if (ahead(impl_->key(t, t.order[mid], *this)))
       lo = mid + 1;
     else
       hi = mid;

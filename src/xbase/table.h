@@ -1,7 +1,9 @@
-// A DBF table file with its memo file and its index tags (held in memory).
+// A DBF table file with its memo file and its index tags.
 //
 // Records are numbered from 1 in physical order; rows marked deleted are counted. Every write
-// goes straight to the file. Errors (a truncated or foreign file, a memo pointer past the end,
+// goes straight to the file. A table whose header marks a structural compound index (".cdx",
+// same name) takes its tags from that file and keeps the file correct through every write;
+// tags added to a table that may be written are written to that file too. Errors (a truncated or foreign file, a memo pointer past the end,
 // a write to a table opened read-only or exclusively elsewhere) throw XbaseError naming the file.
 //
 // A table opened shared may be written by another program at the same time (the reader and the
@@ -46,9 +48,19 @@ IndexKey key_of_number(double d);
 struct TagDef {
   std::string name;      // tag name, looked up without regard to case
   std::string field;     // the field it is built on, or empty for an expression tag
-  KeyFunction key;       // set for an expression tag
+  KeyFunction key;       // set for an expression tag known only to the program (kept in memory)
   bool numeric = false;  // an expression tag whose keys are numbers (seek encodes numbers)
+  // The key expression as an index file holds it ("UPPER(TITLE)", "STR(ID,8)+NAME"); a field
+  // tag's is the field's name. A tag with an expression is kept in the index file.
+  std::string expression;
+  std::string condition;    // FOR condition: only rows for which it holds are in the tag
+  bool descending = false;  // keys from the highest down (equal keys in record order)
 };
+
+// Problems with index files that do not stop the table from working (a damaged file, a tag
+// whose expression cannot be evaluated) are told here once; on standard error by default and
+// again after set_index_reporter(nullptr).
+void set_index_reporter(std::function<void(const std::string&)> reporter);
 
 class Table {
  public:
@@ -90,7 +102,8 @@ class Table {
   void pack();  // needs the table opened exclusively
   void zap();   // needs the table opened exclusively
 
-  // Index tags, kept in memory and in step with every write.
+  // Index tags, kept in step with every write. Adding a tag that the table already has with
+  // the same expression, condition and direction keeps it as it is.
   void add_tag(TagDef tag);
   void add_tag(std::string_view name, std::string_view field);
   bool has_tag(std::string_view name) const;
@@ -102,8 +115,15 @@ class Table {
   bool tag_numeric(std::string_view tag) const;
   // Place of a record in the tag's order (from 0).
   std::size_t tag_position(std::string_view tag, std::size_t recno) const;
-  // First place in the tag's order whose key is not below `key`.
+  // First place in the tag's order whose key is not below `key` (in a descending tag: the
+  // first whose key begins with `key` or is below it).
   std::size_t tag_lower_bound(std::string_view tag, const IndexKey& key) const;
+  bool tag_descending(std::string_view tag) const;
+  // The index file kept with the table, or empty.
+  std::filesystem::path index_path() const;
+  // How many times, in this process, a tag's order was built by sorting the table's rows
+  // (rather than read from an index file or brought up to date after a write).
+  static std::uint64_t tags_built_in_memory();
 
   // A blank value of the field's type, as a blank row holds it.
   Value blank_value(int field) const;

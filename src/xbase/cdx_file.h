@@ -1,0 +1,82 @@
+// The compound index file that travels with a table (same name, ".cdx"): one B-tree per tag
+// and a directory of the tags, itself a B-tree keyed by tag name, in 512-byte pages.
+//
+// Leaf pages hold compressed keys: each entry packs the record number, the count of leading
+// bytes shared with the previous key and the count of trailing pad bytes dropped (blanks for
+// character keys, zero bytes otherwise) into a few bytes; the rest of the key is stored from
+// the end of the page backwards. Interior pages hold whole keys with the record number and
+// the child page's offset, both high byte first.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/mapped_file.h"
+
+namespace tessarine::xbase::cdx {
+
+struct TagHeader {
+  std::string name;        // upper case as the directory holds it
+  std::string expression;  // key expression
+  std::string condition;   // FOR condition, empty for every row
+  int key_length = 0;
+  bool descending = false;
+  bool unique = false;
+  std::uint32_t offset = 0;  // of the tag's header in the file
+  std::uint32_t root = 0;
+};
+
+// One key as the file stores it (key_length bytes) and its record.
+struct Entry {
+  std::string key;
+  std::uint32_t recno = 0;
+};
+
+// A tag to be written: its keys in the tag's order (descending tags descending).
+struct TagData {
+  std::string name, expression, condition;
+  int key_length = 0;
+  bool descending = false;
+  bool character = true;  // pad byte: blank for character keys, zero otherwise
+  std::vector<Entry> entries;
+};
+
+// Reads an index file. Every fault of the file throws XbaseError naming it.
+class IndexFile {
+ public:
+  void open(const std::filesystem::path& path);
+  const std::filesystem::path& path() const { return file_.path(); }
+  const std::vector<TagHeader>& tags() const { return tags_; }
+  std::uint32_t version() const { return version_; }
+  // Record numbers of a tag in its order; keys too when asked (a character key's dropped
+  // trailing bytes come back as blanks, any other key's as zero bytes).
+  std::vector<std::uint32_t> records(const TagHeader& tag) const;
+  std::vector<Entry> entries(const TagHeader& tag, bool character) const;
+
+ private:
+  template <class Sink>
+  void walk(const TagHeader& tag, bool character, Sink&& sink) const;
+  [[noreturn]] void fail(const std::string& what) const;
+  const char* page(std::uint32_t offset) const;
+  detail::MappedFile file_;
+  std::vector<TagHeader> tags_;
+  std::uint32_t version_ = 0;
+};
+
+// The bytes of a whole index file holding `tags` (in any order; the directory sorts by name).
+std::string build(const std::vector<TagData>& tags, std::uint32_t version);
+
+// Writes a whole file under a name of its own and renames it over `path`, so that a reader
+// sees the old file or the new one, never a part. Throws XbaseError.
+void replace_file(const std::filesystem::path& path, const std::string& bytes);
+
+// The version count of the index file on disk (0 when it cannot be read).
+std::uint32_t version_on_disk(const std::filesystem::path& path);
+
+// The key bytes of a number as the file sorts numbers (a date is its day number).
+std::string number_key(double d);
+
+}  // namespace tessarine::xbase::cdx

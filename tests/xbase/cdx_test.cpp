@@ -1,0 +1,423 @@
+// Tables keep their compound index file: tags written with the table are read back from the
+// file (no sort), stay correct through every kind of write, and agree with an implementation
+// of the format that no one here wrote (Debian's Perl XBase).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+#include "xbase/cdx_file.h"
+#include "xbase/session.h"
+#include "xbase/table.h"
+#include "xbase/text.h"
+
+using namespace tessarine;
+using namespace tessarine::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Debian's own interpreter, for which the XBase modules are installed.
+constexpr const char* kPerl = "/usr/bin/perl";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void spit(const fs::path& p, const std::string& s) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << s;
+}
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* f = ::popen(command.c_str(), "r");
+  if (!f) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  ::pclose(f);
+  return out;
+}
+
+// Collects what the engine reports about index files while it lives.
+struct Reports {
+  std::vector<std::string> lines;
+  Reports() {
+    set_index_reporter([this](const std::string& m) { lines.push_back(m); });
+  }
+  ~Reports() {
+    set_index_reporter(nullptr);
+  }
+};
+
+std::vector<std::size_t> order_of(const Table& t, std::string_view tag) { return t.tag_order(tag); }
+
+// The order a tag must have, built by sorting the rows of a copy that has no index file.
+std::vector<std::size_t> sorted_order(const fs::path& dbf, const TagDef& def) {
+  support::TempLibrary other;
+  const fs::path copy = other.folder() / dbf.filename();
+  fs::copy_file(dbf, copy);
+  for (const char* memo : {".fpt", ".FPT"}) {
+    fs::path m = dbf;
+    m.replace_extension(memo);
+    if (fs::exists(m)) fs::copy_file(m, other.folder() / m.filename());
+  }
+  Reports quiet;  // the copy's header names an index file that is not there
+  auto t = Table::open(copy, OpenMode::ReadOnly);  // read-only: the tag stays in memory
+  TagDef d = def;
+  t->add_tag(d);
+  return t->tag_order(d.name);
+}
+
+// Every tag of the index file, read from the file by a fresh open, has the order that sorting
+// the rows gives.
+void expect_index_fits_rows(const fs::path& dbf) {
+  auto t = Table::open(dbf, OpenMode::ReadOnly);
+  ASSERT_FALSE(t->index_path().empty()) << dbf;
+  const auto before = Table::tags_built_in_memory();
+  std::vector<std::vector<std::size_t>> from_file;
+  for (const TagDef& d : t->tags()) from_file.push_back(order_of(*t, d.name));
+  EXPECT_EQ(Table::tags_built_in_memory(), before) << "a tag was sorted, not read";
+  for (std::size_t i = 0; i < from_file.size(); ++i)
+    EXPECT_EQ(from_file[i], sorted_order(dbf, t->tags()[i])) << "tag " << t->tags()[i].name;
+}
+
+const std::vector<support::Field> kBooks = {
+    {"id", 'N', 8}, {"title", 'C', 20}, {"issued", 'D'}, {"canon", 'L'}, {"price", 'N', 8, 2}, {"note", 'M'}};
+
+support::Rows books() {
+  return {{3, "genesis", Date{1999, 5, 1}, true, 12.5, "a"},
+          {1, "Exodus", Date{2001, 1, 31}, false, -2.0, ""},
+          {2, "leviticus", Date{}, true, 0.0, "b"},
+          {10, "Numbers", Date{1950, 12, 24}, false, 1e5, ""},
+          {-4, "exodus", Date{2001, 1, 30}, true, 3.25, "c"},
+          {2, "Deuteronomy", Date{1999, 5, 1}, false, 12.5, ""}};
+}
+
+TagDef tag(std::string name, std::string expression, std::string condition = {}, bool descending = false) {
+  TagDef d;
+  d.name = std::move(name);
+  d.expression = std::move(expression);
+  d.condition = std::move(condition);
+  d.descending = descending;
+  return d;
+}
+
+}  // namespace
+
+TEST(IndexFile, EveryKeyTypeAndExpressionIsReadBackInOrder) {
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books(), {4});
+  const std::vector<TagDef> tags = {
+      tag("id", "ID"),
+      tag("title", "TITLE"),
+      tag("utitle", "UPPER(TITLE)"),
+      tag("issued", "ISSUED"),
+      tag("canon", "CANON"),
+      tag("price", "PRICE"),
+      tag("idtitle", "STR(ID,5)+UPPER(TITLE)"),
+      tag("dated", "DTOS(ISSUED)+TITLE"),
+      tag("iddown", "ID", "", true),
+      tag("titledown", "UPPER(TITLE)", "", true),
+      tag("live", "ID", "!DELETED()"),
+      tag("dear", "TITLE", "PRICE > 10 .AND. .NOT. CANON"),
+  };
+  {
+    auto t = Table::open(path);
+    for (const auto& d : tags) t->add_tag(d);
+    EXPECT_EQ(t->index_path(), lib.folder() / "books.cdx");
+  }
+  expect_index_fits_rows(path);
+
+  auto t = Table::open(path);
+  EXPECT_EQ(t->tags().size(), tags.size());
+  EXPECT_EQ(order_of(*t, "iddown"), (std::vector<std::size_t>{4, 1, 3, 6, 2, 5}));  // equal ids in record order
+  EXPECT_EQ(order_of(*t, "live"), (std::vector<std::size_t>{5, 2, 3, 6, 1}));
+  EXPECT_EQ(order_of(*t, "dear"), (std::vector<std::size_t>{6, 4}));  // 4 is deleted, not left out
+  EXPECT_TRUE(t->tag_descending("iddown"));
+
+  // Seeks on tags read from the file, each key type.
+  Session s(lib.folder());
+  auto& a = s.use("books");
+  const struct {
+    const char* tag;
+    Value key;
+    std::size_t recno;  // 0: not found
+  } seeks[] = {
+      {"id", Value(2), 3},          {"id", Value(7), 0},           {"title", Value("Exo"), 2},
+      {"utitle", Value("EXODUS"), 2}, {"utitle", Value("exodus"), 0}, {"issued", Value(Date{2001, 1, 30}), 5},
+      {"canon", Value(true), 1},    {"price", Value(12.5), 1},     {"idtitle", Value("    2DEU"), 6},
+      {"iddown", Value(2), 3},      {"iddown", Value(-4), 5},      {"iddown", Value(5), 0},
+      {"titledown", Value("LEV"), 3}, {"titledown", Value("EXODUS"), 2}, {"live", Value(10), 0},
+  };
+  for (const auto& c : seeks) {
+    a.set_order(c.tag);
+    EXPECT_EQ(a.seek(c.key), c.recno != 0) << c.tag << " " << c.key.text();
+    if (c.recno) EXPECT_EQ(a.recno(), c.recno) << c.tag << " " << c.key.text();
+  }
+}
+
+TEST(IndexFile, EveryWriteKeepsEveryTagCorrect) {
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books());
+  auto t = Table::open(path, OpenMode::Exclusive);
+  for (const auto& d : {tag("id", "ID"), tag("utitle", "UPPER(TITLE)"), tag("live", "TITLE", "!DELETED()"),
+                        tag("down", "ISSUED", "", true)})
+    t->add_tag(d);
+  const struct {
+    const char* what;
+    std::function<void(Table&)> write;
+  } writes[] = {
+      {"append", [](Table& x) { x.append_rows({{7, "Joshua", Date{2000, 2, 2}}, {0, "aaa"}}); }},
+      {"append blank", [](Table& x) { x.append_blank(); }},
+      {"replace a key", [](Table& x) { x.put(2, "title", Value("zechariah")); }},
+      {"replace a number key", [](Table& x) { x.put(1, "id", Value(-100)); }},
+      {"replace no key", [](Table& x) { x.put(3, "note", Value("a longer memo")); }},
+      {"delete", [](Table& x) { x.set_deleted(3, true); x.set_deleted(5, true); }},
+      {"recall", [](Table& x) { x.set_deleted(5, false); }},
+      {"pack", [](Table& x) { x.pack(); }},
+      {"append after pack", [](Table& x) { x.append_rows({{8, "Judges"}}); }},
+      {"zap", [](Table& x) { x.zap(); }},
+      {"append after zap", [](Table& x) { x.append_rows({{9, "Ruth"}, {1, "Kings"}}); }},
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.what);
+    w.write(*t);
+    expect_index_fits_rows(path);
+    // The writer's own tags agree with the file too.
+    auto fresh = Table::open(path, OpenMode::ReadOnly);
+    for (const auto& d : t->tags()) EXPECT_EQ(order_of(*t, d.name), order_of(*fresh, d.name)) << d.name;
+  }
+}
+
+TEST(IndexFile, AHundredThousandKeysSplitIntoManyPages) {
+  support::TempLibrary lib;
+  const auto path = lib.table("big", {{"id", 'N', 9}, {"name", 'C', 30}});
+  std::mt19937 rng(7);
+  support::Rows rows;
+  for (int i = 0; i < 100000; ++i) {
+    const int id = static_cast<int>(rng() % 1000000);
+    rows.push_back({id, "name " + std::to_string(id % 977) + std::string(i % 3, 'x')});
+  }
+  {
+    auto t = Table::open(path);
+    t->append_rows(rows);
+    t->add_tag("id", "id");
+    t->add_tag("name", "name");
+    t->set_deleted(500, true);
+    t->append_rows({{-1, "first"}});  // keeps the big tags in step
+  }
+  cdx::IndexFile f;
+  f.open(lib.folder() / "big.cdx");
+  for (const auto& h : f.tags()) {
+    const auto e = f.entries(h, h.name == "NAME");
+    EXPECT_EQ(e.size(), 100001u);
+    EXPECT_TRUE(std::is_sorted(e.begin(), e.end(), [](const cdx::Entry& a, const cdx::Entry& b) {
+      return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+    })) << h.name;
+  }
+  EXPECT_GT(fs::file_size(lib.folder() / "big.cdx"), 1000u * 512u);  // many pages, so interior levels
+  expect_index_fits_rows(path);
+  Session s(lib.folder());
+  auto& a = s.use("big");
+  a.set_order("id");
+  for (std::size_t r : {1ul, 777ul, 50000ul, 100000ul}) {
+    const double id = a.table().get(r, "id").number();
+    ASSERT_TRUE(a.seek(Value(id)));
+    EXPECT_EQ(a.num("id"), id);
+  }
+  EXPECT_TRUE(a.seek(Value(-1)));
+  EXPECT_EQ(a.recno(), 100001u);
+}
+
+TEST(IndexFile, ATableWithoutTheHeaderFlagOrWithAnUpperCaseFileName) {
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books());
+  {
+    auto t = Table::open(path);
+    t->add_tag("id", "id");
+  }
+  // Found without regard to case.
+  fs::rename(lib.folder() / "books.cdx", lib.folder() / "BOOKS.CDX");
+  EXPECT_TRUE(Table::open(path)->has_tag("id"));
+  // The header's flag says whether the table has a structural index at all.
+  std::string bytes = slurp(path);
+  bytes[28] = static_cast<char>(bytes[28] & ~0x01);
+  spit(path, bytes);
+  EXPECT_FALSE(Table::open(path)->has_tag("id"));
+  // A new table of the name does not inherit the old one's index.
+  auto fresh = Table::create(path, support::TempLibrary::defs(kBooks));
+  EXPECT_FALSE(fs::exists(lib.folder() / "BOOKS.CDX"));
+}
+
+TEST(IndexFile, ADamagedFileIsReportedByNameAndTheTableStaysUsable) {
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books());
+  {
+    auto t = Table::open(path);
+    t->add_tag("id", "id");
+  }
+  const fs::path index = lib.folder() / "books.cdx";
+  const std::string good = slurp(index);
+  const struct {
+    const char* what;
+    std::function<std::string(std::string)> damage;
+  } damages[] = {
+      {"cut short", [](std::string b) { return b.substr(0, 700); }},
+      {"root out of range", [](std::string b) { b[2] = '\x7F'; return b; }},
+      {"leaf loops", [](std::string b) {
+         // Point the first leaf of the first tag at itself.
+         const std::uint32_t tag_header = 1024, leaf = tag_header + 1024;
+         b[leaf + 8] = static_cast<char>(leaf & 0xFF), b[leaf + 9] = static_cast<char>(leaf >> 8);
+         b[leaf + 10] = b[leaf + 11] = 0;
+         return b;
+       }},
+      {"keys overlap", [](std::string b) { b[2048 + 2] = '\x70'; return b; }},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.what);
+    spit(index, d.damage(good));
+    Reports reports;
+    auto t = Table::open(path);
+    std::size_t seen = 0;
+    if (t->has_tag("id")) t->tag_order("id");  // a leaf's fault shows when the tag is read
+    for (const auto& line : reports.lines) seen += line.find(index.string()) != std::string::npos;
+    EXPECT_EQ(seen, 1u) << (reports.lines.empty() ? "" : reports.lines[0]);
+    // Usable: the tag is built in memory and seeks work.
+    t->add_tag("id", "id");
+    Session s(lib.folder());
+    auto& a = s.adopt("books", t);
+    a.set_order("id");
+    EXPECT_TRUE(a.seek(Value(10)));
+    EXPECT_EQ(a.recno(), 4u);
+  }
+}
+
+TEST(IndexFile, ATagThatCannotBeEvaluatedIsReportedOnceAndBuiltInMemory) {
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books());
+  {
+    auto t = Table::open(path);
+    t->add_tag("id", "id");
+    t->add_tag("title", "title");
+  }
+  // Give the title tag an expression the engine does not know, as another program might.
+  const fs::path index = lib.folder() / "books.cdx";
+  std::string bytes = slurp(index);
+  const auto at = bytes.find("TITLE");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 5, "SOUNDEX(TITLE)", 5);
+  spit(index, bytes);
+  Reports reports;
+  auto t = Table::open(path);
+  ASSERT_EQ(reports.lines.size(), 1u);
+  EXPECT_NE(reports.lines[0].find("SOUND"), std::string::npos) << reports.lines[0];
+  EXPECT_TRUE(t->has_tag("id"));
+  EXPECT_FALSE(t->has_tag("title"));
+  const auto before = Table::tags_built_in_memory();
+  t->add_tag("title", "title");
+  EXPECT_EQ(order_of(*t, "title"), (std::vector<std::size_t>{6, 2, 4, 5, 1, 3}));
+  EXPECT_EQ(Table::tags_built_in_memory(), before + 1);
+  EXPECT_EQ(reports.lines.size(), 1u);
+}
+
+TEST(IndexFile, PerlXBaseReadsEveryKeyInOurOrder) {
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books());
+  support::Rows more;
+  for (int i = 0; i < 3000; ++i) more.push_back({(i * 7919) % 3001, "t" + std::to_string((i * 31) % 997)});
+  {
+    auto t = Table::open(path);
+    t->append_rows(more);
+    t->add_tag("id", "id");
+    t->add_tag("title", "title");
+    t->add_tag("issued", "issued");
+  }
+  auto t = Table::open(path, OpenMode::ReadOnly);
+  const struct {
+    const char* tag;
+    const char* type;
+  } cases[] = {{"ID", "num"}, {"TITLE", "char"}, {"ISSUED", "num"}};  // a date key is its day number
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string out = run(std::string(kPerl) + " /usr/bin/index_dump --type=" + c.type + " '" +
+                                (lib.folder() / "books.cdx").string() + "' " + c.tag + " 2>&1");
+    std::istringstream lines(out);
+    std::string line;
+    std::vector<std::size_t> recnos;
+    std::vector<std::string> keys;
+    while (std::getline(lines, line)) {
+      const auto space = line.rfind(' ');
+      ASSERT_NE(space, std::string::npos) << line;
+      keys.push_back(line.substr(0, space));
+      recnos.push_back(std::stoul(line.substr(space + 1)));
+    }
+    ASSERT_EQ(recnos, order_of(*t, c.tag)) << out.substr(0, 400);
+    for (std::size_t i = 0; i < recnos.size(); ++i) {
+      const Value v = t->get(recnos[i], c.tag);
+      if (v.is_date()) {
+        const Date d = v.date();
+        const int a = (14 - d.month) / 12, y = d.year + 4800 - a, m = d.month + 12 * a - 3;
+        const double day = d.empty() ? 0 : d.day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+        EXPECT_DOUBLE_EQ(std::stod(keys[i]), day) << i;
+      } else if (v.is_number()) {
+        EXPECT_DOUBLE_EQ(std::stod(keys[i]), v.number()) << i;
+      } else {
+        EXPECT_EQ(keys[i], rtrim(v.text())) << i;
+      }
+    }
+  }
+}
+
+TEST(IndexFile, IndexFilesPerlXBaseWritesAreReadHere) {
+  // Perl XBase keeps the tags of an index file in step when it changes rows: it rewrites the
+  // leaves with its own compression and splits pages its own way. We then seek every row.
+  support::TempLibrary lib;
+  const auto path = lib.table("people", {{"id", 'N', 8}, {"name", 'C', 16}});
+  {
+    auto t = Table::open(path);
+    support::Rows rows;
+    for (int i = 1; i <= 400; ++i) rows.push_back({i, "n" + std::to_string(i)});
+    t->append_rows(rows);
+    t->add_tag("id", "id");
+    t->add_tag("name", "name");
+  }
+  const char* script = R"PL(
+use strict; use XBase;
+my $t = XBase->new($ARGV[0]) or die XBase->errstr;
+$t->attach_index($ARGV[1]) or die $t->errstr;
+for my $r (0 .. 399) {
+  next unless $r % 3 == 0;
+  $t->set_record($r, 1000 + $r, sprintf("p%05d", 399 - $r)) or die $t->errstr;
+}
+$t->close;
+print "done\n";
+)PL";
+  const fs::path pl = lib.file("change.pl", script);
+  const std::string out = run(std::string(kPerl) + " '" + pl.string() + "' '" + path.string() + "' '" +
+                              (lib.folder() / "people.cdx").string() + "' 2>&1");
+  ASSERT_NE(out.find("done"), std::string::npos) << out;
+
+  Session s(lib.folder());
+  auto& a = s.use("people");
+  const auto before = Table::tags_built_in_memory();
+  for (std::size_t r = 1; r <= 400; ++r) {
+    const bool changed = (r - 1) % 3 == 0;
+    a.set_order("id");
+    ASSERT_TRUE(a.seek(Value(changed ? 1000.0 + (r - 1) : double(r)))) << r;
+    EXPECT_EQ(a.recno(), r);
+    a.set_order("name");
+    char name[16];
+    std::snprintf(name, sizeof name, changed ? "p%05zu" : "n%zu", changed ? 399 - (r - 1) : r);
+    ASSERT_TRUE(a.seek(Value(std::string(name) + std::string(16 - std::strlen(name), ' ')))) << name;
+    EXPECT_EQ(a.recno(), r) << name;
+  }
+  EXPECT_EQ(Table::tags_built_in_memory(), before);
+}
