@@ -377,47 +377,55 @@ TEST(IndexFile, PerlXBaseReadsEveryKeyInOurOrder) {
 }
 
 TEST(IndexFile, IndexFilesPerlXBaseWritesAreReadHere) {
-  // Perl XBase keeps the tags of an index file in step when it changes rows: it rewrites the
-  // leaves with its own compression and splits pages its own way. We then seek every row.
+  // Perl XBase keeps an index file in step when it changes rows: it rewrites the leaves with
+  // its own compression and splits pages its own way. We then seek every row. (It keeps only
+  // a tag on a table's first field, and one tag per file, in step: so two tables.)
   support::TempLibrary lib;
-  const auto path = lib.table("people", {{"id", 'N', 8}, {"name", 'C', 16}});
   {
-    auto t = Table::open(path);
+    auto ids = Table::open(lib.table("ids", {{"id", 'N', 8}, {"name", 'C', 16}}));
+    auto names = Table::open(lib.table("names", {{"name", 'C', 16}, {"id", 'N', 8}}));
     support::Rows rows;
     for (int i = 1; i <= 400; ++i) rows.push_back({i, "n" + std::to_string(i)});
-    t->append_rows(rows);
-    t->add_tag("id", "id");
-    t->add_tag("name", "name");
+    ids->append_rows(rows);
+    for (auto& row : rows) std::swap(row[0], row[1]);
+    names->append_rows(rows);
+    ids->add_tag("id", "id");
+    names->add_tag("name", "name");
   }
   const char* script = R"PL(
 use strict; use XBase;
-my $t = XBase->new($ARGV[0]) or die XBase->errstr;
-$t->attach_index($ARGV[1]) or die $t->errstr;
-for my $r (0 .. 399) {
-  next unless $r % 3 == 0;
-  $t->set_record($r, 1000 + $r, sprintf("p%05d", 399 - $r)) or die $t->errstr;
+for my $name ('ids', 'names') {
+  my $t = XBase->new(name => "$ARGV[0]/$name.dbf", ChopBlanks => 1) or die XBase->errstr;
+  $t->attach_index("$ARGV[0]/$name.cdx") or die $t->errstr;
+  for my $r (0 .. 399) {
+    next unless $r % 3 == 0;
+    my ($id, $text) = (1000 + $r, sprintf("p%05d", 399 - $r));
+    $t->set_record($r, $name eq 'names' ? ($text, $id) : ($id, $text)) or die $t->errstr;
+  }
+  $t->close;
 }
-$t->close;
 print "done\n";
 )PL";
   const fs::path pl = lib.file("change.pl", script);
-  const std::string out = run(std::string(kPerl) + " '" + pl.string() + "' '" + path.string() + "' '" +
-                              (lib.folder() / "people.cdx").string() + "' 2>&1");
+  const std::string out = run(std::string(kPerl) + " '" + pl.string() + "' '" + lib.folder().string() + "' 2>&1");
   ASSERT_NE(out.find("done"), std::string::npos) << out;
 
+  Reports reports;
   Session s(lib.folder());
-  auto& a = s.use("people");
+  auto& ids = s.use("ids");
+  auto& names = s.use("names");
+  ids.set_order("id");
+  names.set_order("name");
   const auto before = Table::tags_built_in_memory();
   for (std::size_t r = 1; r <= 400; ++r) {
     const bool changed = (r - 1) % 3 == 0;
-    a.set_order("id");
-    ASSERT_TRUE(a.seek(Value(changed ? 1000.0 + (r - 1) : double(r)))) << r;
-    EXPECT_EQ(a.recno(), r);
-    a.set_order("name");
+    ASSERT_TRUE(ids.seek(Value(changed ? 1000.0 + (r - 1) : double(r)))) << r;
+    EXPECT_EQ(ids.recno(), r);
     char name[16];
     std::snprintf(name, sizeof name, changed ? "p%05zu" : "n%zu", changed ? 399 - (r - 1) : r);
-    ASSERT_TRUE(a.seek(Value(std::string(name) + std::string(16 - std::strlen(name), ' ')))) << name;
-    EXPECT_EQ(a.recno(), r) << name;
+    ASSERT_TRUE(names.seek(Value(std::string(name) + std::string(16 - std::strlen(name), ' ')))) << name;
+    EXPECT_EQ(names.recno(), r) << name;
   }
   EXPECT_EQ(Table::tags_built_in_memory(), before);
+  EXPECT_TRUE(reports.lines.empty()) << reports.lines.front();
 }
