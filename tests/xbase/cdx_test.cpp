@@ -197,6 +197,22 @@ TEST(IndexFile, EveryWriteKeepsEveryTagCorrect) {
   }
 }
 
+TEST(IndexFile, TwoHandlesWritingInTurnLeaveAFileThatFitsEveryRow) {
+  // As the reader and the navigator on one folder: each rewrites the index after the other.
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books());
+  auto first = Table::open(path);
+  first->add_tag("id", "id");
+  first->add_tag(tag("utitle", "UPPER(TITLE)"));
+  auto second = Table::open(path);
+  first->append_rows({{50, "from the first"}});
+  second->append_rows({{-50, "from the second"}});
+  first->put(2, "id", Value(500));
+  second->append_blank();
+  expect_index_fits_rows(path);
+  EXPECT_EQ(Table::open(path, OpenMode::ReadOnly)->tag_order("id").front(), 8u);
+}
+
 TEST(IndexFile, AHundredThousandKeysSplitIntoManyPages) {
   support::TempLibrary lib;
   const auto path = lib.table("big", {{"id", 'N', 9}, {"name", 'C', 30}});
