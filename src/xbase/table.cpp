@@ -562,7 +562,7 @@ struct Table::Impl {
       merge_pending(t, self);
       return;
     }
-    ++g_built_in_memory;
+    if (count > 0) ++g_built_in_memory;
     t.order.clear();
     const bool desc = t.def.descending;
     if (t.field >= 0 && info(t.field).def.type == FieldType::Character) {

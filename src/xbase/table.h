@@ -121,8 +121,8 @@ class Table {
   bool tag_descending(std::string_view tag) const;
   // The index file kept with the table, or empty.
   std::filesystem::path index_path() const;
-  // How many times, in this process, a tag's order was built by sorting the table's rows
-  // (rather than read from an index file or brought up to date after a write).
+  // How many times, in this process, a tag's order was built by sorting the rows of a table
+  // that has rows (rather than read from an index file or brought up to date after a write).
   static std::uint64_t tags_built_in_memory();
 
   // A blank value of the field's type, as a blank row holds it.

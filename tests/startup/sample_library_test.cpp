@@ -8,7 +8,10 @@
 
 #include "startup/demo.h"
 #include "startup/preload.h"
+#include "reader/main_window.h"
 #include "startup/startup_fixture.h"
+#include "support/scripted_browser.h"
+#include "xbase/table.h"
 #include "xbase/text.h"
 
 namespace tessarine::startup::testing {
@@ -79,6 +82,30 @@ TEST(SampleLibrary, StartingTwiceAsksOnlyTheDownloadOfferAndChangesNoContent) {
     ASSERT_NE(it, after.end()) << name;
     EXPECT_TRUE(it->second == bytes) << name << " changed";
   }
+}
+
+// The library comes with its index files: the start and the opened window read every tag they
+// use from them and sort none, and what they write keeps the files in step.
+TEST(SampleLibrary, AStartReadsItsTagsFromTheIndexFilesAndBuildsNone) {
+  fs::path source = sample_library();
+  if (source.empty()) GTEST_SKIP() << "the sample library is not built (mklibrary)";
+  for (const char* table : {"person", "writings", "linkpar", "sections", "images"})
+    EXPECT_TRUE(fs::exists(xbase::find_file(source, std::string(table) + ".cdx"))) << table;
+  support::TempLibrary copy;
+  fs::copy(source, copy.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  StartLibrary::Run run(copy.folder());
+  run.env.site_prefix = [&](std::string_view kind) { return platform::site_prefix(copy.folder(), kind); };
+  StartupHooks hooks;
+  hooks.change_directory = false;
+  const auto before = xbase::Table::tags_built_in_memory();
+  hooks.main_window = [&](common::Env& env) {
+    support::ScriptedBrowser browser;
+    reader::MainWindow window(env, browser);
+    window.open();
+    return 0;
+  };
+  EXPECT_EQ(run_startup(run.env, hooks), 0);
+  EXPECT_EQ(xbase::Table::tags_built_in_memory(), before);
 }
 
 // The letter ranges are fixed texts of the program; they must name the first and last article

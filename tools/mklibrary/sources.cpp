@@ -490,6 +490,21 @@ void fix_header_date(const fs::path& file) {
   std::fclose(f);
 }
 
+// The index tags the program relies on, shipped in each table's compound index file as a
+// library from elsewhere has them, so that the program starts without building any.
+const std::vector<std::string>& tags_of(const std::string& table) {
+  static const std::unordered_map<std::string, std::vector<std::string>> tags = {
+      {"person", {"personid"}},
+      {"writings", {"writingid"}},
+      {"linkpar", {"sectionid", "linkparid"}},
+      {"sections", {"sectionid"}},
+      {"images", {"imageid", "sectionid", "book", "chapter", "verse", "subject", "key1", "mapkey", "linkparid"}},
+  };
+  static const std::vector<std::string> none;
+  auto it = tags.find(table);
+  return it == tags.end() ? none : it->second;
+}
+
 }  // namespace
 
 void write_tables(const Library& lib, const fs::path& out) {
@@ -509,6 +524,8 @@ void write_tables(const Library& lib, const fs::path& out) {
           }
         }
       }
+      for (const auto& tag : tags_of(xbase::lower(t.name)))
+        if (table->has_field(tag)) table->add_tag(tag, tag);
     }
     fix_header_date(file);
   }
