@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "gui_support.h"
 #include "gui/qt_browser.h"
 #include "gui/qt_ui.h"
 #include "gui/thermometer.h"
@@ -164,16 +165,16 @@ TEST(ThermometerWindow, DrawsTheBarToTheValue) {
 
 TEST(QtUi, MessageBoxHonoursButtonsAndDefault) {
   QtUi ui;
-  auto press_default = [] {
-    QTimer::singleShot(50, [] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box && box->defaultButton()) box->defaultButton()->click();
-    });
-  };
-  press_default();
-  EXPECT_EQ(ui.message(platform::message_box_from_code("Only show first 500?", 4 + 16 + 256)), platform::Answer::No);
-  press_default();
-  EXPECT_EQ(ui.message(platform::message_box_from_code("Replace?", 3 + 32)), platform::Answer::Yes);
+  {
+    testing::BoxAnswers press_default({testing::BoxAnswers::Answer{}});
+    EXPECT_EQ(ui.message(platform::message_box_from_code("Only show first 500?", 4 + 16 + 256)), platform::Answer::No);
+    EXPECT_TRUE(press_default.done());
+  }
+  {
+    testing::BoxAnswers press_default({testing::BoxAnswers::Answer{}});
+    EXPECT_EQ(ui.message(platform::message_box_from_code("Replace?", 3 + 32)), platform::Answer::Yes);
+    EXPECT_TRUE(press_default.done());
+  }
 
   ui.transient("One Moment...");
   ASSERT_NE(ui.transient_window(), nullptr);

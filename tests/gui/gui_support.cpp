@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QVariant>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
@@ -86,6 +90,34 @@ platform::Answer AnsweringUi::message(const platform::MessageBox& box) {
   messages.push_back(box.text);
   if (box.buttons == platform::Buttons::Ok) return platform::Answer::Ok;
   return box.default_button == platform::DefaultButton::First ? platform::Answer::Yes : platform::Answer::No;
+}
+
+BoxAnswers::BoxAnswers(std::vector<Answer> answers) : answers_(std::move(answers)) {
+  timer_.setInterval(20);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+  if (!answers_.empty()) timer_.start();
+}
+
+BoxAnswers::~BoxAnswers() { timer_.stop(); }
+
+void BoxAnswers::look() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box || !box->isVisible() || box == last_.data() || texts_.size() >= answers_.size()) return;
+  const Answer& a = answers_[texts_.size()];
+  QAbstractButton* button = a.button == QMessageBox::NoButton ? static_cast<QAbstractButton*>(box->defaultButton())
+                                                                : box->button(a.button);
+  if (!button) return;  // not the box's buttons yet
+  last_ = box;
+  texts_.push_back(box->text());
+  if (a.shot) shoot(*box, a.shot);
+  if (texts_.size() == answers_.size()) timer_.stop();
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool BoxAnswers::done(int ms) {
+  if (wait_until([this] { return texts_.size() == answers_.size(); }, ms)) return true;
+  ADD_FAILURE() << "message box " << texts_.size() + 1 << " of " << answers_.size() << " was never shown";
+  return false;
 }
 
 void AnsweringUi::transient(const std::string& text) {

@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -44,6 +47,34 @@ std::string file_text(const std::string& address);
 bool pick(QListWidget* list, const QString& text);
 // Runs `script` in the browser's page and waits for its result, given as text.
 QString js(QtBrowser& browser, const QString& script);
+
+// Answers the next modal message boxes in turn, each by a real click on its button once the box
+// is on show (NoButton: the box's default button), keeping each box's text and taking a
+// screenshot where one is named. Make it before the action that brings the boxes up; done()
+// then waits for the last answer and fails the test when a box never came.
+class BoxAnswers {
+ public:
+  struct Answer {
+    QMessageBox::StandardButton button = QMessageBox::NoButton;
+    const char* shot = nullptr;
+  };
+  explicit BoxAnswers(std::vector<Answer> answers);
+  ~BoxAnswers();
+  BoxAnswers(const BoxAnswers&) = delete;
+  BoxAnswers& operator=(const BoxAnswers&) = delete;
+
+  bool done(int ms = 15000);
+  // The texts of the boxes answered so far, in order.
+  const std::vector<QString>& texts() const { return texts_; }
+
+ private:
+  void look();
+
+  std::vector<Answer> answers_;
+  std::vector<QString> texts_;
+  QPointer<QMessageBox> last_;
+  QTimer timer_;
+};
 
 // The window's Ui, but questions take their default button and plain messages are only
 // recorded: a modal box would wait for a user who is not there.

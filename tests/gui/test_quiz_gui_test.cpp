@@ -31,34 +31,6 @@ using testing::sample_library;
 using testing::shoot;
 using testing::wait_until;
 
-// Answers the next message boxes in turn: each with its button, keeping its text.
-struct BoxAnswer {
-  QMessageBox::StandardButton button;
-  QString* text;
-  const char* shot;
-};
-void answer_boxes(std::vector<BoxAnswer> answers) {
-  auto* timer = new QTimer;
-  timer->setInterval(50);
-  auto left = std::make_shared<std::vector<BoxAnswer>>(std::move(answers));
-  auto last = std::make_shared<QPointer<QMessageBox>>();
-  QObject::connect(timer, &QTimer::timeout, [timer, left, last] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible() || box == last->data()) return;
-    *last = box;
-    BoxAnswer a = left->front();
-    left->erase(left->begin());
-    if (left->empty()) {
-      timer->stop();
-      timer->deleteLater();
-    }
-    *a.text = box->text();
-    shoot(*box, a.shot);
-    box->button(a.button)->click();
-  });
-  timer->start();
-}
-
 TEST(TestTabGui, QuizPageAnswersCheckAndShowAnswers) {
   if (sample_library().empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
   testing::ReaderOptions options;
@@ -106,10 +78,10 @@ TEST(TestTabGui, QuizPageAnswersCheckAndShowAnswers) {
   shoot(host, "test_quiz_page.png");
 
   // Check Your Answers: one left, answered No, then the result and the answers page.
-  QString asked, result;
-  answer_boxes({{QMessageBox::No, &asked, "test_unanswered_box.png"}, {QMessageBox::Ok, &result, "test_result_box.png"}});
+  testing::BoxAnswers check({{QMessageBox::No, "test_unanswered_box.png"}, {QMessageBox::Ok, "test_result_box.png"}});
   browser.view()->page()->runJavaScript("document.getElementsByName('Button2')[0].click()");
-  ASSERT_TRUE(wait_until([&] { return !result.isEmpty(); }));
+  ASSERT_TRUE(check.done());
+  QString asked = check.texts()[0], result = check.texts()[1];
   EXPECT_TRUE(asked.startsWith("Question 1 not answered.")) << asked.toStdString();
   EXPECT_TRUE(result.startsWith("1 questions not answered,")) << result.toStdString();
   ASSERT_TRUE(wait_until([&] {
@@ -125,10 +97,10 @@ TEST(TestTabGui, QuizPageAnswersCheckAndShowAnswers) {
 
   // Show Answers on the tab: the result again, Yes, and the preview page with the window.
   ui.transient("");
-  QString again;
-  answer_boxes({{QMessageBox::No, &asked, "test_unanswered_box2.png"}, {QMessageBox::Yes, &again, "test_show_answers_box.png"}});
+  testing::BoxAnswers show({{QMessageBox::No, "test_unanswered_box2.png"}, {QMessageBox::Yes, "test_show_answers_box.png"}});
   qobject_cast<QPushButton*>(view->control("Command1"))->click();
-  ASSERT_TRUE(wait_until([&] { return !again.isEmpty(); }));
+  ASSERT_TRUE(show.done());
+  QString again = show.texts()[1];
   EXPECT_TRUE(again.endsWith(" Would you like to see the correct answers?")) << again.toStdString();
   const std::string preview = window.current_folder() + reader::TestTab::kPreviewFile;
   ASSERT_TRUE(wait_until([&] { return browser.ready_state() == platform::Browser::kReadyComplete && browser.location() == preview; }));
