@@ -2,7 +2,10 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -207,12 +210,71 @@ struct RunContext {
   const PageEngine* engine = nullptr;
   std::string chunk;  // the template's name as Lua reports it
   std::string out;
+  PageEngine::Limits limits;
+  // The run's budget: what it has used, and why it was stopped ("" while it runs).
+  lua_State* L = nullptr;
+  std::size_t memory = 0;
+  std::uint64_t steps = 0;
+  std::string stopped;
 };
+
+std::string where(lua_State* L, const std::string& chunk, int from_level = 1);
+
+// The count hook fires every so many instructions: often enough to stop a loop at once, seldom
+// enough to cost nothing.
+constexpr int kHookEvery = 10000;
+
+// Once a run is over its budget, the hook fires at every instruction and raises the error
+// again, so that a pcall in the template cannot catch it and go on.
+void stop_run(RunContext& ctx, lua_State* L, int from_level, const std::string& why) {
+  if (ctx.stopped.empty()) ctx.stopped = where(L, ctx.chunk, from_level) + why;
+}
+
+void budget_hook(lua_State* L, lua_Debug*) {
+  void* ud = nullptr;
+  lua_getallocf(L, &ud);
+  RunContext& ctx = *static_cast<RunContext*>(ud);
+  if (ctx.stopped.empty()) {
+    ctx.steps += kHookEvery;
+    if (ctx.steps <= ctx.limits.steps) return;
+    stop_run(ctx, L, 0,
+             "the page was stopped after " + std::to_string(ctx.limits.steps) + " steps (does it loop without end?)");
+    lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
+  }
+  lua_pushlstring(L, ctx.stopped.data(), ctx.stopped.size());
+  lua_error(L);
+}
+
+// Lua's allocator, counting what the state holds. Past the cap it refuses, which Lua reports as
+// "not enough memory" without a place: the place is taken here and the hook ends the run.
+void* budget_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+  RunContext& ctx = *static_cast<RunContext*>(ud);
+  std::size_t held = ptr ? osize : 0;
+  if (nsize == 0) {
+    std::free(ptr);
+    ctx.memory -= held;
+    return nullptr;
+  }
+  if (nsize > held && nsize - held > ctx.limits.memory - std::min(ctx.memory, ctx.limits.memory)) {
+    if (ctx.L) {
+      stop_run(ctx, ctx.L, 0,
+               "the page was stopped when its script used more than " + std::to_string(ctx.limits.memory >> 20) +
+                   " MB of memory");
+      lua_sethook(ctx.L, budget_hook, LUA_MASKCOUNT, 1);
+    }
+    return nullptr;
+  }
+  void* p = std::realloc(ptr, nsize);
+  if (p) ctx.memory = ctx.memory - held + nsize;
+  return p;
+}
 
 class LuaState {
  public:
-  LuaState() : L_(luaL_newstate()) {
+  explicit LuaState(RunContext& ctx) : L_(lua_newstate(budget_alloc, &ctx)) {
     if (!L_) throw std::bad_alloc();
+    ctx.L = L_;
+    lua_sethook(L_, budget_hook, LUA_MASKCOUNT, kHookEvery);
   }
   ~LuaState() { lua_close(L_); }
   LuaState(const LuaState&) = delete;
@@ -227,9 +289,9 @@ RunContext& context(lua_State* L) { return *static_cast<RunContext*>(lua_touserd
 
 // "name:line:" of the innermost template line on the stack, so that an error inside a table walk
 // or a look-up still names the template's line rather than the engine's.
-std::string where(lua_State* L, const std::string& chunk) {
+std::string where(lua_State* L, const std::string& chunk, int from_level) {
   lua_Debug ar;
-  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+  for (int level = from_level; lua_getstack(L, level, &ar); ++level) {
     if (!lua_getinfo(L, "Sl", &ar)) break;
     if (ar.currentline > 0 && chunk == ar.short_src) return chunk + ":" + std::to_string(ar.currentline) + ": ";
   }
@@ -321,23 +383,34 @@ xbase::WorkArea& open_area(RunContext& ctx, const std::string& alias) {
 
 // --- output
 
+// Adds to the page unless that takes it past its cap; then the run stops at its next step.
+void write_out(lua_State* L, std::string_view text) {
+  RunContext& ctx = context(L);
+  if (text.size() > ctx.limits.page - std::min(ctx.out.size(), ctx.limits.page)) {
+    stop_run(ctx, L, 1, "the page was stopped when it grew past " + std::to_string(ctx.limits.page >> 20) + " MB");
+    lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
+    return;
+  }
+  ctx.out.append(text);
+}
+
 int out_text(lua_State* L) {
   size_t len = 0;
   const char* s = lua_tolstring(L, 1, &len);
-  if (s) context(L).out.append(s, len);
+  if (s) write_out(L, std::string_view(s, len));
   return 0;
 }
 
 int out_escaped(lua_State* L) {
   return guarded(L, [&] {
-    context(L).out += html_escape(value_text(L, 1));
+    write_out(L, html_escape(value_text(L, 1)));
     return 0;
   });
 }
 
 int out_raw(lua_State* L) {
   return guarded(L, [&] {
-    context(L).out += value_text(L, 1);
+    write_out(L, value_text(L, 1));
     return 0;
   });
 }
@@ -607,8 +680,9 @@ PageResult PageEngine::run(std::string_view code, std::string_view template_name
   try {
     RunContext ctx;
     ctx.engine = this;
+    ctx.limits = limits_;
     ctx.chunk = chunk_name(template_name).substr(1);
-    LuaState state;
+    LuaState state(ctx);
     lua_State* L = state.get();
     if (std::string e = prepare(L, ctx); !e.empty()) {
       result.error = e;
@@ -621,6 +695,11 @@ PageResult PageEngine::run(std::string_view code, std::string_view template_name
     }
     if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
       result.error = error_text(L);
+      if (!ctx.stopped.empty()) result.error = ctx.stopped;
+      return result;
+    }
+    if (!ctx.stopped.empty()) {  // stopped on its last step, with nothing left to raise it
+      result.error = ctx.stopped;
       return result;
     }
     result.ok = true;
@@ -677,9 +756,10 @@ PageResult PageEngine::merge(std::string_view template_text, std::string_view te
 
     RunContext ctx;
     ctx.engine = this;
+    ctx.limits = limits_;
     std::string chunk = chunk_name(template_name);
     ctx.chunk = chunk.substr(1);
-    LuaState state;
+    LuaState state(ctx);
     lua_State* L = state.get();
     if (std::string e = prepare(L, ctx); !e.empty()) {
       result.error = e;
@@ -700,8 +780,9 @@ PageResult PageEngine::merge(std::string_view template_text, std::string_view te
         if (text[counted] == '\n') ++line;
       out.append(text, pos, open - pos);
       std::string value, error;
-      if (!eval_in(L, std::string_view(text).substr(open + 2, close - open - 2), line, chunk, value, error)) {
-        result.error = error;
+      if (!eval_in(L, std::string_view(text).substr(open + 2, close - open - 2), line, chunk, value, error) ||
+          !ctx.stopped.empty()) {
+        result.error = ctx.stopped.empty() ? error : ctx.stopped;
         return result;
       }
       out += value;  // inserted once: the scan goes on after the tag, never into the value
@@ -721,16 +802,17 @@ PageResult PageEngine::evaluate(std::string_view expression, std::string_view na
   try {
     RunContext ctx;
     ctx.engine = this;
+    ctx.limits = limits_;
     std::string chunk = chunk_name(name);
     ctx.chunk = chunk.substr(1);
-    LuaState state;
+    LuaState state(ctx);
     if (std::string e = prepare(state.get(), ctx); !e.empty()) {
       result.error = e;
       return result;
     }
     std::string value, error;
-    if (!eval_in(state.get(), expression, 1, chunk, value, error)) {
-      result.error = error;
+    if (!eval_in(state.get(), expression, 1, chunk, value, error) || !ctx.stopped.empty()) {
+      result.error = ctx.stopped.empty() ? error : ctx.stopped;
       return result;
     }
     result.ok = true;

@@ -18,6 +18,8 @@
 // run time, a failing look-up) comes back as a result naming the template and its line.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -44,6 +46,21 @@ class PageEngine {
  public:
   using Values = std::vector<xbase::Value>;
   using Function = std::function<Values(const Values& args)>;
+
+  // What one run (a page, a merge, an expression) may use before it is stopped with an error
+  // naming the template and its line, so that a template that loops or grows without end cannot
+  // hang or exhaust the window. Real pages stay far below: every paragraph of the sample library
+  // (62,624, both Bibles in full) through the section page's body, more than the whole Bible
+  // printed or a search page of 55,000 rows, takes 7 million steps, 30 KB of script memory and
+  // 22 MB of page. A step budget rather than a clock, so that no page fails because the machine
+  // is busy; a template that does nothing but loop stops after about a second.
+  struct Limits {
+    std::uint64_t steps = 200'000'000;       // Lua instructions
+    std::size_t memory = 256u << 20;         // bytes the Lua state holds at once
+    std::size_t page = 256u << 20;           // bytes of page text written
+  };
+  void set_limits(const Limits& limits) { limits_ = limits; }
+  const Limits& limits() const { return limits_; }
 
   // The file in the current folder that holds the converted code of the last script page.
   static constexpr const char* kCodeFile = "_lastpage.lua";
@@ -83,6 +100,7 @@ class PageEngine {
   const Variables* public_ = nullptr;
   const Variables* private_ = nullptr;
   std::map<std::string, Function> functions_;  // key: name in upper case
+  Limits limits_;
 };
 
 // Helpers shared with code that builds pages and links by hand.

@@ -143,6 +143,54 @@ TEST_F(PageEngineTest, TemplatesCannotReachFilesProgramsOrOtherCode) {
   EXPECT_EQ(session->select("sections").str("subtitle1"), "Chapter 1   ");
 }
 
+// A template that never ends or grows without end is stopped with an error naming its line, on
+// every road, and the engine goes on with the next page.
+TEST_F(PageEngineTest, RunawayTemplatesAreStoppedAtTheirLine) {
+  // The window's own limits.
+  auto r = render("top\n<% while true do end %>");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("t.pgt:2: the page was stopped after"), std::string::npos) << r.error;
+  r = render("a\n<% local t = {} %>\n<% while true do t[#t + 1] = string.rep('x', 1000) .. #t end %>");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("t.pgt:3: the page was stopped when its script used more than 256 MB"), std::string::npos)
+      << r.error;
+  r = render("<% for _ in rows('linkpar2') do %><%= linkpar2.linkparid %>,<% end %>");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, "1,2,3,");
+
+  // Smaller limits stop the same kinds of runaway sooner.
+  engine.set_limits({.steps = 1'000'000, .memory = 4u << 20, .page = 1u << 20});
+  struct Case {
+    std::string tpl;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\n<% local n = 0 %>\n<% while true do n = n + 1 end %>", "t.pgt:3: the page was stopped after 1000000 steps"},
+      // A pcall cannot catch the stop and go on.
+      {"<% while true do pcall(function() while true do end end) end %>", "t.pgt:1: the page was stopped after"},
+      {"<% for _ in rows('linkpar2') do while true do end end %>", "t.pgt:1: the page was stopped after"},
+      {"<% local s = 'x' %>\n<% while true do s = s .. s end %>", "t.pgt:2: the page was stopped when its script"},
+      {"\n<%= string.rep('x', 1 << 30) %>", "t.pgt:2: the page was stopped when its script used more than 4 MB"},
+      {"<% while true do pcall(string.rep, 'x', 1 << 30) end %>", "t.pgt:1: the page was stopped when its script"},
+      {"<% local s = string.rep('x', 1000) %>\n<% while true do %><%- s %><% end %>",
+       "t.pgt:2: the page was stopped when it grew past 1 MB"},
+  };
+  for (const auto& c : cases) {
+    r = render(c.tpl);
+    EXPECT_FALSE(r.ok) << c.tpl;
+    EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.tpl << " gave " << r.error;
+    EXPECT_TRUE(r.html.empty()) << c.tpl;
+  }
+  for (const char* expr : {"(function() while true do end end)()", "string.rep('x', 1 << 30)"}) {
+    auto m = engine.merge(std::string("a\n<% ") + expr + " %>", "m.pgt");
+    EXPECT_FALSE(m.ok) << expr;
+    EXPECT_NE(m.error.find("m.pgt:2: the page was stopped"), std::string::npos) << m.error;
+    auto e = engine.evaluate(expr, "x");
+    EXPECT_NE(e.error.find("x:1: the page was stopped"), std::string::npos) << e.error;
+  }
+  EXPECT_TRUE(render("<% for i = 1, 1000 do end %><%- string.rep('x', 1000) %>").ok);
+}
+
 TEST_F(PageEngineTest, ConvertedCodeKeepsTemplateLinesAndReplacesTheLastCodeFile) {
   std::string code = engine.convert_to_file("one\n<% local x = 1 %>\n<%= x %>", lib.folder());
   EXPECT_EQ(std::count(code.begin(), code.end(), '\n'), 2);
