@@ -5,6 +5,7 @@
 #include "common/end_program.h"
 #include "import/converters.h"
 #include "import/page_processors.h"
+#include "import/scripture_links.h"
 #include "import/tag_cleaners.h"
 #include "xbase/text.h"
 
@@ -28,15 +29,6 @@ struct Row {
 };
 
 enum class Conv { Plain, Blockquote };
-
-// The number a text begins with (its leading digits), 0 when it begins otherwise.
-long long leading_number(std::string_view s) {
-  long long n = 0;
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) n = n * 10 + (s[i] - '0');
-  return n;
-}
 
 // Steps 1 to 4 of every parser: convert, load one row per line, join and clean each line.
 std::vector<Row> load(common::Env& env, const std::string& ppfile, Conv conv,

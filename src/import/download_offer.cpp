@@ -129,7 +129,8 @@ std::string DownloadChooser::cell(std::size_t row, std::size_t column) const {
   if (column == 0) return v.logical() ? "Y" : "";
   if (v.is_number()) {
     double d = v.number();
-    return d == static_cast<double>(static_cast<long long>(d)) ? std::to_string(static_cast<long long>(d)) : v.text();
+    std::optional<std::int64_t> whole = xbase::to_int64(d);
+    return whole && d == static_cast<double>(*whole) ? std::to_string(*whole) : v.text();
   }
   return xbase::trim(v.text());
 }

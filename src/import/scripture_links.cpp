@@ -15,16 +15,7 @@ namespace tessarine::import {
 
 using xbase::Value;
 
-long long leading_number(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  long long n = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    n = n * 10 + (text[i] - '0');
-    if (n > 1'000'000'000) break;  // no chapter or verse is that large
-  }
-  return n;
-}
+long long leading_number(std::string_view text) { return xbase::leading_digits(text).value_or(0); }
 
 namespace {
 

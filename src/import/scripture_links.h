@@ -16,7 +16,8 @@ void tsvq3_partopar(common::Env& env, long long writingid);
 // Adds the linker, run with a writing id.
 void register_scripture_linker(RoutineRegistry& registry);
 
-// The number a text begins with: leading blanks skipped, then its digits (0 when none).
+// The number a text begins with: leading blanks skipped, then its digits (0 when none, and 0
+// when there are more digits than any number holds: no chapter, verse or note is that large).
 long long leading_number(std::string_view text);
 
 }  // namespace tessarine::import

@@ -22,7 +22,7 @@ long long key_number(std::string_view key) {
   std::size_t digits = i;
   while (digits < t.size() && std::isdigit(static_cast<unsigned char>(t[digits]))) ++digits;
   if (digits == i) return 0;
-  return std::strtoll(t.substr(0, digits).c_str(), nullptr, 10);
+  return xbase::Value(t.substr(0, digits)).integer();  // kNoNumber beyond the 64-bit range
 }
 
 long long ReportRun::id() const { return key_number(key); }

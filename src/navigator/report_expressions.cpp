@@ -285,7 +285,7 @@ void register_report_functions(platform::PageEngine& engine, common::Env& env) {
   engine.register_function("norets", [text](const Values& a) { return Values{Value(norets(text(a, 0)))}; });
   engine.register_function("webroot", [&env, text](const Values& a) { return Values{Value(webroot(env, text(a, 0)))}; });
   engine.register_function("getref2", [&env](const Values& a) {
-    return Values{Value(getref2(env.session, a.empty() ? 0 : static_cast<long long>(a[0].number())))};
+    return Values{Value(getref2(env.session, a.empty() ? 0 : a[0].integer()))};
   });
   engine.register_function("webc", [&env, text](const Values& a) {
     // The row's own download and link1; a cursor without them (a placeholder row) reads offline.
@@ -298,7 +298,7 @@ void register_report_functions(platform::PageEngine& engine, common::Env& env) {
     return Values{Value(webc(env, download, link1, text(a, 0), text(a, 1), text(a, 2)))};
   });
   engine.register_function("rlink", [text](const Values& a) {
-    long long code = a.empty() ? 0 : static_cast<long long>(a[0].number());
+    long long code = a.empty() ? 0 : a[0].integer();
     std::string key = a.size() > 1 && a[1].is_number() ? platform::number_text(a[1].number()) : xbase::trim(text(a, 1));
     return Values{Value(report_link(code, key))};
   });

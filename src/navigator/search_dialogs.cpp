@@ -100,7 +100,7 @@ long long leading_number(std::string_view text) {
     while (end < t.size() && std::isdigit(static_cast<unsigned char>(t[end]))) ++end;
   }
   if (end == i || (end == i + 1 && t[i] == '.')) return 0;
-  return std::llround(std::strtod(t.substr(0, end).c_str(), nullptr));
+  return xbase::round_to_int64(std::strtod(t.substr(0, end).c_str(), nullptr)).value_or(xbase::kNoNumber);
 }
 
 std::vector<std::string> testament_books(xbase::Session& s, std::string_view testament) {

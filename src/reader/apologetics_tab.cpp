@@ -45,7 +45,7 @@ std::string writing_title(xbase::WorkArea& writings, long long writingid) {
   const xbase::Table& t = writings.table();
   const int idf = t.field_index("writingid"), titlef = t.field_index("titleshort");
   for (std::size_t r = 1; r <= t.record_count(); ++r)
-    if (writings.visible(r) && static_cast<long long>(t.get(r, idf).number()) == writingid)
+    if (writings.visible(r) && t.get(r, idf).integer() == writingid)
       return t.get(r, titlef).text();
   return {};
 }

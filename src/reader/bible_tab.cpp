@@ -399,9 +399,9 @@ std::string BibleTab::buildbiblelist(MainWindow& window) {
   const int f_id = t.field_index("linkparid"), f_person = t.field_index("personid"), f_text = t.field_index("partext");
   for (std::size_t r : verse_copies(linkpar, verse_key(book, chapter, verse))) {
     if (!linkpar.visible(r)) continue;
-    const long long id = static_cast<long long>(t.get(r, f_id).number());
+    const long long id = t.get(r, f_id).integer();
     out << "<tr><td><font size=\"2\"><a href=\"lnkx://LinkParID/" << url_encode(digits(id)) << "\">"
-        << html_escape(version_name(person, static_cast<long long>(t.get(r, f_person).number())))
+        << html_escape(version_name(person, t.get(r, f_person).integer()))
         << "</a></font></td><td><font size=\"2\">" << html_escape(t.get(r, f_text).text()) << "</font></td></tr>\n";
   }
   out << "</table>\n";
@@ -418,7 +418,7 @@ std::string BibleTab::buildbiblelist(MainWindow& window) {
         // The same book as stored in fields of one width: an exact comparison.
         if (xbase::trim_view(c.get(r, cb).text()) != xbase::trim_view(book)) continue;
         if (c.get(r, cc).number() != chapter || c.get(r, cv).number() != verse) continue;
-        related.push_back({static_cast<long long>(c.get(r, ci).number()), r});
+        related.push_back({c.get(r, ci).integer(), r});
       }
     std::stable_sort(related.begin(), related.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

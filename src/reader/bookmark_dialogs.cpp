@@ -24,7 +24,7 @@ std::string field_by_id(xbase::Session& s, std::string_view table, std::string_v
   const xbase::Table& t = a->table();
   const int key = t.field_index(id_field), value = t.field_index(field);
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r)
-    if (a->visible(r) && static_cast<long long>(t.get(r, key).number()) == id) return xbase::trim(t.get(r, value).text());
+    if (a->visible(r) && t.get(r, key).integer() == id) return xbase::trim(t.get(r, value).text());
   return {};
 }
 
@@ -122,8 +122,8 @@ void AddMarkDialog::save() {
   bool any = false;
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
     if (!bookmark.visible(r)) continue;
-    largest = any ? std::max(largest, static_cast<long long>(t.get(r, idf).number()))
-                  : static_cast<long long>(t.get(r, idf).number());
+    largest = any ? std::max<long long>(largest, t.get(r, idf).integer())
+                  : t.get(r, idf).integer();
     any = true;
   }
   const long long id = any ? largest + 1 : 1;

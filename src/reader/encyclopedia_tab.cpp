@@ -274,10 +274,10 @@ std::string EncyclopediaTab::showenclist(MainWindow& window, const std::string& 
   std::vector<std::pair<long long, std::string>> rows;
   for (std::size_t r = 1; r <= t.record_count(); ++r) {
     if (!sections.visible(r)) continue;
-    if (static_cast<long long>(t.get(r, "writingid").number()) != kEncyclopedia) continue;
+    if (t.get(r, "writingid").integer() != kEncyclopedia) continue;
     const std::string sub = t.get(r, titlef).text();
     if (!xbase::query_equal(sub, first)) continue;
-    rows.emplace_back(static_cast<long long>(t.get(r, idf).number()), sub);
+    rows.emplace_back(t.get(r, idf).integer(), sub);
   }
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 

@@ -94,12 +94,12 @@ void register_writing_title(MainWindow& w) {
   if (engine.has_function("writingtitle")) return;
   xbase::Session& s = w.session();
   engine.register_function("writingtitle", [&s](const platform::PageEngine::Values& a) {
-    const long long id = a.empty() ? 0 : static_cast<long long>(a[0].number());
+    const long long id = a.empty() ? 0 : a[0].integer();
     xbase::WorkArea& writings = open_area(s, "writings");
     const xbase::Table& t = writings.table();
     const int idf = t.field_index("writingid"), titlef = t.field_index("titlelong");
     for (std::size_t r = 1; r <= t.record_count(); ++r)
-      if (writings.visible(r) && static_cast<long long>(t.get(r, idf).number()) == id)
+      if (writings.visible(r) && t.get(r, idf).integer() == id)
         return platform::PageEngine::Values{Value(xbase::trim(t.get(r, titlef).text()))};
     return platform::PageEngine::Values{Value("")};
   });

@@ -229,7 +229,7 @@ std::string HistoryTab::buildhistory(MainWindow& window, const std::string&) {
     const xbase::Table& t = writings.table();
     const int personid = t.field_index("personid");
     for (std::size_t r = 1; r <= t.record_count(); ++r)
-      if (writings.visible(r)) writers.insert(static_cast<long long>(t.get(r, personid).number()));
+      if (writings.visible(r)) writers.insert(t.get(r, personid).integer());
   }
 
   for (events.go_top(); !events.eof(); events.skip(1)) {

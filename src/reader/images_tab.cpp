@@ -47,10 +47,10 @@ long long verse_paragraph(xbase::Session& session, long long writingid, const st
   if (fw < 0 || fb < 0 || fc < 0 || fv < 0 || fid < 0) return 0;
   for (std::size_t r = 1; r <= t.record_count(); ++r) {
     if (!linkpar.visible(r)) continue;
-    if (static_cast<long long>(t.get(r, fw).number()) != writingid) continue;
-    if (static_cast<long long>(t.get(r, fc).number()) != chapter || static_cast<long long>(t.get(r, fv).number()) != verse)
+    if (t.get(r, fw).integer() != writingid) continue;
+    if (t.get(r, fc).integer() != chapter || t.get(r, fv).integer() != verse)
       continue;
-    if (same_text(t.get(r, fb).text(), book)) return static_cast<long long>(t.get(r, fid).number());
+    if (same_text(t.get(r, fb).text(), book)) return t.get(r, fid).integer();
   }
   return 0;
 }

@@ -74,7 +74,7 @@ ParsedLink parse_link(std::string_view address) {
 }
 
 long long link_number(std::string_view value) {
-  return static_cast<long long>(xbase::Value(platform::url_decode(value)).number());
+  return xbase::Value(platform::url_decode(value)).integer();
 }
 
 void MainWindow::before_navigate(const std::string& url, bool& cancel) {

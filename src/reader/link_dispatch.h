@@ -29,7 +29,7 @@ struct ParsedLink {
 ParsedLink parse_link(std::string_view address);
 
 // A handler's id: the value URL-decoded, then its leading numeric value (0 when it does not
-// begin with a number).
+// begin with a number, xbase::kNoNumber, which no row holds, when it is beyond a number's range).
 long long link_number(std::string_view value);
 
 }  // namespace tessarine::reader

@@ -62,7 +62,7 @@ void rebuild_detail(xbase::Session& s) {
 
 long long mass_image_id(const std::string& abbrev) {
   if (abbrev.size() < 2) return 0;
-  return static_cast<long long>(Value(abbrev.substr(1)).number());
+  return Value(abbrev.substr(1)).integer();
 }
 
 // --- events

@@ -1,5 +1,6 @@
 #include "reader/page_lookups.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -15,7 +16,7 @@ using xbase::Value;
 
 namespace {
 
-std::string whole_number(double n) { return platform::number_text(static_cast<double>(static_cast<long long>(n))); }
+std::string whole_number(double n) { return platform::number_text(std::trunc(n)); }
 
 // The picture's type as a file extension: letters and digits only, so that a stray "/" or ".."
 // in the table cannot put the file outside the images folder.
@@ -58,7 +59,7 @@ std::string getcap(xbase::Session& session, long long myid) {
   std::string artist = xbase::trim(images.str("artist"));
   if (artist.rfind("Unknown", 0) == 0) artist.clear();
   double year = images.num("year");
-  std::string year_part = static_cast<long long>(year) == 0 ? std::string() : whole_number(year);
+  std::string year_part = xbase::to_int64(year) == 0 ? std::string() : whole_number(year);
   if (!artist.empty() || !year_part.empty()) caption += " [" + xbase::trim(artist + " " + year_part) + "]";
   return caption;
 }
@@ -95,7 +96,7 @@ std::string getpar2(xbase::Session& session, long long plinkparid, long long pve
 
 void register_lookups(platform::PageEngine& engine, xbase::Session& session) {
   using Values = platform::PageEngine::Values;
-  auto arg = [](const Values& a, std::size_t i) { return i < a.size() ? static_cast<long long>(a[i].number()) : 0LL; };
+  auto arg = [](const Values& a, std::size_t i) { return i < a.size() ? a[i].integer() : 0LL; };
   engine.register_function("getimg", [&session, arg](const Values& a) { return Values{Value(getimg(session, arg(a, 0)))}; });
   engine.register_function("getcap", [&session, arg](const Values& a) { return Values{Value(getcap(session, arg(a, 0)))}; });
   engine.register_function("haswrit", [&session, arg](const Values& a) { return Values{Value(haswrit(session, arg(a, 0)))}; });

@@ -30,7 +30,7 @@ std::string id_text(long long id) { return platform::number_text(static_cast<dou
 
 long long id_of(const std::string& text) {
   try {
-    return static_cast<long long>(std::stod(xbase::trim(text)));
+    return xbase::int64_or_none(std::stod(xbase::trim(text)));
   } catch (...) {
     return 0;
   }
@@ -83,7 +83,7 @@ void register_export_functions(MainWindow& w) {
   if (w.engine().has_function("gosection")) return;
   MainWindow* window = &w;
   w.engine().register_function("gosection", [window](const platform::PageEngine::Values& args) {
-    long long id = args.empty() ? 0 : static_cast<long long>(args[0].number());
+    long long id = args.empty() ? 0 : args[0].integer();
     xbase::WorkArea& sections = open_area(window->session(), "sections");
     return platform::PageEngine::Values{Value(goto_id(sections, "sectionid", id))};
   });
@@ -118,8 +118,8 @@ long long section_handed_on(MainWindow& w) {
   long long first = 0;
   for (std::size_t rec = 1; rec <= sections.reccount(); ++rec) {
     if (!sections.visible(rec)) continue;
-    if (static_cast<long long>(sections.table().get(rec, "writingid").number()) == writingid) {
-      first = static_cast<long long>(sections.table().get(rec, "sectionid").number());
+    if (sections.table().get(rec, "writingid").integer() == writingid) {
+      first = sections.table().get(rec, "sectionid").integer();
       break;
     }
   }

@@ -37,7 +37,7 @@ SectionSpan section_span(xbase::Session& session, long long writingid) {
   for (std::size_t r : xbase::rows_with(table, "writingid", writingid)) {
     if (session.hide_deleted() && table->deleted(r)) continue;
     span.rows.push_back(r);
-    long long id = static_cast<long long>(table->get(r, idf).number());
+    long long id = table->get(r, idf).integer();
     if (first || id < span.lowest) span.lowest = id;
     first = false;
   }
@@ -56,7 +56,7 @@ std::string MainWindow::showinvoices(long long writingid) {
   const xbase::Table& t = open_area(s, "sections").table();
   int idf = t.field_index("sectionid"), titlef = t.field_index("subtitle1");
   std::vector<std::pair<long long, std::size_t>> rows;
-  for (std::size_t r : span.rows) rows.emplace_back(static_cast<long long>(t.get(r, idf).number()), r);
+  for (std::size_t r : span.rows) rows.emplace_back(t.get(r, idf).integer(), r);
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   if (rows.size() > kContentsCap) rows.resize(kContentsCap);
 

@@ -90,7 +90,7 @@ void register_strong_functions(platform::PageEngine& engine, xbase::Session& ses
   engine.register_function("strongtext", [&session, index](const platform::PageEngine::Values& args) {
     platform::PageEngine::Values none{Value(std::string())};
     if (args.empty()) return none;
-    const long long id = static_cast<long long>(args[0].number());
+    const long long id = args[0].integer();
     xbase::WorkArea* greek = session.find("greek");
     if (!greek) {
       std::error_code ec;
@@ -103,7 +103,7 @@ void register_strong_functions(platform::PageEngine& engine, xbase::Session& ses
       const int f = t.field_index("linkparid");
       if (f >= 0)
         for (std::size_t r = 1; r <= t.record_count(); ++r)
-          index->rows.emplace(static_cast<long long>(t.get(r, f).number()), r);
+          index->rows.emplace(t.get(r, f).integer(), r);
       index->table = &t;
       index->generation = t.generation();
     }

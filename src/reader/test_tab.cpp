@@ -2,6 +2,7 @@
 #include "reader/test_tab.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -19,10 +20,10 @@ using xbase::Value;
 
 namespace {
 
-std::string whole(double n) { return platform::number_text(static_cast<double>(static_cast<long long>(n))); }
+std::string whole(double n) { return platform::number_text(std::trunc(n)); }
 
 // The choice letters a question offers: four when numans is 4, else five.
-int choices_of(double numans) { return static_cast<long long>(numans) == 4 ? 4 : 5; }
+int choices_of(double numans) { return xbase::to_int64(numans) == 4 ? 4 : 5; }
 
 bool blank(std::string_view s) { return xbase::trim_view(s).empty(); }
 
@@ -143,7 +144,7 @@ void TestTab::showtest(MainWindow& window) {
   std::vector<std::size_t> questions;
   if (has_test)
     for (std::size_t r = 1, n = t.record_count(); r <= n; ++r)
-      if (fquest.visible(r) && static_cast<long long>(t.get(r, f_testno).number()) == testno) questions.push_back(r);
+      if (fquest.visible(r) && t.get(r, f_testno).integer() == testno) questions.push_back(r);
   std::stable_sort(questions.begin(), questions.end(),
                    [&](std::size_t a, std::size_t b) { return t.get(a, f_questno).number() < t.get(b, f_questno).number(); });
   const std::size_t n = questions.size();
@@ -287,7 +288,7 @@ std::optional<TestTab::Score> TestTab::score(MainWindow& window) {
     const int f_c = rt.field_index("correct"), f_l = rt.field_index("level");
     for (std::size_t r = 1, n = rt.record_count(); r <= n; ++r)
       if (testrate.visible(r) && rt.get(r, f_c).number() <= out.correct)
-        level = static_cast<long long>(rt.get(r, f_l).number());
+        level = rt.get(r, f_l).integer();
   }
   if (level == 0) level = 1;
 

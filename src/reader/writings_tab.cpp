@@ -51,7 +51,7 @@ void WritingsTab::rebuild_writers(MainWindow& window, bool with_extra_boxes) {
     const xbase::Table& t = writings_area.table();
     int f = t.field_index("personid");
     for (std::size_t r = 1; r <= t.record_count(); ++r)
-      if (!(s.hide_deleted() && t.deleted(r))) owners.insert(static_cast<long long>(t.get(r, f).number()));
+      if (!(s.hide_deleted() && t.deleted(r))) owners.insert(t.get(r, f).integer());
   }
 
   auto& w = *this;

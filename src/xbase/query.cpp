@@ -283,7 +283,7 @@ FieldDef deduce_def(const std::string& name, const std::vector<std::vector<Value
     }
   } else if (any_number) {
     d.type = FieldType::Numeric;
-    const int digits = biggest >= 1 ? static_cast<int>(std::floor(std::log10(biggest))) + 2 : 2;
+    const int digits = biggest >= 1 ? static_cast<int>(std::floor(std::min(std::log10(biggest), 20.0))) + 2 : 2;
     if (fractional) {
       d.width = std::min(20, std::max(digits + 7, 12));
       d.decimals = 6;

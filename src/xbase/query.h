@@ -46,7 +46,7 @@ class Row {
   Value get(std::string_view field) const;  // throws XbaseError for an unknown field
   std::string str(std::string_view field) const;
   double num(std::string_view field) const;
-  long long id(std::string_view field) const { return static_cast<long long>(num(field)); }
+  long long id(std::string_view field) const { return int64_or_none(num(field)); }
   bool logical(std::string_view field) const;
   bool has(std::string_view field) const;
   // Record number of the first source's row (0 for a result row).

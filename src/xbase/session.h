@@ -48,7 +48,7 @@ class WorkArea {
   std::string str(std::string_view field) const;  // padded text (a memo's whole text)
   std::string text(std::string_view field) const;  // the text without surrounding blanks
   double num(std::string_view field) const;
-  long long id(std::string_view field) const { return static_cast<long long>(num(field)); }
+  long long id(std::string_view field) const { return int64_or_none(num(field)); }
   bool logical(std::string_view field) const;
   bool has_field(std::string_view field) const { return table_->has_field(field); }
 

@@ -354,9 +354,12 @@ struct Table::Impl {
         put_le32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::llround(d))));
         return;
       }
-      case FieldType::Currency:
-        put_le64(out, static_cast<std::uint64_t>(std::llround(v.number() * 10000.0)));
+      case FieldType::Currency: {
+        const std::optional<std::int64_t> units = round_to_int64(v.number() * 10000.0);
+        if (!units) fail("numeric overflow: " + v.text() + " does not fit currency field " + f.def.name);
+        put_le64(out, static_cast<std::uint64_t>(*units));
         return;
+      }
       case FieldType::Blob: {
         double d = v.number();
         std::uint64_t bits;

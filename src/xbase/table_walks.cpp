@@ -14,7 +14,7 @@ int field_of(const Table& t, std::string_view field) {
 }
 
 long long id_at(const Table& t, std::size_t recno, int field) {
-  return static_cast<long long>(std::llround(t.get(recno, field).number()));
+  return round_to_int64(t.get(recno, field).number()).value_or(kNoNumber);
 }
 
 std::size_t first_row_with(const Table& t, std::string_view field, long long id) {

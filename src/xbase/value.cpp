@@ -6,6 +6,29 @@
 
 namespace tessarine::xbase {
 
+std::optional<std::int64_t> to_int64(double d) {
+  // -2^63 and 2^63 are exact doubles; every double in [-2^63, 2^63) truncates into range.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+  return static_cast<std::int64_t>(d);
+}
+
+std::optional<std::int64_t> leading_digits(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  std::int64_t n = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    const int digit = s[i] - '0';
+    if (n > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+std::optional<std::int64_t> round_to_int64(double d) {
+  if (!std::isfinite(d)) return std::nullopt;
+  return to_int64(std::round(d));
+}
+
 std::string Date::to_dbf() const {
   if (empty()) return std::string(8, ' ');
   char buf[16];

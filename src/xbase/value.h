@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -21,6 +24,21 @@ enum class FieldType : char {
   DateTime = 'T',
   Currency = 'Y',
 };
+
+// Numbers from outside (a link, a page being imported, a table made elsewhere) can be anything,
+// and turning a double beyond the 64-bit range into an integer is undefined behaviour. These are
+// the one way from a double to a whole number: truncated toward zero as a cast would, or nothing
+// when there is none (not a number, infinite, or out of range).
+std::optional<std::int64_t> to_int64(double d);
+// The same, rounded to the nearest whole number (halves away from zero).
+std::optional<std::int64_t> round_to_int64(double d);
+// Where a whole number must come out: an out-of-range number becomes kNoNumber, an id that no
+// row holds, so that looking it up finds nothing.
+inline constexpr std::int64_t kNoNumber = std::numeric_limits<std::int64_t>::min();
+inline std::int64_t int64_or_none(double d) { return to_int64(d).value_or(kNoNumber); }
+// The whole number a text begins with, after blanks: its leading digits, 0 when it begins
+// otherwise, and nothing when the digits are more than a 64-bit number holds.
+std::optional<std::int64_t> leading_digits(std::string_view s);
 
 struct FieldDef {
   std::string name;  // stored upper case in the file; looked up without regard to case
@@ -76,7 +94,8 @@ class Value {
   // The text, moved out when the value holds one (the value is left empty); text() otherwise.
   std::string take_text();
   double number() const;
-  std::int64_t integer() const { return static_cast<std::int64_t>(number()); }
+  // number() as a whole number, truncated; kNoNumber when it is out of range.
+  std::int64_t integer() const { return int64_or_none(number()); }
   bool logical() const;
   Date date() const;
 

@@ -96,6 +96,12 @@ TEST(BibleParsers, ByBlockquoteKeepsNumberedLinesWithoutTheirFirstNote) {
                             "<B><I>2</I></B> Second verse\n");
   htmlbibc(f.env, page);
   EXPECT_EQ(verses(f), (std::vector<Verse>{{1, "1 In the firstplace~F2~ end"}, {2, "2 Second verse"}}));
+  // A number beyond any verse (beyond what a number holds) numbers nothing: the line goes as
+  // every unnumbered line does.
+  htmlbibc(f.env, f.page("c2.htm",
+                         "<html>\n<BLOCKQUOTE>\n<B><I>1</I></B> First\n"
+                         "<B><I>99999999999999999999</I></B> Absurd\n<B><I>2</I></B> Second\n"));
+  EXPECT_EQ(verses(f), (std::vector<Verse>{{1, "1 First"}, {2, "2 Second"}}));
 }
 
 TEST(BibleParsers, ByTableCellsInPairs) {

@@ -25,6 +25,9 @@ TEST(LinkParsing, KindsValuesAndNumbers) {
       {"lnkx://ShowChapterList/%31%32", true, "SHOWCHAPTERLIST", "%31%32", 12},
       {"lnkx://ReferenceID/", true, "REFERENCEID", "", 0},
       {"lnkx://ImageID/x9", true, "IMAGEID", "x9", 0},
+      // Beyond what a number holds: an id that no row has.
+      {"lnkx://SectionID/99999999999999999999", true, "SECTIONID", "99999999999999999999", xbase::kNoNumber},
+      {"lnkx://SectionID/-1e400", true, "SECTIONID", "-1e400", -1},
       {"lnkx://Nothing/5", true, nullptr, "5", 5},
       {"lnkx://SectionID", true, nullptr, "SectionID", 0},   // no "/" after the kind
       {"https://example.org/x", false, nullptr, "", 0},
@@ -60,6 +63,26 @@ TEST(LinkDispatch, EveryLinkOfTheSchemeIsCancelledAndEmptiesTheAddressBox) {
     EXPECT_EQ(run.history_urls().size(), rows) << address;
   }
   EXPECT_EQ(w.currentsectionid, 100);
+}
+
+// A page may hold any link: a number beyond what a number holds finds nothing, as an id that no
+// row has finds nothing, for every kind.
+TEST(LinkDispatch, NumbersBeyondRangeMatchNothing) {
+  ReaderLibrary lib;
+  ReaderRun run(lib);
+  MainWindow& w = *run.window;
+  run.browser.follow("lnkx://SectionID/987654");
+  const long long no_writing = w.currentwritingid;
+  run.browser.follow("lnkx://SectionID/101");
+  ASSERT_NE(w.currentwritingid, no_writing);
+  run.browser.follow("lnkx://SectionID/99999999999999999999");
+  EXPECT_EQ(w.currentsectionid, xbase::kNoNumber);
+  EXPECT_EQ(w.currentwritingid, no_writing);
+  for (const LinkKind& k : kLinkKinds)
+    for (const char* number : {"99999999999999999999", "-99999999999999999999", "%39999999999999999999999"}) {
+      std::string address = std::string("lnkx://") + k.key + "/" + number;
+      EXPECT_FALSE(run.browser.follow(address)) << address;
+    }
 }
 
 TEST(LinkDispatch, WebAddressesShowInTheBoxOnlyForPlainHttp) {
