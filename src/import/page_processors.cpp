@@ -1,5 +1,6 @@
 #include "import/page_processors.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/end_program.h"
@@ -81,8 +82,16 @@ void write_ff(xbase::Table& ff, const std::vector<Line>& rows) {
   int partext = ff.field_index("partext"), newtext = ff.field_index("newtext"), newpar = ff.field_index("newpar");
   std::vector<Value> blank(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) blank[i] = ff.blank_value(static_cast<int>(i));
+  // A row at the table's full width (32 slices of 250 characters) costs some 9 KB before it is
+  // written, so the rows go in batches: a page of many short paragraphs is never held at that
+  // width all at once.
+  // The tags are taken off meanwhile and put back once: each batch would otherwise write the
+  // index file anew.
+  constexpr std::size_t kBatch = 1024;
+  std::vector<xbase::TagDef> tags = ff.tags();
+  ff.drop_tags();
   std::vector<std::vector<Value>> out;
-  out.reserve(rows.size());
+  out.reserve(std::min(rows.size(), kBatch));
   for (const Line& r : rows) {
     std::vector<Value> v = blank;
     for (int k = 1; k < kSlices; ++k)
@@ -92,8 +101,13 @@ void write_ff(xbase::Table& ff, const std::vector<Line>& rows) {
     if (newtext >= 0) v[newtext] = Value(r.newtext);
     if (newpar >= 0) v[newpar] = Value(r.newpar ? "Y" : "");
     out.push_back(std::move(v));
+    if (out.size() == kBatch) {
+      ff.append_rows(out);
+      out.clear();
+    }
   }
-  ff.append_rows(out);
+  if (!out.empty()) ff.append_rows(out);
+  for (xbase::TagDef& tag : tags) ff.add_tag(std::move(tag));
 }
 
 std::string process(common::Env& env, const std::string& page, const Options& o) {

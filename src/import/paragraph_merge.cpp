@@ -112,10 +112,16 @@ WritingRow current_writing(common::Env& env) {
 
 void pack_and_number(common::Env& env) {
   xbase::WorkArea& ff = open_ff_exclusive(env);
-  ff.pack();
   xbase::Table& t = ff.table();
+  // The tag on par follows every write to it, its index file written anew each time: numbering
+  // the rows one by one would write that file once per row. The tag is taken off for the
+  // numbering and put back once, built from the numbered rows.
+  std::vector<xbase::TagDef> tags = t.tags();
+  t.drop_tags();
+  ff.pack();
   int par = field_of(t, "par");
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) t.put(r, par, Value(static_cast<long long>(r)));
+  for (xbase::TagDef& tag : tags) t.add_tag(std::move(tag));
 }
 
 void stamp_ff(common::Env& env, const WritingRow& writing, std::string_view book, long long year) {
@@ -168,22 +174,42 @@ void merge_paragraphs(common::Env& env, long long sectionid) {
     if (from >= 0 && to >= 0) pairs.emplace_back(from, to);
   }
   int f_par = field_of(ff, "par"), f_id = field_of(ff, "linkparid"), f_refind = field_of(ff, "refind");
+  // New paragraphs are appended in batches, whole rows at once: a page of many paragraphs would
+  // otherwise cost a write per field of every row.
+  constexpr std::size_t kBatch = 1024;
+  std::vector<Value> blank(linkpar.fields().size());
+  for (std::size_t i = 0; i < blank.size(); ++i) blank[i] = linkpar.blank_value(static_cast<int>(i));
+  std::vector<std::vector<Value>> fresh;
+  std::vector<std::pair<std::size_t, long long>> fresh_ff;  // (ff row, its new linkparid)
+  auto append_fresh = [&] {
+    if (fresh.empty()) return;
+    linkpar.append_rows(fresh);
+    for (auto [r, id] : fresh_ff) {
+      ff.put(r, f_id, Value(id));
+      ff.put(r, f_refind, Value(" "));
+    }
+    fresh.clear();
+    fresh_ff.clear();
+  };
   for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) {
     long long par = id_at(ff, r, f_par);
     auto it = first_of_par.find(par);
-    std::size_t target;
     if (it != first_of_par.end()) {
-      target = it->second;
+      std::size_t target = it->second;
       for (auto [from, to] : pairs) linkpar.put(target, to, ff.get(r, from));
-    } else {
-      target = linkpar.append_blank();
-      for (auto [from, to] : pairs) linkpar.put(target, to, ff.get(r, from));
-      linkpar.put(target, l_id, Value(base + par));
-      linkpar.put(target, l_refind, Value(" "));
+      ff.put(r, f_id, linkpar.get(target, l_id));
+      ff.put(r, f_refind, linkpar.get(target, l_refind));
+      continue;
     }
-    ff.put(r, f_id, linkpar.get(target, l_id));
-    ff.put(r, f_refind, linkpar.get(target, l_refind));
+    std::vector<Value> row = blank;
+    for (auto [from, to] : pairs) row[to] = ff.get(r, from);
+    row[l_id] = Value(base + par);
+    row[l_refind] = Value(" ");
+    fresh.push_back(std::move(row));
+    fresh_ff.emplace_back(r, base + par);
+    if (fresh.size() == kBatch) append_fresh();
   }
+  append_fresh();
 }
 
 void save_ff(common::Env& env, const fs::path& page) {
