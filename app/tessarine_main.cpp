@@ -43,14 +43,7 @@ class UnattendedUi : public platform::Ui {
   explicit UnattendedUi(platform::Ui& inner) : inner_(inner) {}
   platform::Answer message(const platform::MessageBox& box) override {
     std::cerr << "tessarine: " << box.text << "\n";
-    if (box.buttons == platform::Buttons::Ok) return platform::Answer::Ok;
-    bool yes_no = box.buttons == platform::Buttons::YesNo || box.buttons == platform::Buttons::YesNoCancel;
-    switch (box.default_button) {
-      case platform::DefaultButton::First: return yes_no ? platform::Answer::Yes : platform::Answer::Ok;
-      case platform::DefaultButton::Second: return platform::Answer::No;
-      case platform::DefaultButton::Third: return platform::Answer::Cancel;
-    }
-    return platform::Answer::No;
+    return platform::default_answer(box);
   }
   using platform::Ui::message;
   void transient(const std::string& text) override { inner_.transient(text); }

@@ -11,16 +11,6 @@ namespace {
 
 std::string utf8(const std::string& cp1252) { return xbase::cp1252_to_utf8(cp1252); }
 
-Answer default_answer(const MessageBox& box) {
-  int index = box.default_button == DefaultButton::First ? 0 : box.default_button == DefaultButton::Second ? 1 : 2;
-  switch (box.buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::YesNo: return index == 0 ? Answer::Yes : Answer::No;
-    case Buttons::YesNoCancel: return index == 0 ? Answer::Yes : index == 1 ? Answer::No : Answer::Cancel;
-  }
-  return Answer::Ok;
-}
-
 const char* choices(const MessageBox& box) {
   switch (box.buttons) {
     case Buttons::Ok: return "";

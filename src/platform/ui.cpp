@@ -4,6 +4,16 @@
 
 namespace tessarine::platform {
 
+Answer default_answer(const MessageBox& box) {
+  int index = box.default_button == DefaultButton::First ? 0 : box.default_button == DefaultButton::Second ? 1 : 2;
+  switch (box.buttons) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNo: return index == 0 ? Answer::Yes : Answer::No;
+    case Buttons::YesNoCancel: return index == 0 ? Answer::Yes : index == 1 ? Answer::No : Answer::Cancel;
+  }
+  return Answer::Ok;
+}
+
 MessageBox message_box_from_code(std::string text, int code, std::string title) {
   MessageBox box;
   box.text = std::move(text);

@@ -26,6 +26,9 @@ struct MessageBox {
 
 // The runtime's numeric message-box sums (buttons + icon + default, e.g. 4 + 16 + 256).
 MessageBox message_box_from_code(std::string text, int code, std::string title = {});
+// The answer of the box's default button, as a run without a user takes it (a default past the
+// box's last button is its last button).
+Answer default_answer(const MessageBox& box);
 
 // A table shown in a grid window (column captions and rows as text).
 struct GridTable {

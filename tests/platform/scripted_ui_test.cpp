@@ -54,6 +54,30 @@ TEST(ScriptedUi, AnUnansweredQuestionFailsTheTestAndGetsItsDefault) {
   EXPECT_EQ(a, Answer::No);
 }
 
+TEST(ScriptedUi, DefaultAnswersTakeEachBoxsDefaultButtonWithoutFailing) {
+  struct Case {
+    int code;  // the runtime's sum of buttons and default
+    Answer expected;
+  } cases[] = {{0, Answer::Ok},        {4, Answer::Yes},           {4 + 256, Answer::No},
+               {3, Answer::Yes},       {3 + 256, Answer::No},      {3 + 512, Answer::Cancel},
+               {4 + 512, Answer::No}};  // a default past the last button is the last button
+  ScriptedUi ui;
+  ui.answer_by_default();
+  for (const Case& c : cases) {
+    auto box = platform::message_box_from_code("Replace?", c.code);
+    EXPECT_EQ(platform::default_answer(box), c.expected) << c.code;
+    EXPECT_EQ(ui.message(box), c.expected) << c.code;
+  }
+  ui.answer(Answer::No);  // a scripted answer still comes first
+  EXPECT_EQ(ui.message(platform::message_box_from_code("Replace?", 4)), Answer::No);
+
+  struct Chooser : platform::Dialog {
+    std::string kind() const override { return "chooser"; }
+  } chooser;
+  ui.run_modal(chooser);  // no handler: closed at once
+  EXPECT_TRUE(chooser.released());
+}
+
 TEST(ScriptedUi, DesktopBrowserTakesOnlyWebAddresses) {
   ScriptedUi ui;
   EXPECT_TRUE(ui.open_in_desktop_browser("https://broadcaster.example/audio.mp3"));

@@ -8,6 +8,7 @@
 
 #include "platform/page_engine.h"
 #include "platform/ui.h"
+#include "support/scripted_ui.h"
 #include "platform/variables.h"
 #include "reader/search.h"
 #include "reader/snippets.h"
@@ -18,21 +19,6 @@ namespace tessarine::reader {
 namespace {
 
 using xbase::Value;
-
-class YesUi : public platform::Ui {
- public:
-  platform::Answer message(const platform::MessageBox&) override { return platform::Answer::Ok; }
-  void transient(const std::string&) override {}
-  void transient_wait(const std::string&) override {}
-  std::optional<std::filesystem::path> save_file(const std::string&, const std::filesystem::path&,
-                                                 const std::string&) override {
-    return std::nullopt;
-  }
-  bool open_in_desktop_browser(const std::string&) override { return false; }
-  void show_table(const platform::GridTable&) override {}
-  void run_modal(platform::Dialog& d) override { d.release(); }
-  void process_events() override {}
-};
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -60,7 +46,8 @@ TEST(SearchResultsPage, ShowsEverySnippetWithItsReadMoreLink) {
               Value(3)}});
   xbase::Session session(lib.folder());
   session.set_hide_deleted(true);
-  YesUi ui;
+  support::ScriptedUi ui;
+  ui.answer_by_default();
   platform::Variables vars;
   SearchContext ctx{session, ui, vars, nullptr};
   ASSERT_TRUE(writings_search(ctx, "grace", "", WritingsBoxes{}, 'S', 0, 0, false));

@@ -2,7 +2,6 @@
 // order, the messages and the 500 question, and the fast road against the plain one.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/variables.h"
 #include "reader/search.h"
 #include "support/fixture.h"
+#include "support/scripted_ui.h"
 #include "xbase/session.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
@@ -22,36 +22,6 @@ namespace {
 using xbase::Value;
 using support::Field;
 using support::Rows;
-
-class RecordingUi : public platform::Ui {
- public:
-  std::vector<platform::MessageBox> boxes;
-  std::vector<std::string> transients;
-  std::deque<platform::Answer> answers;
-
-  platform::Answer message(const platform::MessageBox& box) override {
-    boxes.push_back(box);
-    if (answers.empty()) return box.buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::No;
-    auto a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void transient(const std::string& text) override { transients.push_back(text); }
-  void transient_wait(const std::string& text) override { transients.push_back(text); }
-  std::optional<std::filesystem::path> save_file(const std::string&, const std::filesystem::path&,
-                                                 const std::string&) override {
-    return std::nullopt;
-  }
-  bool open_in_desktop_browser(const std::string&) override { return false; }
-  void show_table(const platform::GridTable&) override {}
-  void run_modal(platform::Dialog& d) override { d.release(); }
-  void process_events() override {}
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (auto& b : boxes) out.push_back(b.text);
-    return out;
-  }
-};
 
 const std::vector<Field> kLinkpar = {
     {"linkparid", 'N', 10}, {"sectionid", 'N', 10}, {"writingid", 'N', 10}, {"personid", 'N', 10},
@@ -89,7 +59,7 @@ std::vector<std::vector<std::string>> contents(xbase::Session& s, std::string_vi
 struct Library {
   support::TempLibrary lib;
   std::unique_ptr<xbase::Session> session;
-  RecordingUi ui;
+  support::ScriptedUi ui;
   platform::Variables vars;
   LinkparCache cache{4};
 
@@ -97,6 +67,7 @@ struct Library {
     lib.table("linkpar", kLinkpar, rows, deleted);
     session = std::make_unique<xbase::Session>(lib.folder());
     session->set_hide_deleted(true);
+    ui.answer_by_default();
   }
   SearchContext ctx(bool fast) { return SearchContext{*session, ui, vars, fast ? &cache : nullptr}; }
   bool all(std::string_view w1, std::string_view w2 = "", bool fast = true) {
@@ -161,16 +132,16 @@ TEST_P(SearchRoads, MoreThan500MatchesAsksWhetherToKeepTheFirst500) {
   for (int i = 0; i < 501; ++i) rows.push_back(para(1000 - i, 1, 1, "PR", i % 3, "word " + std::to_string(i)));
   Library l(rows);
 
-  l.ui.answers = {platform::Answer::Yes};
+  l.ui.answer(platform::Answer::Yes);
   ASSERT_TRUE(l.all("word", "", GetParam()));
-  ASSERT_EQ(l.ui.boxes.size(), 1u);
-  const platform::MessageBox& q = l.ui.boxes[0];
+  ASSERT_EQ(l.ui.messages().size(), 1u);
+  const platform::MessageBox& q = l.ui.shown(support::Shown::Kind::Message)[0]->box;
   EXPECT_EQ(q.text, "Only show first 500?");
   EXPECT_EQ(q.title, "501 matches found");
   EXPECT_EQ(q.buttons, platform::Buttons::YesNo);
   EXPECT_EQ(q.icon, platform::Icon::Stop);
   EXPECT_EQ(q.default_button, platform::DefaultButton::Second);
-  EXPECT_EQ(l.ui.transients.back(), "501 matches found in 1 seconds");
+  EXPECT_EQ(l.ui.transients().back(), "501 matches found in 1 seconds");
   std::vector<long long> kept = ids_of(*l.session, "linkpar2");
   ASSERT_EQ(kept.size(), 500u);
   EXPECT_EQ(ids_of(*l.session, "linkpar3"), kept);
@@ -178,13 +149,13 @@ TEST_P(SearchRoads, MoreThan500MatchesAsksWhetherToKeepTheFirst500) {
   EXPECT_EQ(kept.front(), 502);
   EXPECT_EQ(std::count(kept.begin(), kept.end(), 1000 - 2), 0);  // bookseq 2, the largest id
 
-  l.ui.answers = {platform::Answer::No};
+  l.ui.answer(platform::Answer::No);
   ASSERT_TRUE(l.all("word", "", GetParam()));
   EXPECT_EQ(ids_of(*l.session, "linkpar2").size(), 501u);
 
-  l.ui.boxes.clear();
+  l.ui.clear_record();
   ASSERT_TRUE(l.all("word", "2", GetParam()));  // far fewer rows: no question
-  EXPECT_TRUE(l.ui.boxes.empty());
+  EXPECT_TRUE(l.ui.messages().empty());
 }
 
 TEST_P(SearchRoads, Exactly500MatchesAskNothing) {
@@ -192,7 +163,7 @@ TEST_P(SearchRoads, Exactly500MatchesAskNothing) {
   for (int i = 0; i < 500; ++i) rows.push_back(para(i + 1, 1, 1, "PR", 1, "word"));
   Library l(rows);
   ASSERT_TRUE(l.all("word", "", GetParam()));
-  EXPECT_TRUE(l.ui.boxes.empty());
+  EXPECT_TRUE(l.ui.messages().empty());
   EXPECT_EQ(ids_of(*l.session, "linkpar2").size(), 500u);
 }
 
@@ -202,34 +173,32 @@ TEST_P(SearchRoads, MessagesWhenThereIsNothingToShow) {
 
   // A second word alone: the variables are replaced, no query runs.
   l.all("grace", "", GetParam());
-  l.ui.boxes.clear();
-  l.ui.transients.clear();
+  l.ui.clear_record();
   EXPECT_FALSE(writings_search(ctx, "   ", "monks", WritingsBoxes{}, 'S', 0, 0, false));
-  EXPECT_EQ(l.ui.texts(), std::vector<std::string>{"You must enter a word to search"});
-  EXPECT_TRUE(l.ui.transients.empty());
+  EXPECT_EQ(l.ui.messages(), std::vector<std::string>{"You must enter a word to search"});
+  EXPECT_TRUE(l.ui.transients().empty());
   EXPECT_EQ(l.vars.str("msearch1"), "");
   EXPECT_EQ(l.vars.str("msearch3"), "monks");
 
-  l.ui.boxes.clear();
+  l.ui.clear_record();
   EXPECT_FALSE(writings_search(ctx, "zebra", "", WritingsBoxes{}, 'S', 0, 0, false));
-  EXPECT_EQ(l.ui.texts(), std::vector<std::string>{"No matches"});
-  EXPECT_EQ(l.ui.transients.back(), "0 matches found in 1 seconds");
+  EXPECT_EQ(l.ui.messages(), std::vector<std::string>{"No matches"});
+  EXPECT_EQ(l.ui.transients().back(), "0 matches found in 1 seconds");
   EXPECT_TRUE(ids_of(*l.session, "linkpar2").empty());
 
   // The encyclopedia's text search says so before any count, and keeps to its writing.
-  l.ui.boxes.clear();
-  l.ui.transients.clear();
+  l.ui.clear_record();
   EXPECT_FALSE(encyclopedia_text_search(ctx, "another", ""));
-  EXPECT_EQ(l.ui.texts(), std::vector<std::string>{"No matches found"});
-  EXPECT_TRUE(l.ui.transients.empty());
+  EXPECT_EQ(l.ui.messages(), std::vector<std::string>{"No matches found"});
+  EXPECT_TRUE(l.ui.transients().empty());
   EXPECT_TRUE(encyclopedia_text_search(ctx, "monks", ""));
   EXPECT_EQ(ids_of(*l.session, "linkpar2"), std::vector<long long>{1});
   EXPECT_EQ(l.vars.str("msearch2"), "AND (");
 
   // The Bookmarks tab shows its page even when empty.
-  l.ui.boxes.clear();
+  l.ui.clear_record();
   EXPECT_TRUE(bookmarks_search(ctx, "zebra", "", WritingsBoxes{}));
-  EXPECT_TRUE(l.ui.boxes.empty());
+  EXPECT_TRUE(l.ui.messages().empty());
   EXPECT_TRUE(ids_of(*l.session, "linkpar2").empty());
 }
 
@@ -306,20 +275,21 @@ TEST(SearchTopics, FindsArticleTitlesOfTheEncyclopediaOnly) {
   lib.table("lsttopics", sections, {{Value(1), Value(3663), Value("Earlier list")}});
   xbase::Session session(lib.folder());
   session.set_hide_deleted(true);
-  RecordingUi ui;
+  support::ScriptedUi ui;
+  ui.answer_by_default();
   platform::Variables vars;
   SearchContext ctx{session, ui, vars, nullptr};
 
   EXPECT_FALSE(encyclopedia_topic_search(ctx, "zebra", ""));
-  EXPECT_EQ(ui.texts(), std::vector<std::string>{"No matches"});
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"No matches"});
   auto earlier = xbase::Table::open(lib.path("lsttopics.dbf"));
   EXPECT_EQ(earlier->record_count(), 1u);
   earlier.reset();
 
-  ui.boxes.clear();
+  ui.clear_record();
   ASSERT_TRUE(encyclopedia_topic_search(ctx, "GRACE", ""));
-  EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_TRUE(ui.transients.empty());
+  EXPECT_TRUE(ui.messages().empty());
+  EXPECT_TRUE(ui.transients().empty());
   xbase::WorkArea& topics = session.area("lsttopics");
   EXPECT_EQ(topics.id("sectionid"), 10);
   std::vector<long long> ids;
@@ -417,11 +387,11 @@ TEST(SearchFastRoad, GivesTheSameResultTablesAsThePlainWalk) {
   };
   for (const auto& [name, run] : searches) {
     auto plain = l.ctx(false);
-    l.ui.answers = {platform::Answer::No};
+    l.ui.answer(platform::Answer::No);
     bool shown_plain = run(plain);
     auto expected = contents(*l.session, "linkpar2");
     auto fast = l.ctx(true);
-    l.ui.answers = {platform::Answer::No};
+    l.ui.answer(platform::Answer::No);
     bool shown_fast = run(fast);
     EXPECT_EQ(shown_fast, shown_plain) << name;
     EXPECT_EQ(contents(*l.session, "linkpar2"), expected) << name;

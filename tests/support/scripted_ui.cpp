@@ -8,16 +8,6 @@ using platform::Answer;
 using platform::Buttons;
 
 namespace {
-Answer default_answer(const platform::MessageBox& box) {
-  int index = static_cast<int>(box.default_button);
-  switch (box.buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::YesNo: return index == 0 ? Answer::Yes : Answer::No;
-    case Buttons::YesNoCancel: return index == 0 ? Answer::Yes : index == 1 ? Answer::No : Answer::Cancel;
-  }
-  return Answer::Ok;
-}
-
 bool allowed(const platform::MessageBox& box, Answer a) {
   switch (box.buttons) {
     case Buttons::Ok: return a == Answer::Ok;
@@ -32,14 +22,14 @@ Answer ScriptedUi::message(const platform::MessageBox& box) {
   Answer a = Answer::Ok;
   if (box.buttons != Buttons::Ok) {
     if (answers_.empty()) {
-      ADD_FAILURE() << "unanswered question: " << box.text;
-      a = default_answer(box);
+      if (!by_default_) ADD_FAILURE() << "unanswered question: " << box.text;
+      a = platform::default_answer(box);
     } else {
       a = answers_.front();
       answers_.pop_front();
       if (!allowed(box, a)) {
         ADD_FAILURE() << "scripted answer does not fit the buttons of: " << box.text;
-        a = default_answer(box);
+        a = platform::default_answer(box);
       }
     }
   }
@@ -94,7 +84,10 @@ void ScriptedUi::run_modal(platform::Dialog& dialog) {
   shown_.push_back({Shown::Kind::Dialog, kind});
   auto it = dialogs_.find(kind);
   if (it == dialogs_.end()) {
-    ADD_FAILURE() << "no handler for dialog " << kind;
+    if (by_default_)
+      dialog.release();
+    else
+      ADD_FAILURE() << "no handler for dialog " << kind;
     return;
   }
   it->second(dialog);

@@ -45,6 +45,10 @@ class ScriptedUi : public platform::Ui {
   void on_dialog(const std::string& kind, std::function<void(platform::Dialog&)> handler) {
     dialogs_[kind] = std::move(handler);
   }
+  // Default answers, for a run that only watches what is shown: a question with an empty queue
+  // takes its default button and a dialog without a handler is closed at once, both without
+  // failing the test.
+  void answer_by_default(bool on = true) { by_default_ = on; }
   // Plays the operator in a table window (optional).
   void on_table(std::function<void(const platform::GridTable&)> handler) { table_handler_ = std::move(handler); }
 
@@ -82,6 +86,7 @@ class ScriptedUi : public platform::Ui {
   std::vector<Shown> shown_;
   std::string transient_;
   int events_ = 0;
+  bool by_default_ = false;
 };
 
 }  // namespace tessarine::support
