@@ -172,7 +172,31 @@ ReplacementFile::~ReplacementFile() {
   if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
+void ReplacementFile::append(const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw XbaseError(sys_error(target_, "cannot write the file"));
+    done += static_cast<std::size_t>(n);
+  }
+  unsynced_ = true;
+}
+
+void ReplacementFile::overwrite(std::size_t offset, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw XbaseError(sys_error(target_, "cannot write the file"));
+    done += static_cast<std::size_t>(n);
+  }
+  unsynced_ = true;
+}
+
 void ReplacementFile::commit() {
+  if (unsynced_ && ::fsync(fd_) != 0) throw XbaseError(sys_error(target_, "cannot write the file to disk"));
+  unsynced_ = false;
   if (::rename(temp_.c_str(), target_.c_str()) != 0)
     throw XbaseError(sys_error(target_, "cannot replace the file"));
   committed_ = true;

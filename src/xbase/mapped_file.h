@@ -77,6 +77,10 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
+  // Writes more after what the constructor wrote, or over bytes already written (a header whose
+  // count is known at the end); commit() then flushes the file to disk first.
+  void append(const char* data, std::size_t size);
+  void overwrite(std::size_t offset, const std::string& bytes);
   void commit();
   // The descriptor of the committed file, for the caller to keep (adopt).
   int release();
@@ -85,6 +89,7 @@ class ReplacementFile {
   std::filesystem::path target_, temp_;
   int fd_ = -1;
   bool committed_ = false;
+  bool unsynced_ = false;
 };
 
 // Flushes a folder's entries (renames into it) to disk.

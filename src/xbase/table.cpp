@@ -1212,15 +1212,36 @@ void Table::pack() {
     t.mem.swap(mem);
     t.count = kept;
   } else {
-    std::string body;
-    for (std::size_t r = 1; r <= t.count; ++r) {
-      const char* rec = t.record(r);
-      if (rec[0] == '*') continue;
-      body.append(rec, t.record_len);
-      ++kept;
+    // The kept rows stream through a bounded buffer, read with pread rather than through the
+    // mapping: a large table is never held in memory whole, and its pages are not kept mapped.
+    const std::string header = t.header_bytes(0);
+    detail::ReplacementFile packed(t.path, header, true);
+    constexpr std::size_t kChunkBytes = 4 << 20;
+    const std::size_t per_chunk = std::max<std::size_t>(1, kChunkBytes / t.record_len);
+    std::string in(per_chunk * t.record_len, '\0'), out;
+    out.reserve(in.size() + 1);
+    for (std::size_t first = 1; first <= t.count; first += per_chunk) {
+      const std::size_t rows = std::min(per_chunk, t.count - first + 1);
+      const std::size_t want = rows * t.record_len;
+      std::size_t got = 0;
+      while (got < want) {
+        ssize_t n = ::pread(t.dbf.fd(), in.data() + got, want - got,
+                            static_cast<off_t>(t.header_len + (first - 1) * t.record_len + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) t.fail("record " + std::to_string(first + got / t.record_len) + " cannot be read");
+        got += static_cast<std::size_t>(n);
+      }
+      out.clear();
+      for (std::size_t i = 0; i < rows; ++i) {
+        const char* rec = in.data() + i * t.record_len;
+        if (rec[0] == '*') continue;
+        out.append(rec, t.record_len);
+        ++kept;
+      }
+      packed.append(out.data(), out.size());
     }
-    std::string bytes = t.header_bytes(kept) + body + '\x1A';
-    detail::ReplacementFile packed(t.path, bytes, true);
+    packed.append("\x1A", 1);
+    packed.overwrite(0, t.header_bytes(kept));
     packed.commit();
     detail::sync_folder(t.path.parent_path());
     t.dbf.adopt(packed.release(), t.path, true);
