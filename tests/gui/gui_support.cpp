@@ -88,8 +88,7 @@ bool find_in_page(QtBrowser& browser, const QString& text) {
 
 platform::Answer AnsweringUi::message(const platform::MessageBox& box) {
   messages.push_back(box.text);
-  if (box.buttons == platform::Buttons::Ok) return platform::Answer::Ok;
-  return box.default_button == platform::DefaultButton::First ? platform::Answer::Yes : platform::Answer::No;
+  return platform::default_answer(box);
 }
 
 BoxAnswers::BoxAnswers(std::vector<Answer> answers) : answers_(std::move(answers)) {
