@@ -224,8 +224,16 @@ void save_ff(common::Env& env, const fs::path& page) {
     std::string name = xbase::lower(entry.path().filename().string());
     if (name == "ff.dbf" || name == "ff.fpt" || name == "ff.cdx") fs::remove(entry.path(), ec);
   }
-  ff.table().copy_to(folder / "ff.dbf", true);
+  // ff is open exclusively and every write has reached its files, so the saved copy is those
+  // files copied as they stand (table, memo file, index file): reading a large staging table
+  // row by row at its full width would cost far more.
+  const fs::path dbf = ff.table().path();
+  const std::string stem = dbf.stem().string();
   s.close("ff");
+  for (const char* ext : {".dbf", ".fpt", ".cdx"}) {
+    fs::path from = xbase::find_file(dbf.parent_path(), stem + ext);
+    if (fs::exists(from, ec)) fs::copy_file(from, folder / (std::string("ff") + ext), fs::copy_options::overwrite_existing);
+  }
 }
 
 void mark_held_locally(common::Env& env, const WritingRow& writing) {
