@@ -124,4 +124,9 @@ void AnsweringUi::transient(const std::string& text) {
   inner_.transient(text);
 }
 
+bool AnsweringUi::open_in_desktop_browser(const std::string& address) {
+  opened.push_back(address);
+  return platform::is_web_address(address);
+}
+
 }  // namespace tessarine::gui::testing

@@ -89,12 +89,13 @@ class AnsweringUi : public platform::Ui {
                                                  const std::string&) override {
     return {};
   }
-  bool open_in_desktop_browser(const std::string&) override { return false; }
+  // Records the address; a web address counts as opened.
+  bool open_in_desktop_browser(const std::string& address) override;
   void show_table(const platform::GridTable&) override {}
   void run_modal(platform::Dialog& dialog) override { dialog.release(); }
   void process_events() override { inner_.process_events(); }
 
-  std::vector<std::string> messages, transients;
+  std::vector<std::string> messages, transients, opened;
 
  private:
   QtUi& inner_;

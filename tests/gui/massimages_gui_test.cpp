@@ -25,39 +25,11 @@ using testing::sample_library;
 using testing::shoot;
 using testing::wait_until;
 
-// The window's Ui, except that addresses for the desktop's browser are only recorded: the test
-// starts no other program.
-class RecordingUi : public platform::Ui {
- public:
-  explicit RecordingUi(QtUi& inner) : inner_(inner) {}
-  platform::Answer message(const platform::MessageBox& box) override {
-    messages.push_back(box.text);
-    return platform::Answer::Ok;
-  }
-  using platform::Ui::message;
-  void transient(const std::string& text) override {
-    transients.push_back(text);
-    inner_.transient(text);
-  }
-  void transient_wait(const std::string& text) override { inner_.transient(text); }
-  std::optional<fs::path> save_file(const std::string&, const fs::path&, const std::string&) override { return {}; }
-  bool open_in_desktop_browser(const std::string& address) override {
-    opened.push_back(address);
-    return true;
-  }
-  void show_table(const platform::GridTable&) override {}
-  void run_modal(platform::Dialog& dialog) override { dialog.release(); }
-  void process_events() override { inner_.process_events(); }
-
-  std::vector<std::string> messages, transients, opened;
-
- private:
-  QtUi& inner_;
-};
-
+// The answering Ui records the addresses for the desktop's browser: the test starts no other
+// program.
 TEST(MassImagesWindow, MassPartsPicturesSearchAudioAndVideos) {
   if (sample_library().empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
-  testing::ReaderHarness<RecordingUi> h;
+  testing::ReaderHarness<testing::AnsweringUi> h;
   auto& session = h.session;
   auto& ui = h.ui;
   auto& browser = h.browser;
