@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
     lp.replace("partext", "an appended paragraph");
   }
   const bool last = lp.seek(static_cast<double>(rows + 10000));
-  std::printf("append 10000 rows (tag in step): %.3f s (%s)\n", now() - t0, last ? "sought" : "missing");
+  std::printf("append 10000 rows (tag and its index file in step): %.3f s (%s)\n", now() - t0,
+              last ? "sought" : "missing");
 
   for (std::size_t r = 1; r <= lp.reccount(); r += 100) lp.table().set_deleted(r, true);
   t0 = now();
@@ -129,6 +130,34 @@ int main(int argc, char** argv) {
   std::printf("pack (1%% deleted): %.3f s, %zu rows left\n", now() - t0, lp.reccount());
 
   session.close_all();
+
+  // Opened again with its index file: the tag's order is read from the file, not sorted.
+  {
+    const std::uint64_t sorted = Table::tags_built_in_memory();
+    Session s(folder);
+    t0 = now();
+    WorkArea& w = s.use("linkpar");
+    w.set_order("linkparid");
+    w.seek(1.0);  // the first seek reads the order
+    const double open_ms = (now() - t0) * 1e3;
+    std::size_t found = 0;
+    t0 = now();
+    for (int i = 0; i < 10000; ++i) found += w.seek(static_cast<double>(rng() % rows + 1)) ? 1 : 0;
+    const double seek_us = (now() - t0) / 10000 * 1e6;
+    std::printf("cdx-open: %.1f ms, seek %.2f \u00b5s each (%zu found; %s)\n", open_ms, seek_us, found,
+                Table::tags_built_in_memory() == sorted ? "no tag sorted" : "a tag was sorted");
+    std::vector<std::vector<Value>> more;
+    for (int i = 1; i <= 10000; ++i) more.push_back({Value(static_cast<double>(2 * rows + i))});
+    t0 = now();
+    w.table().append_rows(more);
+    std::printf("cdx-append: 10000 rows at once, index file in step: %.3f s\n", now() - t0);
+    t0 = now();
+    for (int i = 1; i <= 1000; ++i) {
+      w.append_blank();
+      w.replace("linkparid", static_cast<double>(3 * rows + i));
+    }
+    std::printf("cdx-append: 1000 rows one by one (shared), index file in step: %.3f s\n", now() - t0);
+  }
 
   // Appending row by row as the reader writes its history: opened shared, each append takes
   // the header locks and reads the counts again; opened exclusively it needs neither.

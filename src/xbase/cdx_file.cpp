@@ -1,12 +1,14 @@
 #include "xbase/cdx_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "xbase/table.h"
 #include "xbase/text.h"
@@ -52,7 +54,9 @@ int bits_for(std::uint64_t v) { return std::max(1, static_cast<int>(std::bit_wid
 
 struct Level {
   std::vector<Entry> last;            // the last key of each page on the level
-  std::vector<std::uint32_t> offset;  // and the page's offset
+  std::vector<std::uint32_t> offset;  // and the page's offset in the file
+  std::vector<std::size_t> at;        // where its bytes are in the buffer being written
+  std::vector<std::uint32_t> count;   // its key count
 };
 
 // Appends the leaf pages of one tree to `out`; returns the last entry and offset of each.
@@ -108,6 +112,8 @@ Level write_leaves(std::string& out, const std::vector<Entry>& entries, int key_
     page[22] = static_cast<char>(count_bits);
     page[23] = static_cast<char>(holding);
     level.offset.push_back(static_cast<std::uint32_t>(at));
+    level.at.push_back(at);
+    level.count.push_back(static_cast<std::uint32_t>(n));
     level.last.push_back(n ? entries[i - 1] : Entry{std::string(klen, pad), 0});
   } while (i < entries.size());
   return level;
@@ -116,13 +122,15 @@ Level write_leaves(std::string& out, const std::vector<Entry>& entries, int key_
 // Links the pages of a level to their brothers.
 void link(std::string& out, const Level& level) {
   for (std::size_t p = 0; p < level.offset.size(); ++p) {
-    char* page = out.data() + level.offset[p];
+    char* page = out.data() + level.at[p];
     put_le32(page + 4, p ? level.offset[p - 1] : kNone);
     put_le32(page + 8, p + 1 < level.offset.size() ? level.offset[p + 1] : kNone);
   }
 }
 
-Level write_interior(std::string& out, const Level& below, int key_length) {
+// The pages of the level above `below`; `place` gives each new page its offset in the file.
+template <class Place>
+Level write_interior(std::string& out, const Level& below, int key_length, Place&& place) {
   const std::size_t klen = static_cast<std::size_t>(key_length);
   const std::size_t per_page = kInteriorRoom / (klen + 8);
   Level level;
@@ -139,21 +147,31 @@ Level write_interior(std::string& out, const Level& below, int key_length) {
       put_be32(e + klen, below.last[from + k].recno);
       put_be32(e + klen + 4, below.offset[from + k]);
     }
-    level.offset.push_back(static_cast<std::uint32_t>(at));
+    level.offset.push_back(place(at));
+    level.at.push_back(at);
+    level.count.push_back(static_cast<std::uint32_t>(n));
     level.last.push_back(below.last[from + n - 1]);
   }
   return level;
 }
 
 // Writes a whole tree; returns its root's offset.
-std::uint32_t write_tree(std::string& out, const std::vector<Entry>& entries, int key_length, char pad) {
+std::uint32_t write_tree(std::string& out, const std::vector<Entry>& entries, int key_length, char pad,
+                         Layout* layout = nullptr) {
   Level level = write_leaves(out, entries, key_length, pad);
   link(out, level);
-  while (level.offset.size() > 1) {
-    level = write_interior(out, level, key_length);
-    link(out, level);
+  if (layout) {
+    layout->leaf = level.offset;
+    layout->count = level.count;
+    layout->last = level.last;
+    layout->interior.clear();
   }
-  char* root = out.data() + level.offset[0];
+  while (level.offset.size() > 1) {
+    level = write_interior(out, level, key_length, [](std::size_t at) { return static_cast<std::uint32_t>(at); });
+    link(out, level);
+    if (layout) layout->interior.insert(layout->interior.end(), level.offset.begin(), level.offset.end());
+  }
+  char* root = out.data() + level.at[0];
   put_le16(root, static_cast<std::uint16_t>(le16(root) | 1));
   return level.offset[0];
 }
@@ -189,7 +207,8 @@ std::string number_key(double d) {
   return k;
 }
 
-std::string build(const std::vector<TagData>& tags, std::uint32_t version) {
+std::string build(const std::vector<TagData>& tags, std::uint32_t version, std::vector<Layout>* layouts) {
+  if (layouts) layouts->assign(tags.size(), Layout{});
   std::string out(1024, '\0');  // the directory's header; its tree goes last
   std::vector<Entry> directory;
   for (const auto& t : tags) {
@@ -199,7 +218,9 @@ std::string build(const std::vector<TagData>& tags, std::uint32_t version) {
       throw XbaseError("index tag " + t.name + ": the expressions are too long");
     const std::size_t header = out.size();
     out.resize(header + 1024, '\0');
-    const std::uint32_t root = write_tree(out, t.entries, t.key_length, t.character ? ' ' : '\0');
+    Layout* layout = layouts ? &(*layouts)[&t - tags.data()] : nullptr;
+    if (layout) layout->header = static_cast<std::uint32_t>(header);
+    const std::uint32_t root = write_tree(out, t.entries, t.key_length, t.character ? ' ' : '\0', layout);
     unsigned char options = 0x60;
     if (!t.condition.empty()) options |= 0x08;
     write_header(out, header, root, version, t.key_length, options, t.descending, t.expression, t.condition);
@@ -352,6 +373,217 @@ void IndexFile::open(const fs::path& path) {
     page(t.root);
     tags_.push_back(std::move(t));
   }
+}
+
+namespace {
+
+void pwrite_all(int fd, const fs::path& path, const void* bytes, std::size_t n, std::uint64_t offset) {
+  const char* p = static_cast<const char*>(bytes);
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw XbaseError(path.string() + ": cannot write the index file (" + std::strerror(errno) + ")");
+    p += w, n -= static_cast<std::size_t>(w), offset += static_cast<std::uint64_t>(w);
+  }
+}
+
+std::vector<Entry> read_leaf(int fd, const fs::path& path, std::uint32_t offset, std::size_t klen, char pad) {
+  char p[kPage];
+  if (::pread(fd, p, kPage, offset) != static_cast<ssize_t>(kPage))
+    throw XbaseError(path.string() + ": cannot read the index file");
+  const std::size_t n = le16(p + 2);
+  const std::uint32_t rec_mask = le32(p + 14);
+  const int rec_bits = static_cast<unsigned char>(p[20]), dup_bits = static_cast<unsigned char>(p[21]);
+  const int trail_bits = static_cast<unsigned char>(p[22]), holding = static_cast<unsigned char>(p[23]);
+  if (!(le16(p) & 2) || holding < 1 || holding > 8 || n * holding > kLeafRoom)
+    throw XbaseError(path.string() + ": damaged index file (a leaf changed under us)");
+  std::vector<Entry> out;
+  std::string key(klen, pad);
+  std::size_t tail = kPage;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t packed = 0;
+    const auto* e = reinterpret_cast<const unsigned char*>(p + 24 + i * holding);
+    for (int b = holding - 1; b >= 0; --b) packed = packed << 8 | e[b];
+    const std::size_t dup = (packed >> rec_bits) & ((1ull << dup_bits) - 1);
+    const std::size_t trail = (packed >> (rec_bits + dup_bits)) & ((1ull << trail_bits) - 1);
+    if (dup + trail > klen || tail < 24 + n * holding + (klen - dup - trail))
+      throw XbaseError(path.string() + ": damaged index file (a leaf changed under us)");
+    const std::size_t stored = klen - dup - trail;
+    tail -= stored;
+    std::memcpy(key.data() + dup, p + tail, stored);
+    std::memset(key.data() + dup + stored, pad, trail);
+    out.push_back({key, static_cast<std::uint32_t>(packed) & rec_mask});
+  }
+  return out;
+}
+
+}  // namespace
+
+bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bool character, const Change& change) {
+  const std::size_t klen = static_cast<std::size_t>(key_length);
+  const char pad = character ? ' ' : '\0';
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw XbaseError(path.string() + ": cannot read the index file");
+  std::uint64_t end = (static_cast<std::uint64_t>(st.st_size) + kPage - 1) / kPage * kPage;
+  auto allocate = [&] {
+    if (end + kPage > 0xFFFFFFFFull) throw XbaseError(path.string() + ": the index file is full");
+    const auto at = static_cast<std::uint32_t>(end);
+    end += kPage;
+    return at;
+  };
+
+  // The leaves that change, decoded; counts follow every step.
+  std::vector<std::uint32_t> count = layout.count;
+  std::vector<std::optional<std::vector<Entry>>> dirty(layout.leaf.size());
+  auto entries = [&](std::size_t li) -> std::vector<Entry>& {
+    if (!dirty[li]) dirty[li] = read_leaf(fd, path, layout.leaf[li], klen, pad);
+    return *dirty[li];
+  };
+  auto locate = [&](std::size_t place, bool adding) {
+    std::size_t acc = 0;
+    for (std::size_t li = 0; li < count.size(); ++li) {
+      if (place < acc + count[li] || (adding && place == acc + count[li])) return std::pair{li, place - acc};
+      acc += count[li];
+    }
+    throw XbaseError(path.string() + ": the index file does not hold the tag's place " + std::to_string(place));
+  };
+  std::vector<std::size_t> removed = change.removed;
+  std::sort(removed.rbegin(), removed.rend());
+  for (std::size_t place : removed) {
+    auto [li, local] = locate(place, false);
+    auto& e = entries(li);
+    e.erase(e.begin() + static_cast<std::ptrdiff_t>(local));
+    --count[li];
+  }
+  for (const auto& [place, entry] : change.added) {
+    auto [li, local] = locate(place, true);
+    auto& e = entries(li);
+    e.insert(e.begin() + static_cast<std::ptrdiff_t>(local), entry);
+    ++count[li];
+  }
+
+  // The new list of leaves: a changed leaf becomes the pages its keys fill (the first in its
+  // old place), an emptied one leaves the chain unless it is the only one.
+  Level leaves;
+  std::string bytes;
+  std::vector<char> fresh, touch;
+  const bool one_before = layout.leaf.size() == 1;
+  for (std::size_t li = 0; li < layout.leaf.size(); ++li) {
+    if (!dirty[li]) {
+      leaves.offset.push_back(layout.leaf[li]);
+      leaves.count.push_back(layout.count[li]);
+      leaves.last.push_back(layout.last[li]);
+      leaves.at.push_back(std::string::npos);
+      fresh.push_back(0);
+      touch.push_back(0);
+      continue;
+    }
+    const auto& e = *dirty[li];
+    if (e.empty() && layout.leaf.size() > 1) {
+      leaves.offset.push_back(kNone);  // dropped below, its neighbours told
+      leaves.count.push_back(0);
+      leaves.last.push_back({});
+      leaves.at.push_back(std::string::npos);
+      fresh.push_back(2);
+      touch.push_back(0);
+      continue;
+    }
+    std::string pages;
+    Level part = write_leaves(pages, e, key_length, pad);
+    for (std::size_t k = 0; k < part.offset.size(); ++k) {
+      leaves.offset.push_back(k == 0 ? layout.leaf[li] : allocate());
+      leaves.count.push_back(part.count[k]);
+      leaves.last.push_back(part.last[k]);
+      leaves.at.push_back(bytes.size());
+      bytes.append(pages, k * kPage, kPage);
+      fresh.push_back(1);
+      touch.push_back(0);
+    }
+  }
+  // Drop the emptied leaves, marking their neighbours.
+  {
+    Level kept;
+    std::vector<char> kept_fresh, kept_touch;
+    bool after_gap = false;
+    for (std::size_t i = 0; i < leaves.offset.size(); ++i) {
+      if (fresh[i] == 2) {
+        if (!kept_touch.empty()) kept_touch.back() = 1;
+        after_gap = true;
+        continue;
+      }
+      kept.offset.push_back(leaves.offset[i]);
+      kept.count.push_back(leaves.count[i]);
+      kept.last.push_back(leaves.last[i]);
+      kept.at.push_back(leaves.at[i]);
+      kept_fresh.push_back(fresh[i]);
+      kept_touch.push_back(after_gap ? 1 : touch[i]);
+      after_gap = false;
+    }
+    leaves = std::move(kept);
+    fresh.swap(kept_fresh);
+    touch.swap(kept_touch);
+  }
+  const std::size_t n = leaves.offset.size();
+  if (n == 0) return false;  // every leaf emptied: the file is better written whole
+  for (std::size_t i = 0; i < n; ++i) {
+    if (fresh[i]) {
+      if (i > 0) touch[i - 1] = 1;
+      if (i + 1 < n) touch[i + 1] = 1;
+    }
+  }
+  const std::uint32_t root_flag = n == 1 ? 1 : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t left = i ? leaves.offset[i - 1] : kNone, right = i + 1 < n ? leaves.offset[i + 1] : kNone;
+    if (fresh[i]) {
+      char* page = bytes.data() + leaves.at[i];
+      put_le16(page, static_cast<std::uint16_t>(2 | root_flag));
+      put_le32(page + 4, left);
+      put_le32(page + 8, right);
+      pwrite_all(fd, path, page, kPage, leaves.offset[i]);
+    } else if (touch[i] || one_before || n == 1) {
+      char links[12];
+      put_le16(links, static_cast<std::uint16_t>(2 | root_flag));
+      put_le16(links + 2, static_cast<std::uint16_t>(leaves.count[i]));
+      put_le32(links + 4, left);
+      put_le32(links + 8, right);
+      pwrite_all(fd, path, links, sizeof links, leaves.offset[i]);
+    }
+  }
+
+  // The levels above are written again, into their old pages as far as they go.
+  std::size_t reuse = 0;
+  std::vector<std::uint32_t> interior;
+  auto place = [&](std::size_t) {
+    const std::uint32_t at = reuse < layout.interior.size() ? layout.interior[reuse++] : allocate();
+    interior.push_back(at);
+    return at;
+  };
+  Level level = leaves;
+  std::string upper;
+  while (level.offset.size() > 1) {
+    level = write_interior(upper, level, key_length, place);
+    link(upper, level);
+    if (level.offset.size() == 1) {
+      char* root = upper.data() + level.at[0];
+      put_le16(root, static_cast<std::uint16_t>(le16(root) | 1));
+    }
+  }
+  for (std::size_t k = 0; k < interior.size(); ++k) pwrite_all(fd, path, upper.data() + k * kPage, kPage, interior[k]);
+  char root[4];
+  put_le32(root, level.offset[0]);
+  pwrite_all(fd, path, root, 4, layout.header);
+
+  layout.leaf = std::move(leaves.offset);
+  layout.count = std::move(leaves.count);
+  layout.last = std::move(leaves.last);
+  layout.interior = std::move(interior);
+  return true;
+}
+
+void write_version(int fd, const fs::path& path, std::uint32_t version) {
+  char v[4];
+  put_le32(v, version);
+  pwrite_all(fd, path, v, 4, 8);
 }
 
 void replace_file(const fs::path& path, const std::string& bytes) {

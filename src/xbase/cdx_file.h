@@ -66,8 +66,35 @@ class IndexFile {
   std::uint32_t version_ = 0;
 };
 
-// The bytes of a whole index file holding `tags` (in any order; the directory sorts by name).
-std::string build(const std::vector<TagData>& tags, std::uint32_t version);
+// Where a tag's pages lie in a file that we wrote, so that a few changed keys rewrite only the
+// leaves that hold them and the levels above.
+struct Layout {
+  std::uint32_t header = 0;              // the tag's header; 0: not known
+  std::vector<std::uint32_t> leaf;       // the leaves in order
+  std::vector<std::uint32_t> count;      // their key counts
+  std::vector<Entry> last;               // their last entries
+  std::vector<std::uint32_t> interior;   // the pages above them, used again when rewritten
+};
+
+// The bytes of a whole index file holding `tags` (in any order; the directory sorts by name),
+// and where each tag's pages lie (in the order of `tags`).
+std::string build(const std::vector<TagData>& tags, std::uint32_t version, std::vector<Layout>* layouts = nullptr);
+
+// A change to one tag: the places (in its order before) of the entries taken out, and the
+// entries put in with their places in its order after, ascending.
+struct Change {
+  std::vector<std::size_t> removed;
+  std::vector<std::pair<std::size_t, Entry>> added;
+};
+
+// Applies a change to a tag of the index file open as `fd`, in place: the leaves that change
+// are written again (splitting into new pages at the end of the file when they overflow), then
+// the levels above and the tag's root. The caller holds the table's header lock, which readers
+// of ours take too, and writes the file's version last. False, with nothing written, when the
+// change empties every leaf (the caller writes the file whole instead).
+bool update_tag(int fd, const std::filesystem::path& path, Layout& layout, int key_length, bool character,
+                const Change& change);
+void write_version(int fd, const std::filesystem::path& path, std::uint32_t version);
 
 // Writes a whole file under a name of its own and renames it over `path`, so that a reader
 // sees the old file or the new one, never a part. Throws XbaseError.

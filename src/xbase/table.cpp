@@ -176,6 +176,7 @@ struct Table::Impl {
     std::function<bool(const Table&, std::size_t)> condition;  // rows in the tag; empty: all
     bool in_file = false;   // kept in the index file (the tag has an expression)
     mutable int file_tag = -1;  // its tag in `cdx`, while its order is still to be read from there
+    mutable cdx::Layout layout;  // where its pages lie in the index file we last wrote
     mutable bool built = false;
     mutable std::vector<std::size_t> order;
     mutable std::vector<std::uint32_t> pos;  // by record number
@@ -189,6 +190,9 @@ struct Table::Impl {
   bool cdx_damaged = false;  // reported; the tags live in memory and the file is left alone
   cdx::IndexFile cdx;        // the file as read, while some tag's order is still to be read
   std::uint32_t cdx_version = 0;
+  // The next write of the index writes it whole: a tag was added or dropped, or the orders
+  // were built again (pack, zap, a file that did not fit), so places before mean nothing.
+  mutable bool cdx_whole = false;
 
   std::string where() const { return memory ? "cursor " + name : path.string(); }
   [[noreturn]] void fail(const std::string& what) const { throw XbaseError(where() + ": " + what); }
@@ -523,6 +527,7 @@ struct Table::Impl {
   }
 
   void mark_all_tags_stale() {
+    cdx_whole = true;
     for (auto& t : tags) {
       t.built = false;
       t.file_tag = -1;
@@ -533,7 +538,8 @@ struct Table::Impl {
   void note_change(std::size_t recno, int field) {
     for (auto& t : tags) {
       if (!t.built) continue;
-      if (t.field >= 0 && field >= 0 && t.field != field) continue;
+      // A condition may read any field.
+      if (t.field >= 0 && field >= 0 && t.field != field && !t.condition) continue;
       if (t.pending_flag.size() <= recno) t.pending_flag.resize(std::max(recno + 1, count + 1), 0);
       if (!t.pending_flag[recno]) {
         t.pending_flag[recno] = 1;
@@ -603,9 +609,12 @@ struct Table::Impl {
     t.file_tag = -1;
     std::vector<std::uint32_t> records;
     try {
+      // A writer of ours changes pages in place under the table's header lock.
+      HeaderLock lock(dbf, HeaderLock::Kind::Shared, shared());
       records = cdx.records(cdx.tags().at(static_cast<std::size_t>(which)));
     } catch (const XbaseError& e) {
       report(std::string(e.what()) + "; tag " + t.def.name + " is built in memory");
+      cdx_whole = true;
       return false;
     }
     std::vector<char> seen(count + 1, 0);
@@ -617,6 +626,7 @@ struct Table::Impl {
     }
     if (!fits) {
       report(cdx_path.string() + ": index tag " + t.def.name + " does not fit the table; it is built in memory");
+      cdx_whole = true;
       return false;
     }
     t.order.assign(records.begin(), records.end());
@@ -672,15 +682,17 @@ struct Table::Impl {
   bool index_writable() const {
     return !memory && !cdx_damaged && mode != OpenMode::ReadOnly && dbf.writable();
   }
-  // Before a write: every tag of the file is read, so that the write's changes are noted.
+  // Before a write: every tag of the file is read, so that the write's changes are noted (the
+  // changes noted already are left for write_index, which writes them where they belong).
   void ready_index(const Table& self) const {
     if (cdx_path.empty()) return;
     for (const auto& t : tags)
-      if (t.in_file) build(t, self);
+      if (t.in_file && !t.built) build(t, self);
   }
   // Rewrites the index file from the tags, under the table's header lock (`lock_held`: the
   // caller holds it), after taking in rows another program appended.
   void write_index(const Table& self, bool lock_held = false);
+  bool write_index_changes(const Table& self);
   void start_index(const Table& self);
 
   const Tag& tag(std::string_view name) const {
@@ -825,6 +837,7 @@ void Table::Impl::open_index(const Table& self) {
   }
   cdx_path = p;
   try {
+    HeaderLock lock(dbf, HeaderLock::Kind::Shared, shared());
     cdx.open(p);
   } catch (const XbaseError& e) {
     cdx_damaged = true;
@@ -867,6 +880,7 @@ void Table::Impl::open_index(const Table& self) {
 
 void Table::Impl::write_index(const Table& self, bool lock_held) {
   if (cdx_path.empty() || !index_writable()) return;
+  if (!lock_held) ready_index(self);  // reads of the file take the lock, so they come first
   std::optional<HeaderLock> lock;
   if (!lock_held && shared()) {
     lock.emplace(dbf, HeaderLock::Kind::Exclusive);
@@ -876,10 +890,13 @@ void Table::Impl::write_index(const Table& self, bool lock_held) {
   // Another program rewrote the index since we read or wrote it: our orders rest on what we
   // saw then, so they are built again from the rows as they are now.
   std::error_code ec;
-  if (fs::exists(cdx_path, ec) && cdx::version_on_disk(cdx_path) != cdx_version) {
+  bool whole = cdx_whole || !fs::exists(cdx_path, ec);
+  if (!whole && cdx::version_on_disk(cdx_path) != cdx_version) {
     for (auto& t : tags) t.file_tag = -1;
     mark_all_tags_stale();
+    whole = true;
   }
+  if (!whole && write_index_changes(self)) return;
   std::vector<cdx::TagData> data;
   for (const auto& t : tags) {
     if (!t.in_file) continue;
@@ -900,13 +917,64 @@ void Table::Impl::write_index(const Table& self, bool lock_held) {
     data.push_back(std::move(d));
   }
   const std::uint32_t version = cdx_version + 1;
-  cdx::replace_file(cdx_path, cdx::build(data, version));
+  std::vector<cdx::Layout> layouts;
+  cdx::replace_file(cdx_path, cdx::build(data, version, &layouts));
+  std::size_t i = 0;
+  for (const auto& t : tags)
+    if (t.in_file) t.layout = std::move(layouts[i++]);
   cdx_version = version;
+  cdx_whole = false;
   if (!(flags & kStructuralIndex)) {
     flags |= kStructuralIndex;
     const char f = static_cast<char>(flags);
     dbf.write(28, &f, 1);
   }
+}
+
+// The few keys a write changed go into the pages that hold them, in place. False when the
+// file is better written whole (a tag not laid out by us, many changes).
+bool Table::Impl::write_index_changes(const Table& self) {
+  struct Plan {
+    const Tag* tag;
+    std::vector<std::size_t> removed, rows;
+  };
+  std::vector<Plan> plans;
+  for (const auto& t : tags) {
+    if (!t.in_file) continue;
+    if (t.layout.header == 0 || !t.built || t.pending.size() * 8 >= count + 64) return false;
+    if (t.pending.empty()) continue;
+    Plan p{&t, {}, t.pending};
+    for (std::size_t r : t.pending)
+      if (r < t.pos.size() && t.pos[r] != std::numeric_limits<std::uint32_t>::max()) p.removed.push_back(t.pos[r]);
+    plans.push_back(std::move(p));
+  }
+  const int fd = ::open(cdx_path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  for (auto& p : plans) {
+    const Tag& t = *p.tag;
+    build(t, self);
+    cdx::Change change;
+    change.removed = std::move(p.removed);
+    for (std::size_t r : p.rows) {
+      if (r > count || r >= t.pos.size() || t.pos[r] == std::numeric_limits<std::uint32_t>::max()) continue;
+      std::string k = file_key(key(t, r, self), t.type);
+      k.resize(static_cast<std::size_t>(t.length), t.type == KeyType::Character ? ' ' : '\0');
+      change.added.push_back({t.pos[r], {std::move(k), static_cast<std::uint32_t>(r)}});
+    }
+    std::sort(change.added.begin(), change.added.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!cdx::update_tag(fd, cdx_path, t.layout, t.length, t.type == KeyType::Character, change)) {
+      t.layout = {};
+      return false;
+    }
+  }
+  cdx::write_version(fd, cdx_path, cdx_version + 1);
+  ++cdx_version;
+  return true;
 }
 
 void Table::Impl::start_index(const Table& self) {
@@ -1335,6 +1403,7 @@ void Table::add_tag(TagDef tag) {
     return;  // someone else holds the table: the tag stays in memory
   }
   t.ready_index(*this);
+  t.cdx_whole = true;
   t.start_index(*this);
 }
 
@@ -1359,6 +1428,7 @@ std::vector<TagDef> Table::tags() const {
 
 void Table::drop_tags() {
   impl_->tags.clear();
+  impl_->cdx_whole = true;
   impl_->write_index(*this);
 }
 

@@ -253,6 +253,40 @@ TEST(IndexFile, AHundredThousandKeysSplitIntoManyPages) {
   EXPECT_EQ(a.recno(), 100001u);
 }
 
+TEST(IndexFile, SingleWritesChangeThePagesInPlaceAndKeepTheTreeWhole) {
+  // Writes of a row or two rewrite only the leaves that hold their keys: leaves split, empty
+  // and link up again; every few writes a fresh reader and Perl's XBase check the whole file.
+  support::TempLibrary lib;
+  const auto path = lib.table("many", {{"id", 'N', 8}, {"name", 'C', 24}, {"gone", 'L'}});
+  std::mt19937 rng(11);
+  auto t = Table::open(path);
+  support::Rows rows;
+  for (int i = 0; i < 3000; ++i) rows.push_back({static_cast<int>(rng() % 5000), "n" + std::to_string(rng() % 700), false});
+  t->append_rows(rows);
+  t->add_tag("id", "id");
+  t->add_tag("name", "name");
+  t->add_tag(tag("kept", "NAME", "!GONE"));
+  const auto size_after_build = fs::file_size(lib.folder() / "many.cdx");
+  for (int i = 1; i <= 400; ++i) {
+    const std::size_t r = 1 + rng() % t->record_count();
+    switch (i % 5) {
+      case 0: t->append_rows({{static_cast<int>(rng() % 5000), "appended"}}); break;
+      case 1: t->put(r, "id", Value(static_cast<int>(rng() % 10))); break;  // crowds one leaf
+      case 2: t->put(r, "name", Value("a" + std::to_string(i))); break;
+      case 3: t->put(r, "gone", Value(true)); break;
+      default: t->append_blank(); break;
+    }
+    if (i % 100 == 0) expect_index_fits_rows(path);
+  }
+  EXPECT_GT(fs::file_size(lib.folder() / "many.cdx"), size_after_build);  // leaves split into new pages
+  const std::string out = run(std::string(kPerl) + " /usr/bin/index_dump --type=num '" +
+                              (lib.folder() / "many.cdx").string() + "' ID 2>&1");
+  std::istringstream lines(out);
+  std::vector<std::size_t> recnos;
+  for (std::string line; std::getline(lines, line);) recnos.push_back(std::stoul(line.substr(line.rfind(' ') + 1)));
+  EXPECT_EQ(recnos, order_of(*t, "id"));
+}
+
 TEST(IndexFile, ATableWithoutTheHeaderFlagOrWithAnUpperCaseFileName) {
   support::TempLibrary lib;
   const auto path = lib.table("books", kBooks, books());
