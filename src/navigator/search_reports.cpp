@@ -354,11 +354,31 @@ void register_search_reports(ReportTable& t) {
       xbase::Value v = strongs.eof() ? xbase::Value() : strongs.get(f);
       cols.push_back(xbase::computed(f, def, [v](const Row&) { return v; }));
     }
-    add_columns(cols, all_fields(s, "greeknt"));
-    Query::from(open_area(s, "greeknt"))
-        .where([tag](const Row& r) { return r.str("partext").find(tag) != std::string::npos; })
-        .select(cols)
-        .into_table(s, "strongtest");
+    if (!hebrew) {
+      add_columns(cols, all_fields(s, "greeknt"));
+      Query::from(open_area(s, "greeknt"))
+          .where([tag](const Row& r) { return r.str("partext").find(tag) != std::string::npos; })
+          .select(cols)
+          .into_table(s, "strongtest");
+    } else {
+      // A Hebrew number is used in the Old Testament, which the New Testament text does not
+      // hold: its verses come from the tagged text of the whole Bible, in the same columns,
+      // the paragraph id standing for the reading order.
+      xbase::WorkArea& nt = open_area(s, "greeknt");
+      xbase::WorkArea& all = open_area(s, "greek");
+      for (const xbase::FieldDef& def : nt.table().fields()) {
+        if (all.has_field(def.name))
+          cols.push_back(as("greek." + def.name, def.name));
+        else
+          cols.push_back(xbase::computed(def.name, def, [](const Row& r) { return r.get("greek.linkparid"); }));
+      }
+      Query::from(all)
+          .where([tag](const Row& r) {
+            return r.num("bookseq") < 48 && r.str("partext").find(tag) != std::string::npos;
+          })
+          .select(cols)
+          .into_table(s, "strongtest");
+    }
     xbase::WorkArea& test = s.area("strongtest");
     test.table().add_tag("linkparid", "linkparid");
     test.table().add_tag("greeksort", "greeksort");

@@ -333,6 +333,43 @@ TEST(SampleLibrary, StrongsNumbersStandInTheTextInBothForms) {
   EXPECT_EQ(greek->record_count(), 31102u);
 }
 
+// The interlinear view holds every tagged word of the KJV in reading order, with the
+// dictionary's headword, transliteration and gloss: Greek in the New Testament, Hebrew in the Old.
+TEST(SampleLibrary, InterlinearHoldsTheTaggedWordsOfEveryVerse) {
+  auto interl = open("interl");
+  struct Word {
+    std::string english, greekword, lemma;
+    long long strong;
+  };
+  std::map<std::string, std::vector<Word>> verses;
+  long long last = 0;
+  for (std::size_t r = 1; r <= interl->record_count(); ++r) {
+    ASSERT_GT(id(*interl, r, "sort1"), last);
+    last = id(*interl, r, "sort1");
+    std::string key = text(*interl, r, "book") + " " + std::to_string(id(*interl, r, "chapter")) + ":" +
+                      std::to_string(id(*interl, r, "verse"));
+    if (key == "John 3:16" || key == "Genesis 1:1" || key == "Revelation 22:21")
+      verses[key].push_back({text(*interl, r, "english"), text(*interl, r, "greekword"), text(*interl, r, "lemma"),
+                             id(*interl, r, "strong")});
+    if (key == "John 3:16") EXPECT_FALSE(text(*interl, r, "gloss").empty());
+  }
+  const auto& john = verses["John 3:16"];
+  ASSERT_EQ(john.size(), 22u);
+  EXPECT_EQ(john[0].english, "For");
+  EXPECT_EQ(john[0].strong, 1063);
+  EXPECT_EQ(john[3].english, "loved");
+  EXPECT_EQ(john[3].strong, 25);
+  EXPECT_EQ(john[3].lemma, "A)GAPA/W");
+  EXPECT_EQ(john.back().english, "life");
+  const auto& genesis = verses["Genesis 1:1"];
+  ASSERT_FALSE(genesis.empty());
+  EXPECT_EQ(genesis[1].english, "God");
+  EXPECT_EQ(genesis[1].strong, 10430);
+  EXPECT_FALSE(genesis[1].greekword.empty());
+  EXPECT_TRUE(genesis[1].lemma.empty());
+  EXPECT_FALSE(verses["Revelation 22:21"].empty());
+}
+
 // The divine name stands in capitals wherever the module marks it, also inside the words the
 // translators supplied, in the plain and in the tagged text; "Lord" for the other name stays.
 TEST(SampleLibrary, DivineNameStandsInCapitals) {

@@ -64,6 +64,12 @@ struct BibleLibrary : NavigatorLibrary {
                {"partext", 'M'}},
               {{301, 2, "John", 3, 16, "For<1063> God so loved (10430)"}, {201, 1, "Matthew", 1, 1, "The book<976> of"},
                {501, 3, "Genesis", 1, 1, "created(10430) <10430>"}});
+    // The tagged text of the whole Bible, where the Hebrew numbers are looked for.
+    lib.table("greek",
+              {{"partext", 'M'}, {"bookseq", 'N', 10}, {"linkparid", 'N', 10}, {"book", 'C', 20}, {"chapter", 'N', 5},
+               {"verse", 'N', 5}, {"engtext", 'M'}},
+              {{"In the beginning God (10430) created", 1, 501, "Genesis", 1, 1},
+               {"For<1063> God so loved (10430)", 51, 301, "John", 3, 16}});
   }
   std::string prefs_text(const char* field) {
     xbase::WorkArea& p = open_area(*session, "prefs");
@@ -294,8 +300,9 @@ TEST(SearchReports, StrongsNumberSearchesItsOwnTag) {
     const char* key;
     Strings verses;
   };
-  // 10430 is Hebrew (rtype "T"): in parentheses, never in angle brackets.
-  const Case cases[] = {{"976", {"201"}}, {"10430", {"501", "301"}}, {"4", {}}};
+  // 10430 is Hebrew (rtype "T"): in parentheses, never in angle brackets, and looked for in the
+  // Old Testament's verses (the New Testament text holds none of its own).
+  const Case cases[] = {{"976", {"201"}}, {"10430", {"501"}}, {"4", {}}};
   for (const Case& c : cases) {
     BibleLibrary n;
     const auto& tab = n.run(121, c.key);

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "mklibrary/model.h"
@@ -206,29 +207,6 @@ std::vector<std::string> split_tab(const std::string& line) {
   }
 }
 
-// The words of a tagged verse with the number that follows them: "In the beginning (17225)".
-std::vector<std::pair<std::string, long long>> tagged_words(const std::string& text) {
-  std::vector<std::pair<std::string, long long>> out;
-  std::string words;
-  for (std::size_t i = 0; i < text.size();) {
-    char open = text[i];
-    if (open == '<' || open == '(') {
-      char close = open == '<' ? '>' : ')';
-      std::size_t e = text.find(close, i);
-      std::string digits = e == std::string::npos ? "" : text.substr(i + 1, e - i - 1);
-      if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
-        std::string w = xbase::trim(words);
-        out.push_back({w, std::atoll(digits.c_str())});
-        words.clear();
-        i = e + 1;
-        continue;
-      }
-    }
-    words += text[i++];
-  }
-  return out;
-}
-
 }  // namespace
 
 void add_bibles(Library& lib, const fs::path& bible_dir, const fs::path& samples) {
@@ -266,7 +244,6 @@ void add_bibles(Library& lib, const fs::path& bible_dir, const fs::path& samples
 
   // The dictionary.
   TableData& strong3 = lib.table("strong3");
-  std::unordered_map<long long, std::string> words;
   {
     std::ifstream in(bible_dir / "lexicon.tsv", std::ios::binary);
     if (!in) throw BuildError("cannot read lexicon.tsv (run sword_export first)");
@@ -274,27 +251,37 @@ void add_bibles(Library& lib, const fs::path& bible_dir, const fs::path& samples
       auto f = split_tab(line);
       if (f.size() < 5) continue;
       strong3.add({{"strong", f[0]}, {"rtype", f[1]}, {"english", f[2]}, {"greekword", f[3]}, {"strongdef", f[4]}});
-      words[std::atoll(f[0].c_str())] = f[3];
     }
   }
 
-  // The interlinear view: the words of two chapters with their numbers.
+  // The interlinear view: every Strong's-tagged word of the KJV with its dictionary entry, as
+  // the exporter lists them in reading order.
+  std::map<std::tuple<std::string, int, int>, long long> kjv_id;
+  for (std::size_t i = 0; i < kjv.size(); ++i) kjv_id[{kjv[i].osis, kjv[i].chapter, kjv[i].verse}] = kjv_ids[i];
   TableData& interl = lib.table("interl");
+  std::ifstream in(bible_dir / "interl.tsv", std::ios::binary);
+  if (!in) throw BuildError("cannot read interl.tsv (run sword_export first)");
+  auto fit = [&](std::string value, const char* field) {
+    const std::size_t width = static_cast<std::size_t>(interl.fields[interl.col(field)].width);
+    if (value.size() > width) value.resize(width);
+    return xbase::trim(value);
+  };
   long long sort1 = 0;
-  for (std::size_t i = 0; i < tagged.size(); ++i) {
-    const Verse& v = tagged[i];
-    if (!((v.osis == "John" || v.osis == "Gen") && v.chapter == 1)) continue;
-    const Book& b = books.at(v.osis);
-    for (const auto& [english, number] : tagged_words(v.text)) {
-      interl.add({{"sort1", number_text(++sort1)},
-                  {"book", b.name},
-                  {"chapter", std::to_string(v.chapter)},
-                  {"verse", std::to_string(v.verse)},
-                  {"linkparid", number_text(kjv_ids[i])},
-                  {"english", english},
-                  {"strong", number_text(number)},
-                  {"greekword", words.count(number) ? words[number] : std::string()}});
-    }
+  for (std::string line; std::getline(in, line);) {
+    auto f = split_tab(line);
+    if (f.size() < 8) throw BuildError("interl.tsv: a line has too few fields");
+    auto id = kjv_id.find({f[0], std::atoi(f[1].c_str()), std::atoi(f[2].c_str())});
+    if (id == kjv_id.end()) throw BuildError("interl.tsv: " + f[0] + " " + f[1] + ":" + f[2] + " is no KJV verse");
+    interl.add({{"sort1", number_text(++sort1)},
+                {"book", books.at(f[0]).name},
+                {"chapter", f[1]},
+                {"verse", f[2]},
+                {"linkparid", number_text(id->second)},
+                {"english", fit(f[3], "english")},
+                {"strong", f[4]},
+                {"greekword", fit(f[6], "greekword")},
+                {"lemma", fit(f[5], "lemma")},
+                {"gloss", fit(f[7], "gloss")}});
   }
 }
 

@@ -10,6 +10,10 @@
 //                verses the translation leaves empty omitted)
 //   strongs.tsv  osis book, chapter, verse, text with the numbers (engKJV2006eb)
 //   lexicon.tsv  number, rtype, english, word, definition        (StrongsGreek, StrongsHebrew)
+//   interl.tsv   osis book, chapter, verse, english, number, lemma, transliteration, gloss:
+//                each Strong's-tagged word of the KJV in reading order, one line per number,
+//                with its dictionary entry (the Greek lemma in the dictionary's Beta code,
+//                which Windows-1252 can hold; the Hebrew dictionary has none)
 //
 // Strong's numbers: a Greek number stands in the text as "<25>"; Hebrew numbers would collide
 // with Greek ones in a table keyed by number alone, so they are stored 10000 higher and written
@@ -189,9 +193,16 @@ std::string cut_after_book(const std::string& raw) {
   return cut == std::string::npos ? raw : raw.substr(0, cut);
 }
 
+// A word (or the words) of one <w> element and the Strong's numbers it carries.
+struct TaggedWord {
+  std::string english;
+  std::vector<int> numbers;  // Hebrew ones with kHebrewOffset added
+};
+
 struct Rendered {
   std::string plain;   // the verse's words
   std::string tagged;  // the words with their Strong's numbers after them
+  std::vector<TaggedWord> words;
 };
 
 // Renders one verse of OSIS markup. Notes are dropped; where a note stood between two words
@@ -203,6 +214,11 @@ Rendered render_osis(const std::string& raw_in) {
   std::string raw = cut_after_book(raw_in);
   Rendered r;
   std::vector<std::vector<std::string>> lemma_stack;
+  struct OpenWord {
+    std::size_t start;  // where its words begin in r.plain
+    std::vector<int> numbers;
+  };
+  std::vector<OpenWord> word_stack;
   int note_depth = 0;
   int divine_depth = 0;
   for (std::size_t i = 0; i < raw.size();) {
@@ -236,22 +252,34 @@ Rendered render_osis(const std::string& raw_in) {
       }
       if (name == "w" && !self_closing) {
         std::vector<std::string> numbers;
+        std::vector<int> values;
         std::istringstream lemmas(attribute(tag, "lemma"));
         for (std::string l; lemmas >> l;) {
           if (l.rfind("strong:", 0) != 0 || l.size() < 9) continue;
           char lang = l[7];
           int n = std::atoi(l.c_str() + 8);
           if (n <= 0) continue;
-          if (lang == 'G') numbers.push_back("<" + std::to_string(n) + ">");
-          else if (lang == 'H') numbers.push_back("(" + std::to_string(n + kHebrewOffset) + ")");
+          if (lang == 'G') {
+            numbers.push_back("<" + std::to_string(n) + ">");
+            values.push_back(n);
+          } else if (lang == 'H') {
+            numbers.push_back("(" + std::to_string(n + kHebrewOffset) + ")");
+            values.push_back(n + kHebrewOffset);
+          }
         }
         lemma_stack.push_back(numbers);
+        word_stack.push_back({r.plain.size(), values});
         continue;
       }
       if (name == "/w") {
         if (!lemma_stack.empty()) {
           for (const auto& n : lemma_stack.back()) r.tagged += " " + n;
           lemma_stack.pop_back();
+        }
+        if (!word_stack.empty()) {
+          if (!word_stack.back().numbers.empty())
+            r.words.push_back({r.plain.substr(word_stack.back().start), word_stack.back().numbers});
+          word_stack.pop_back();
         }
         continue;
       }
@@ -287,6 +315,7 @@ Rendered render_osis(const std::string& raw_in) {
   };
   r.plain = finish(r.plain);
   r.tagged = finish(r.tagged);
+  for (TaggedWord& w : r.words) w.english = finish(w.english);
   return r;
 }
 
@@ -381,6 +410,7 @@ std::string trim(std::string s) {
 struct LexEntry {
   int number = 0;
   std::string word, english, definition;
+  std::string lemma;  // the Greek headword in Beta code; empty for Hebrew
 };
 
 LexEntry parse_lexicon_entry(const std::string& raw, bool hebrew) {
@@ -391,11 +421,12 @@ LexEntry parse_lexicon_entry(const std::string& raw, bool hebrew) {
   for (std::size_t p = raw.find("<orth"); p != std::string::npos; p = raw.find("<orth", p + 5)) {
     std::size_t close = raw.find('>', p);
     std::string tag = raw.substr(p, close - p + 1);
-    if (attribute(tag, "type") == "trans") {
-      std::size_t end = raw.find("</orth>", close);
-      e.word = raw.substr(close + 1, end - close - 1);
-      break;
-    }
+    std::size_t end = raw.find("</orth>", close);
+    if (end == std::string::npos) break;
+    const std::string type = attribute(tag, "type");
+    if (type == "writing" && e.lemma.empty()) e.lemma = raw.substr(close + 1, end - close - 1);
+    if (type == "trans" && e.word.empty()) e.word = raw.substr(close + 1, end - close - 1);
+    if (!e.word.empty() && !e.lemma.empty()) break;
   }
   std::string def = tidy(decode_entities(strip_tags(text_of(raw, "<def", "</def>"))));
   std::string gloss;
@@ -439,6 +470,7 @@ LexEntry parse_lexicon_entry(const std::string& raw, bool hebrew) {
   }
   e.definition = tidy(cleaned);
   e.word = tidy(to_cp1252(e.word));
+  e.lemma = tidy(to_cp1252(decode_entities(e.lemma)));
   return e;
 }
 
@@ -510,11 +542,18 @@ int main(int argc, char** argv) {
     auto f = std::make_unique<std::ofstream>(out / (std::string(name) + ".part"), std::ios::binary);
     return f;
   };
+  struct VerseWords {
+    std::string book;
+    int chapter, verse;
+    std::vector<TaggedWord> words;
+  };
+  std::vector<VerseWords> kjv_words;
   {
     auto plain = open("kjv.tsv");
     auto tagged = open("strongs.tsv");
     int n = walk_verses(*kjv, [&](const std::string& book, int c, int v, const std::string& raw) {
       Rendered r = render_osis(raw);
+      kjv_words.push_back({book, c, v, std::move(r.words)});
       *plain << book << '\t' << c << '\t' << v << '\t' << clean_field(r.plain) << '\n';
       *tagged << book << '\t' << c << '\t' << v << '\t' << clean_field(r.tagged) << '\n';
     });
@@ -532,6 +571,7 @@ int main(int argc, char** argv) {
     });
     std::cerr << "web: " << n << " verses\n";
   }
+  std::map<int, LexEntry> dictionary;  // by the number as the texts write it
   {
     auto lex = open("lexicon.tsv");
     int n = 0;
@@ -544,6 +584,7 @@ int main(int argc, char** argv) {
         LexEntry e = parse_lexicon_entry(raw, is_hebrew);
         if (e.number <= 0 || !seen.insert(e.number).second) continue;
         int number = is_hebrew ? e.number + kHebrewOffset : e.number;
+        dictionary[number] = e;
         *lex << number << '\t' << (is_hebrew ? "T" : "G") << '\t' << clean_field(e.english) << '\t'
              << clean_field(e.word) << '\t' << clean_field(e.definition) << '\n';
         ++n;
@@ -551,7 +592,22 @@ int main(int argc, char** argv) {
     }
     std::cerr << "lexicon: " << n << " entries\n";
   }
-  for (const char* name : {"kjv.tsv", "strongs.tsv", "web.tsv", "lexicon.tsv"})
+  {
+    auto interl = open("interl.tsv");
+    std::size_t n = 0;
+    for (const VerseWords& v : kjv_words)
+      for (const TaggedWord& w : v.words)
+        for (int number : w.numbers) {
+          auto it = dictionary.find(number);
+          const LexEntry* e = it == dictionary.end() ? nullptr : &it->second;
+          *interl << v.book << '\t' << v.chapter << '\t' << v.verse << '\t' << clean_field(w.english) << '\t' << number
+                  << '\t' << (e ? clean_field(e->lemma) : "") << '\t' << (e ? clean_field(e->word) : "") << '\t'
+                  << (e ? clean_field(e->english) : "") << '\n';
+          ++n;
+        }
+    std::cerr << "interl: " << n << " words\n";
+  }
+  for (const char* name : {"kjv.tsv", "strongs.tsv", "web.tsv", "lexicon.tsv", "interl.tsv"})
     fs::rename(out / (std::string(name) + ".part"), out / name);
   return 0;
 }
