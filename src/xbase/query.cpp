@@ -334,9 +334,12 @@ Query::Plan::Result Query::Plan::run() const {
       const Src& other = srcs[step.src];
       const Table& ot = *other.table;
       std::vector<std::size_t> live;
-      for (std::size_t r = 1; r <= ot.record_count(); ++r)
-        if (!(other.hide_deleted && ot.deleted(r))) live.push_back(r);
+      auto read_live = [&] {
+        for (std::size_t r = 1; r <= ot.record_count(); ++r)
+          if (!(other.hide_deleted && ot.deleted(r))) live.push_back(r);
+      };
       if (step.kind == Step::JoinOn) {
+        read_live();
         std::vector<std::size_t> t(k);
         for (std::size_t i = 0; i < rows_of(tuples); ++i) {
           std::copy(&tuples[i * k], &tuples[i * k] + k, t.begin());
@@ -351,20 +354,43 @@ Query::Plan::Result Query::Plan::run() const {
         // Numbers match by value; texts as far as the shorter one reaches.
         std::unordered_map<double, std::vector<std::size_t>> by_number;
         std::map<std::string, std::vector<std::size_t>> by_text;
-        for (std::size_t r : live) {
-          Value v = ot.get(r, rf);
-          if (v.is_text())
-            by_text[v.text()].push_back(r);
-          else
-            by_number[v.number()].push_back(r);
-        }
+        bool read = false;
+        auto read_all = [&] {
+          if (read) return;
+          read = true;
+          read_live();
+          for (std::size_t r : live) {
+            Value v = ot.get(r, rf);
+            if (v.is_text())
+              by_text[v.text()].push_back(r);
+            else
+              by_number[v.number()].push_back(r);
+          }
+        };
+        // A few rows joined to a large table with a number index on the field are looked up in
+        // the index, instead of reading the whole table for them.
+        std::string number_tag;
+        if ((ot.field(rf).type == FieldType::Numeric || ot.field(rf).type == FieldType::Float) &&
+            rows_of(tuples) * 64 < ot.record_count())
+          for (const TagDef& tag : ot.tags())
+            if (!tag.key && iequal(tag.field, ot.field(rf).name) && ot.tag_numeric(tag.name)) number_tag = tag.name;
         std::vector<std::size_t> t(k);
         std::vector<std::size_t> matches;
         for (std::size_t i = 0; i < rows_of(tuples); ++i) {
           std::copy(&tuples[i * k], &tuples[i * k] + k, t.begin());
           const Value lv = Row(&sources, t.data()).get(step.left);
           matches.clear();
-          if (lv.is_text()) {
+          // Zero is left to the full read: a blank number field holds no key of its own.
+          if (!number_tag.empty() && !lv.is_text() && lv.number() != 0) {
+            const IndexKey key = key_of_number(lv.number());
+            const auto& order = ot.tag_order(number_tag);
+            for (std::size_t j = ot.tag_lower_bound(number_tag, key); j < order.size(); ++j) {
+              if (ot.tag_key(number_tag, order[j]) != key) break;
+              if (!(other.hide_deleted && ot.deleted(order[j])) && ot.get(order[j], rf).number() == lv.number())
+                matches.push_back(order[j]);
+            }
+            std::sort(matches.begin(), matches.end());
+          } else if (read_all(), lv.is_text()) {
             const std::string l = lv.text();
             for (auto it = by_text.lower_bound(l); it != by_text.end() && search_equal(it->first, l); ++it)
               matches.insert(matches.end(), it->second.begin(), it->second.end());

@@ -116,3 +116,24 @@ TEST_F(QueryTest, UnknownNamesAreClearErrors) {
   EXPECT_THROW(Query::from(s->area("linkpar")).where([](const Row& r) { return r.num("zz") > 0; }).count(), XbaseError);
   EXPECT_THROW(Query::from(s->area("linkpar")).select({"linkparid", as("bookseq", "linkparid")}).count(), XbaseError);
 }
+
+TEST_F(QueryTest, JoinOfAFewRowsThroughANumberIndexMatchesTheFullRead) {
+  // A large right side with every key twice and one of them deleted; the left side asks for
+  // that key, a key held twice, one held by none, and zero.
+  support::Rows big;
+  std::vector<std::size_t> deleted;
+  for (int i = 1; i <= 300; ++i) big.push_back({Value(i % 150), Value("r" + std::to_string(i))});
+  deleted.push_back(7 + 150);  // the second row of key 7
+  lib.table("big", {{"id", 'N', 6}, {"name", 'C', 6}}, big, deleted);
+  lib.table("few", {{"want", 'N', 6}}, {{7}, {42}, {999}, {0}});
+  s->set_hide_deleted(true);
+  auto joined = [&] {
+    WorkArea& out =
+        Query::from(s->use("few")).join(s->use("big"), "want", "id").select({"want", "name"}).into_cursor(*s, "j");
+    return column(out, "name");
+  };
+  const std::vector<std::string> full = joined();
+  EXPECT_EQ(full, (std::vector<std::string>{"r7", "r42", "r192", "r150", "r300"}));
+  s->area("big").table().add_tag("id", "id");
+  EXPECT_EQ(joined(), full);
+}
