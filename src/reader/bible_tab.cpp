@@ -397,7 +397,21 @@ std::string BibleTab::buildbiblelist(MainWindow& window) {
   block_head(out, "Parallel");
   const xbase::Table& t = linkpar.table();
   const int f_id = t.field_index("linkparid"), f_person = t.field_index("personid"), f_text = t.field_index("partext");
-  for (std::size_t r : verse_copies(linkpar, verse_key(book, chapter, verse))) {
+  // The search cache, once built, holds every row's verse: a look-up there spares reading the
+  // whole table into the verse index.
+  const std::string key = verse_key(book, chapter, verse);
+  std::vector<std::size_t> copies;
+  if (auto candidates = window.search_cache.verse_candidates(t, book, chapter, verse)) {
+    const int f_book = t.field_index("book"), f_chapter = t.field_index("chapter"), f_verse = t.field_index("verse");
+    const bool hide = s.hide_deleted();
+    for (std::size_t r : *candidates)
+      if (!(hide && t.deleted(r)) &&
+          verse_key(t.get(r, f_book).text(), t.get(r, f_chapter).number(), t.get(r, f_verse).number()) == key)
+        copies.push_back(r);
+  } else {
+    copies = verse_copies(linkpar, key);
+  }
+  for (std::size_t r : copies) {
     if (!linkpar.visible(r)) continue;
     const long long id = t.get(r, f_id).integer();
     out << "<tr><td><font size=\"2\"><a href=\"lnkx://LinkParID/" << url_encode(digits(id)) << "\">"

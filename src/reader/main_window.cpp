@@ -82,6 +82,9 @@ void MainWindow::open() {
   register_strong_functions(engine_, env_.session);
   test.create(*this);
   startup();
+  // The text search's cache takes a while on a large library: it is built while the user looks
+  // at the start page, so that the first search finds it ready.
+  if (xbase::WorkArea* linkpar = env_.session.find("linkpar")) search_cache.build_in_background(linkpar->shared_table());
 }
 
 void MainWindow::open_tables() {

@@ -19,7 +19,7 @@ namespace tessarine::reader {
 namespace {
 
 struct Columns {
-  int book, personid, writingid, bookseq, linkparid, partext;
+  int book, personid, writingid, bookseq, linkparid, partext, chapter, verse;
 };
 
 Columns columns_of(const xbase::Table& t) {
@@ -28,7 +28,8 @@ Columns columns_of(const xbase::Table& t) {
     if (i < 0) throw xbase::XbaseError(t.name() + " has no field " + name);
     return i;
   };
-  return {need("book"), need("personid"), need("writingid"), need("bookseq"), need("linkparid"), need("partext")};
+  return {need("book"),      need("personid"), need("writingid"), need("bookseq"),
+          need("linkparid"), need("partext"),  t.field_index("chapter"), t.field_index("verse")};
 }
 
 struct Needles {
@@ -166,6 +167,38 @@ std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_del
 
 LinkparCache::LinkparCache(unsigned threads) : threads_(thread_count(threads)) {}
 
+LinkparCache::~LinkparCache() { settle(); }
+
+LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
+  if (this == &other) return *this;
+  settle();
+  other.settle();
+  threads_ = other.threads_;
+  built_ = other.built_;
+  stamp_ = other.stamp_;
+  table_ = std::move(other.table_);
+  rows_ = other.rows_;
+  deleted_ = std::move(other.deleted_);
+  cats_ = std::move(other.cats_);
+  personid_ = std::move(other.personid_);
+  writingid_ = std::move(other.writingid_);
+  verse_ = std::move(other.verse_);
+  order_ = std::move(other.order_);
+  slices_ = std::move(other.slices_);
+  other.built_ = false;
+  other.rows_ = 0;
+  return *this;
+}
+
+void LinkparCache::settle() const {
+  if (pending_.joinable()) pending_.join();
+}
+
+std::size_t LinkparCache::rows() const {
+  settle();
+  return rows_;
+}
+
 LinkparCache::Stamp LinkparCache::stamp_of(const xbase::Table& t) {
   Stamp s;
   s.table = &t;
@@ -192,11 +225,13 @@ LinkparCache::Stamp LinkparCache::stamp_of(const xbase::Table& t) {
 }
 
 bool LinkparCache::fresh(const xbase::Table& linkpar) const {
+  settle();
   auto held = table_.lock();
   return built_ && held.get() == &linkpar && stamp_ == stamp_of(linkpar);
 }
 
 void LinkparCache::invalidate() {
+  settle();
   built_ = false;
   table_.reset();
   rows_ = 0;
@@ -204,21 +239,78 @@ void LinkparCache::invalidate() {
   cats_ = {};
   personid_ = {};
   writingid_ = {};
+  verse_ = {};
   order_ = {};
   slices_ = {};
 }
 
+std::uint64_t LinkparCache::verse_hash(std::string_view book, double chapter, double verse) {
+  // FNV-1a over the book's bytes and the two numbers' bits; never 0, which marks "no verse".
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  mix(book.data(), book.size());
+  // +0.0 for -0.0, so that equal numbers hash alike.
+  chapter += 0.0;
+  verse += 0.0;
+  mix(&chapter, sizeof chapter);
+  mix(&verse, sizeof verse);
+  return h == 0 ? 1 : h;
+}
+
+std::optional<std::vector<std::size_t>> LinkparCache::verse_candidates(const xbase::Table& linkpar,
+                                                                       std::string_view book, double chapter,
+                                                                       double verse) const {
+  if (!fresh(linkpar) || verse_.size() != rows_) return std::nullopt;
+  const std::uint64_t h = verse_hash(book, chapter, verse);
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < rows_; ++i)
+    if (verse_[i] == h) out.push_back(i + 1);
+  return out;
+}
+
 void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
   invalidate();
-  const xbase::Table& t = *linkpar;
+  const Stamp before = stamp_of(*linkpar);
+  fill(*linkpar, linkpar->record_count());
+  table_ = linkpar;
+  stamp_ = before;
+  built_ = true;
+}
+
+void LinkparCache::build_in_background(const std::shared_ptr<xbase::Table>& linkpar) {
+  invalidate();
+  if (!linkpar || linkpar->in_memory()) return;
+  const Stamp before = stamp_of(*linkpar);
+  const std::size_t n = linkpar->record_count();
+  const std::filesystem::path file = linkpar->path();
+  columns_of(*linkpar);  // a table without the columns fails here, on the caller's thread
+  table_ = linkpar;
+  pending_ = std::thread([this, before, n, file] {
+    try {
+      std::shared_ptr<xbase::Table> own = xbase::Table::open(file, xbase::OpenMode::ReadOnly);
+      // Rows appended by another program since are not the caller's rows yet.
+      if (own->record_count() < n) return;
+      fill(*own, n);
+      stamp_ = before;
+      built_ = true;
+    } catch (const std::exception&) {
+      built_ = false;  // the next search builds the cache through the caller's handle
+    }
+  });
+}
+
+void LinkparCache::fill(const xbase::Table& t, std::size_t n) {
   const Columns c = columns_of(t);
-  const Stamp before = stamp_of(t);
-  const std::size_t n = t.record_count();
   rows_ = n;
   deleted_.resize(n);
   cats_.resize(n);
   personid_.resize(n);
   writingid_.resize(n);
+  const bool verses = c.chapter >= 0 && c.verse >= 0;
+  if (verses) verse_.resize(n);
   std::vector<Key> keys(n);
 
   const unsigned parts = n < 4096 ? 1u : threads_;
@@ -231,7 +323,7 @@ void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
   for (int ch = 0; ch < 256; ++ch) up[ch] = static_cast<unsigned char>(xbase::upper_char(static_cast<char>(ch)));
 
   // Reading a table is free of side effects, so every slice reads its own rows at once.
-  auto fill = [&](Slice& s) {
+  auto fill_slice = [&](Slice& s) {
     s.offset.resize(s.end - s.begin + 1);
     // Categories are worked out once per run of equal stored book values (a library has a few
     // hundred values, and a writing's rows lie together).
@@ -242,6 +334,10 @@ void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
       const std::size_t r = i + 1;
       deleted_[i] = t.deleted(r) ? 1 : 0;
       std::string book = t.get(r, c.book).text();
+      if (verses)
+        verse_[i] = xbase::trim_view(book).empty()
+                        ? 0
+                        : verse_hash(book, t.get(r, c.chapter).number(), t.get(r, c.verse).number());
       if (!have_last || book.compare(last_book) != 0) {  // identical bytes, not a library comparison
         last_cats = book_categories(book);
         last_book = std::move(book);
@@ -263,10 +359,10 @@ void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(s.begin), keys.begin() + static_cast<std::ptrdiff_t>(s.end));
   };
   if (parts == 1) {
-    fill(slices_[0]);
+    fill_slice(slices_[0]);
   } else {
     std::vector<std::thread> pool;
-    for (Slice& s : slices_) pool.emplace_back([&fill, &s] { fill(s); });
+    for (Slice& s : slices_) pool.emplace_back([&fill_slice, &s] { fill_slice(s); });
     for (auto& th : pool) th.join();
   }
 
@@ -282,14 +378,11 @@ void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
     }
     order_[k] = static_cast<std::uint32_t>(keys[head[static_cast<unsigned>(best)]++].recno - 1);
   }
-  table_ = linkpar;
-  stamp_ = before;
-  built_ = true;
 }
 
 std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table>& linkpar, bool hide_deleted,
                                               const ParagraphFilter& filter, const TextQuery& query) {
-  if (!fresh(*linkpar)) build(linkpar);
+  if (!fresh(*linkpar)) build(linkpar);  // waits for a background build first
   const Needles nd = needles_of(query);
   const std::string& w1 = nd.primary;
   const std::string& w2 = nd.secondary;

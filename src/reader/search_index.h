@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "reader/search_filter.h"
@@ -39,6 +42,10 @@ std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_del
 class LinkparCache {
  public:
   explicit LinkparCache(unsigned threads = 0);  // 0: one per core
+  ~LinkparCache();
+  LinkparCache(const LinkparCache&) = delete;
+  LinkparCache& operator=(const LinkparCache&) = delete;
+  LinkparCache& operator=(LinkparCache&& other) noexcept;  // waits for both caches' builds
 
   // Builds the cache when it is missing or stale, then scans it.
   std::vector<std::size_t> search(const std::shared_ptr<xbase::Table>& linkpar, bool hide_deleted,
@@ -46,10 +53,22 @@ class LinkparCache {
 
   // Builds (or rebuilds) the cache over the table now.
   void build(const std::shared_ptr<xbase::Table>& linkpar);
+  // Starts building the cache over the table's files on a thread of its own, through a handle
+  // of its own: the caller's handle is never read off the caller's thread. Every other call
+  // waits for the build first. The cache describes the table as it was when this was called, so
+  // a write meanwhile leaves it stale (never wrong) and the next search builds it again.
+  void build_in_background(const std::shared_ptr<xbase::Table>& linkpar);
   // True when the cache describes the table as it is now.
   bool fresh(const xbase::Table& linkpar) const;
   void invalidate();
-  std::size_t rows() const { return rows_; }
+  std::size_t rows() const;
+
+  // The record numbers, in record order, of the rows that may be the verse (book as stored,
+  // chapter, verse): every row that is, and perhaps a few that only share its hash, so the
+  // caller compares each. Nothing when the cache does not describe the table as it is now.
+  std::optional<std::vector<std::size_t>> verse_candidates(const xbase::Table& linkpar, std::string_view book,
+                                                           double chapter, double verse) const;
+  static std::uint64_t verse_hash(std::string_view book, double chapter, double verse);
 
  private:
   struct FileStamp {
@@ -65,6 +84,11 @@ class LinkparCache {
     bool operator==(const Stamp&) const = default;
   };
   static Stamp stamp_of(const xbase::Table& t);
+  // Reads the first `n` rows of the table into the cache's columns.
+  void fill(const xbase::Table& t, std::size_t n);
+  void settle() const;
+
+  mutable std::thread pending_;  // the background build, joined before anything reads the cache
 
   unsigned threads_;
   bool built_ = false;
@@ -74,6 +98,7 @@ class LinkparCache {
   std::vector<std::uint8_t> deleted_;
   std::vector<std::uint16_t> cats_;
   std::vector<long long> personid_, writingid_;
+  std::vector<std::uint64_t> verse_;  // verse_hash of each row; 0 for a row that is no verse
   std::vector<std::uint32_t> order_;  // row indexes (record number - 1) in result order
   // The texts, upper-cased, end to end, in one slice of rows per thread: each thread builds and
   // later scans its own slice.

@@ -422,5 +422,50 @@ TEST(SearchFastRoad, FollowsEveryWriteToTheTable) {
   EXPECT_EQ(found("grace"), (std::vector<long long>{2, 3}));
 }
 
+
+TEST(SearchFastRoad, BuildsInTheBackgroundAndAWriteMeanwhileIsNotLost) {
+  Library l(tricky_rows(), tricky_deleted());
+  std::shared_ptr<xbase::Table> linkpar = l.session->use("linkpar").shared_table();
+  auto same_as_plain = [&](const char* w1, const char* w2) {
+    const TextQuery q{w1, w2, false};
+    EXPECT_EQ(l.cache.search(linkpar, true, ParagraphFilter{}, q), plain_search(*linkpar, true, ParagraphFilter{}, q))
+        << w1 << " " << w2;
+  };
+  // Nothing written while it builds: the background build itself answers.
+  l.cache.build_in_background(linkpar);
+  EXPECT_TRUE(l.cache.fresh(*linkpar));
+  same_as_plain("grace", "");
+  same_as_plain("e", "a");
+
+  // Written through the caller's handle while the build may still be reading the file.
+  for (std::size_t r : {std::size_t{1}, std::size_t{2}, linkpar->record_count()}) {
+    l.cache.build_in_background(linkpar);
+    linkpar->put(r, "partext", Value("a zebra written now"));
+    same_as_plain("zebra", "");
+    same_as_plain("grace", "");
+  }
+}
+
+TEST(SearchFastRoad, VerseCandidatesHoldEveryCopyOfTheVerse) {
+  auto verse = [](long long id, const char* book, double chapter, double v) {
+    auto row = para(id, 1, 1, book, 1, "text");
+    row[7] = Value(chapter);
+    row[8] = Value(v);
+    return row;
+  };
+  Library l({verse(1, "John", 3, 16), verse(2, "John", 3, 17), verse(3, "John", 4, 16), verse(4, "John", 3, 16),
+             verse(5, "Jude", 3, 16), verse(6, "", 3, 16)});
+  std::shared_ptr<xbase::Table> linkpar = l.session->use("linkpar").shared_table();
+  EXPECT_FALSE(l.cache.verse_candidates(*linkpar, linkpar->get(1, "book").text(), 3, 16)) << "not built yet";
+  l.cache.build(linkpar);
+  const std::string john = linkpar->get(1, "book").text();  // as stored, padded
+  auto got = l.cache.verse_candidates(*linkpar, john, 3, 16);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, (std::vector<std::size_t>{1, 4}));  // not Jude, not another chapter or verse
+  EXPECT_EQ(*l.cache.verse_candidates(*linkpar, john, 4, 16), std::vector<std::size_t>{3});
+  linkpar->put(2, "verse", Value(16));
+  EXPECT_FALSE(l.cache.verse_candidates(*linkpar, john, 3, 16)) << "a write makes the cache stale";
+}
+
 }  // namespace
 }  // namespace tessarine::reader
