@@ -144,11 +144,12 @@ class Walk {
     QElapsedTimer t;
     t.start();
     input();
+    const double handled = static_cast<double>(t.nsecsElapsed()) / 1e6;
     bool ok = wait_for([&] { return loads_ > before; });
     if (ok) js(page_, "document.body ? document.body.getBoundingClientRect().height : 0");
     double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     steps.push_back({name, ok ? ms : -1});
-    std::printf("%-44s %9.1f ms%s\n", name.c_str(), ms, ok ? "" : "  (no page)");
+    std::printf("%-44s %9.1f ms  (input handled in %.1f ms)%s\n", name.c_str(), ms, handled, ok ? "" : "  (no page)");
     std::fflush(stdout);
   }
   QWebEnginePage* page_;
