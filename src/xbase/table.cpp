@@ -177,6 +177,7 @@ struct Table::Impl {
     bool in_file = false;   // kept in the index file (the tag has an expression)
     mutable int file_tag = -1;  // its tag in `cdx`, while its order is still to be read from there
     mutable cdx::Layout layout;  // where its pages lie in the index file we last wrote
+    KeyFunction compiled;        // an expression tag's keys (def.key stays the caller's own)
     mutable bool built = false;
     mutable std::vector<std::size_t> order;
     mutable std::vector<std::uint32_t> pos;  // by record number
@@ -550,7 +551,10 @@ struct Table::Impl {
 
   // ----- index tags -----
   IndexKey key(const Tag& t, std::size_t recno, const Table& self) const {
-    if (t.field < 0) return t.def.key ? t.def.key(self, recno) : IndexKey();
+    if (t.field < 0) {
+      if (t.compiled) return t.compiled(self, recno);
+      return t.def.key ? t.def.key(self, recno) : IndexKey();
+    }
     const FieldInfo& f = info(t.field);
     if (f.def.type == FieldType::Character) return IndexKey(record(recno) + f.offset, f.def.width);
     return key_of(decode(f, record(recno)), f.numeric ? FieldType::Numeric : f.def.type);
@@ -858,7 +862,7 @@ void Table::Impl::open_index(const Table& self) {
       t.numeric = k.type == KeyType::Numeric;
       t.field = k.field;
       if (k.field < 0)
-        t.def.key = [eval = k.eval, type = k.type, length = k.length](const Table& tb, std::size_t r) {
+        t.compiled = [eval = k.eval, type = k.type, length = k.length](const Table& tb, std::size_t r) {
           return memory_key(eval(tb, r), type, length);
         };
     } catch (const XbaseError& e) {
@@ -1374,7 +1378,7 @@ void Table::add_tag(TagDef tag) {
       entry.in_file = true;
       if (entry.field < 0 && k->field >= 0) entry.field = k->field;
       if (entry.field < 0)
-        tag.key = [eval = k->eval, type = k->type, length = k->length](const Table& tb, std::size_t r) {
+        entry.compiled = [eval = k->eval, type = k->type, length = k->length](const Table& tb, std::size_t r) {
           return memory_key(eval(tb, r), type, length);
         };
     } else {

@@ -287,6 +287,20 @@ TEST(IndexFile, SingleWritesChangeThePagesInPlaceAndKeepTheTreeWhole) {
   EXPECT_EQ(recnos, order_of(*t, "id"));
 }
 
+TEST(IndexFile, ACopyWithItsTagsCarriesItsIndexFile) {
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books(), {2});
+  auto t = Table::open(path);
+  t->add_tag("id", "id");
+  t->add_tag(tag("live", "UPPER(TITLE)", "!DELETED()"));
+  t->copy_to(lib.folder() / "copy.dbf", true);
+  t->copy_to(lib.folder() / "bare.dbf", false);
+  expect_index_fits_rows(lib.folder() / "copy.dbf");
+  EXPECT_EQ(Table::open(lib.folder() / "copy.dbf")->tags().size(), 2u);
+  EXPECT_FALSE(fs::exists(lib.folder() / "bare.cdx"));
+  EXPECT_TRUE(Table::open(lib.folder() / "bare.dbf")->tags().empty());
+}
+
 TEST(IndexFile, ATableWithoutTheHeaderFlagOrWithAnUpperCaseFileName) {
   support::TempLibrary lib;
   const auto path = lib.table("books", kBooks, books());
