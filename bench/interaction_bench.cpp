@@ -152,6 +152,26 @@ class Walk {
     std::printf("%-44s %9.1f ms  (input handled in %.1f ms)%s\n", name.c_str(), ms, handled, ok ? "" : "  (no page)");
     std::fflush(stdout);
   }
+  // Times `input` until the page it leads to shows its first screen of `selector`, while the
+  // rest of a long page may still be loading.
+  void first_screen(const std::string& name, const char* selector, const std::function<void()>& input) {
+    js(page_, "window.walkOld = true");
+    const int before = loads_;
+    QElapsedTimer t;
+    t.start();
+    input();
+    const double handled = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    const QString probe = QString("String(!window.walkOld && document.body != null && document.querySelectorAll('%1')"
+                                  ".length > 0 && document.body.scrollHeight > window.innerHeight)")
+                              .arg(selector);
+    bool ok = wait_for([&] { return js(page_, probe) == "true"; });
+    double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    steps.push_back({name, ok ? ms : -1});
+    std::printf("%-44s %9.1f ms  (input handled in %.1f ms)%s\n", name.c_str(), ms, handled, ok ? "" : "  (no page)");
+    wait_for([&] { return loads_ > before; });
+    std::printf("  (the whole page loaded at %.1f ms)\n", static_cast<double>(t.nsecsElapsed()) / 1e6);
+    std::fflush(stdout);
+  }
   QWebEnginePage* page_;
   int loads_ = 0;
   std::vector<Step> steps;
@@ -270,7 +290,10 @@ int main(int argc, char** argv) {
       search(std::string("repeated search: ") + common_word + " (Yes)", common_word, true);
       search(std::string("search: ") + rare_word, rare_word, true);
       search(std::string("repeated search: ") + rare_word, rare_word, true);
-      search(std::string("all rows: ") + common_word + " (No)", common_word, false);
+      ui.yes = false;
+      type(word1, common_word);
+      walk.first_screen(std::string("all rows, first screen: ") + common_word + " (No)", "div.result",
+                        [&] { go->click(); });
       const double all_rows = walk.steps.back().ms;
       ui.yes = true;
 
