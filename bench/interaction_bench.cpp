@@ -99,11 +99,12 @@ QString js(QWebEnginePage* page, const QString& script) {
   return out.toString();
 }
 
-double rss_mb() {
+// A line of /proc/self/status ("VmRSS", "RssAnon", "RssFile"), in MB.
+double status_mb(const std::string& key) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
   return 0;
 }
 
@@ -347,8 +348,12 @@ int main(int argc, char** argv) {
           continue;
         if (!worst || s.ms > worst->ms) worst = &s;
       }
+      // Mapped table files read on the way count as resident too, though the system may drop
+      // them at any time.
+      std::printf("resident: %.0f MB of the program's own memory, %.0f MB of mapped files\n", status_mb("RssAnon"),
+                  status_mb("RssFile"));
       std::printf("interaction: worst %.0f ms (%s), first search %.0f ms, all-rows page %.0f ms, rss %.0f MB\n",
-                  worst ? worst->ms : 0, worst ? worst->name.c_str() : "-", first_search, all_rows, rss_mb());
+                  worst ? worst->ms : 0, worst ? worst->name.c_str() : "-", first_search, all_rows, status_mb("VmRSS"));
       std::fflush(stdout);
       return 0;
     };
