@@ -84,8 +84,11 @@ HomeChoice choose_home(const std::optional<fs::path>& given, const fs::path& cur
   if (given) return {*given, false};
   if (holds_library(current) || user_library.empty()) return {current, false};
   if (holds_library(user_library) || !holds_library(sample)) return {user_library, false};
-  if (!empty_or_missing(user_library))
+  if (!empty_or_missing(user_library)) {
+    // The other program may have moved its copy in between the two looks.
+    if (holds_library(user_library)) return {user_library, false};
     throw cannot_make(user_library, "the folder holds other files; move them elsewhere and start again");
+  }
   return {user_library, copy_sample(sample, user_library)};
 }
 

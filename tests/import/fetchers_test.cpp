@@ -138,6 +138,7 @@ TEST_F(Fetchers, ShownPartOfAnAddress) {
 }
 
 TEST_F(Fetchers, DownurlFetchesOnlyWhatItHasNotJustFetched) {
+  const std::string own_scratch = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
   setenv("XDG_RUNTIME_DIR", (f.lib.folder() / "run").c_str(), 1);
   fs::path scratch = platform::scratch_file("c:\\temp.htm");
   fs::path target = f.lib.path("got.htm");
@@ -175,7 +176,10 @@ TEST_F(Fetchers, DownurlFetchesOnlyWhatItHasNotJustFetched) {
   EXPECT_EQ(fetches(), 5u);
   EXPECT_EQ(f.state.vars.str("mcache"), gone);
   EXPECT_EQ(read_file(target), "<p>page three</p>");  // the failed fetches left it alone
-  unsetenv("XDG_RUNTIME_DIR");
+  if (own_scratch.empty())
+    unsetenv("XDG_RUNTIME_DIR");
+  else
+    setenv("XDG_RUNTIME_DIR", own_scratch.c_str(), 1);
 }
 
 }  // namespace

@@ -13,6 +13,29 @@ namespace tessarine::support {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// CTest runs each test in a process of its own, many at once, and the program's scratch files
+// (the downloaded page, the text cut from it) have fixed names in the user's scratch folder.
+// Each test process therefore gets a scratch folder of its own, so that two tests never read
+// each other's page.
+struct PrivateScratch {
+  fs::path folder;
+  PrivateScratch() {
+    std::string tmpl = (fs::temp_directory_path() / "tessarine-run-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return;
+    folder = tmpl;
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  }
+  ~PrivateScratch() {
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
+  }
+};
+const PrivateScratch private_scratch;
+
+}  // namespace
+
 TempLibrary::TempLibrary() {
   std::string tmpl = (fs::temp_directory_path() / "tessarine-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
