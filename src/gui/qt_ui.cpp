@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -127,9 +128,17 @@ void QtUi::hide_transient() {
   }
 }
 
-bool QtUi::eventFilter(QObject*, QEvent* event) {
+bool QtUi::eventFilter(QObject* watched, QEvent* event) {
   // The user's next key or click in the program ends the message; the event itself goes on.
-  if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) hide_transient();
+  // Only where the press first arrives: a key or click that a widget leaves to its parents
+  // (Enter in a search box) comes by again after it has shown the message it caused.
+  const bool window = watched->isWindowType();
+  if (event->type() == QEvent::KeyPress) {
+    if (window || watched == QApplication::focusWidget()) hide_transient();
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (window || watched == QApplication::widgetAt(mouse->globalPosition().toPoint())) hide_transient();
+  }
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -25,7 +26,10 @@ namespace fs = std::filesystem;
 TEST(TransientMessage, GoesAtTheNextKeyOrClickAnotherTextOrAfterAWhile) {
   QWidget window;
   window.resize(600, 400);
+  auto* box = new QLineEdit(&window);
   window.show();
+  window.activateWindow();
+  box->setFocus();
   QtUi ui(&window);
   struct Case {
     const char* what;
@@ -33,8 +37,8 @@ TEST(TransientMessage, GoesAtTheNextKeyOrClickAnotherTextOrAfterAWhile) {
     const char* left;  // the text on show afterwards, or none
   } cases[] = {
       {"another text", [&] { ui.transient("3 matches found"); }, "3 matches found"},
-      {"a key", [&] { QTest::keyClick(&window, Qt::Key_A); }, nullptr},
-      {"a click", [&] { QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20)); }, nullptr},
+      {"a key", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_A); }, nullptr},
+      {"a click", [&] { QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(300, 300)); }, nullptr},
       {"the time", [] { settle(QtUi::kTransientMs + 500); }, nullptr},
   };
   for (const Case& c : cases) {

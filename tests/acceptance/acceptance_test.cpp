@@ -1,0 +1,584 @@
+// The windows as a person uses them, over a copy of the sample library: mouse clicks and key
+// presses sent to the real widgets, and checks of what a person then sees (the page's text, the
+// current tab and list row, the texts of message boxes). Every step leaves a screenshot in
+// build/screenshots/acceptance/.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWebEngineView>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui/bible_tab_view.h"
+#include "reader/apologetics_tab.h"
+#include "gui/writings_tab_view.h"
+#include "gui/front_end.h"
+#include "gui/nav_search_view.h"
+#include "gui/navigator_windows.h"
+#include "gui/qt_text.h"
+#include "gui_support.h"
+#include "navigator/navigator_entry.h"
+#include "platform/page_engine.h"
+#include "startup/preload.h"
+#include "support/fixture.h"
+#include "support/loopback_server.h"
+
+namespace tessarine::gui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The reader's window as the program opens it: after the start-up has built its work tables.
+class Harness : public ReaderHarness<QtUi> {
+ public:
+  explicit Harness(ReaderOptions options = {}) : ReaderHarness<QtUi>(with_start(std::move(options))) {}
+
+ private:
+  static ReaderOptions with_start(ReaderOptions options) {
+    options.make_cache = true;
+    options.before_window = [](common::Env& env) { startup::preload(env); };
+    return options;
+  }
+};
+
+bool library_built() { return !sample_library().empty(); }
+
+// A picture of the window under screenshots/acceptance/.
+void step(QWidget& w, const std::string& name) {
+  fs::path folder = fs::path(TESSARINE_BINARY_DIR) / "screenshots" / "acceptance";
+  fs::create_directories(folder);
+  settle(400);
+  EXPECT_TRUE(w.grab().save(path_to_qt(folder / (name + ".png")))) << name;
+}
+
+void click(QWidget* w) {
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+  QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// Clicks the list's row whose text begins with `text`, where a person would click it.
+bool click_row(QListWidget* list, const QString& text) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text().startsWith(text)) {
+      list->scrollToItem(list->item(i));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+      return true;
+    }
+  return false;
+}
+
+void click_tab(Harness& h, int index) {
+  QTabBar* bar = h.view.tabs()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// The text a person reads in the page on show.
+QString page_text(Harness& h) { return js(h.browser, "document.body ? document.body.innerText : ''"); }
+
+// Runs `act` on the next turns of the event loop until it returns true (inside modal loops).
+void later(std::function<bool()> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (act()) timer->deleteLater();
+  });
+  timer->start();
+}
+
+// The button of the message box on show that a person would press, and the box's text.
+bool answer_box(QString& text) {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box) return false;
+  text = box->text();
+  QAbstractButton* b = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton()) : box->buttons().value(0);
+  QTest::mouseClick(b, Qt::LeftButton);
+  return true;
+}
+
+// Answers every message box that comes while it lives, as a person pressing its default
+// button, and keeps the boxes' texts.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() {
+    timer_.setInterval(50);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QString t;
+      if (answer_box(t)) texts << t;
+    });
+    timer_.start();
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Every label whole: inside the bar, at least as wide as its text, and no scroll arrows.
+void expect_tab_labels_whole(Harness& h, const std::string& size) {
+  QTabBar* bar = h.view.tabs()->tabBar();
+  ASSERT_EQ(bar->count(), 11);
+  for (int i = 0; i < bar->count(); ++i) {
+    const QRect r = bar->tabRect(i);
+    EXPECT_TRUE(bar->rect().contains(r)) << size << ": " << bar->tabText(i).toStdString() << " is cut off";
+    EXPECT_GE(r.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i))) << size << ": " << bar->tabText(i).toStdString();
+  }
+  for (auto* arrow : bar->findChildren<QToolButton*>()) EXPECT_FALSE(arrow->isVisible()) << size << ": scroll arrows";
+  EXPECT_GT(h.browser.view()->width(), h.view.width() / 3) << size << ": the page keeps the rest";
+}
+
+TEST(Acceptance, EveryTabWholeAndFilledByAClick) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  Harness h;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  expect_tab_labels_whole(h, "default size");
+  step(h.view, "tabs_default");
+  h.view.resize(1280, 800);
+  settle(200);
+  expect_tab_labels_whole(h, "1280x800");
+  step(h.view, "tabs_1280x800");
+
+  // Each tab in turn, clicked on its label: it comes to the front and the page shows something.
+  for (int i = 1; i < 11; ++i) {
+    const std::string before = h.browser.location();
+    const std::string name = h.view.tabs()->tabText(i).toStdString();
+    click_tab(h, i);
+    EXPECT_TRUE(wait_until([&] { return h.view.tabs()->currentIndex() == i; })) << name;
+    if (i == 10) {
+      EXPECT_TRUE(h.wait_for_page("open1.htm")) << name;  // Tutorials shows the start page
+    } else {
+      EXPECT_TRUE(wait_until([&] { return h.on_new_page(before) || (h.on_cached_page() && i == 9); })) << name;
+    }
+    EXPECT_FALSE(page_text(h).trimmed().isEmpty()) << name << ": blank page";
+    step(h.view, "tab_" + std::to_string(i + 1));
+  }
+  // Writings again: its lists are there and a writer is chosen.
+  click_tab(h, 0);
+  EXPECT_TRUE(wait_until([&] { return h.view.tabs()->currentIndex() == 0; }));
+  EXPECT_GT(h.view.writers_list()->count(), 0);
+  EXPECT_NE(h.view.writers_list()->currentItem(), nullptr);
+}
+
+TEST(Acceptance, SearchByEnterAndTheCountGoesAway) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  Harness h;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  // A message box would wait for a person: one that comes is answered and fails the walk.
+  QString boxed;
+  auto* guard = new QTimer(&h.view);
+  QObject::connect(guard, &QTimer::timeout, [&] {
+    QString t;
+    if (answer_box(t)) boxed += t + "; ";
+  });
+  guard->start(100);
+  // The Writings tab's search: the word typed into the box, then Enter.
+  QWidget* box = h.view.control("txtWordtoSearch");
+  ASSERT_NE(box, nullptr);
+  click(box);
+  QTest::keyClicks(box, "valley");
+  const std::string before = h.browser.location();
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(h.wait_for_new_page(before)) << "Enter did not run the search";
+  QLabel* message = h.qt_ui.transient_window();
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_TRUE(message->text().contains("matches found")) << message->text().toStdString();
+  EXPECT_TRUE(page_text(h).contains("valley", Qt::CaseInsensitive));
+  step(h.view, "search_count");
+  // The next click in the program ends the message: it never stays over the window's buttons.
+  QTest::mouseClick(h.view.writers_list()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(message->isVisible());
+  step(h.view, "search_count_gone");
+
+  // The Bible tab's box and Enter too; then the count goes by itself after a while.
+  click_tab(h, 1);
+  ASSERT_TRUE(wait_until([&] { return h.view.tabs()->currentIndex() == 1; }));
+  QWidget* bible_box = h.view.bible_view()->control("txtWordtoSearch");
+  ASSERT_NE(bible_box, nullptr);
+  click(bible_box);
+  QTest::keyClicks(bible_box, "valley");
+  settle(200);
+  const std::string bible_before = h.browser.location();
+  QTest::keyClick(bible_box, Qt::Key_Return);
+  ASSERT_TRUE(h.wait_for_new_page(bible_before));
+  EXPECT_TRUE(page_text(h).contains("valley", Qt::CaseInsensitive));
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_TRUE(wait_until([&] { return !message->isVisible(); }, QtUi::kTransientMs + 2000));
+  step(h.view, "bible_search");
+  EXPECT_EQ(boxed, "") << "a message box came";
+}
+
+TEST(Acceptance, HandOverAfterAnOutsidePage) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  support::LoopbackServer server;
+  server.page("/outside.htm", "<html><body><h1>An outside page</h1></body></html>");
+  Harness h;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  // The quiz page, generated by a click on its tab: once the window object reaches the page, the
+  // page starts the quiz through it and the window says when it started.
+  auto quiz_shown = [&] {
+    const std::string before = h.browser.location();
+    click_tab(h, 9);
+    return h.wait_for_new_page(before) && wait_until([&] {
+             QLabel* m = h.qt_ui.transient_window();
+             return m && m->isVisible() && m->text().startsWith("Started");
+           });
+  };
+  ASSERT_TRUE(quiz_shown());
+  step(h.view, "handover_quiz");
+
+  // An outside page typed into the address box and opened with Go.
+  auto* url = h.view.findChild<QComboBox*>("txtUrl");
+  ASSERT_NE(url, nullptr);
+  click(url->lineEdit());
+  url->lineEdit()->selectAll();
+  QTest::keyClicks(url->lineEdit(), QString::fromStdString(server.url("/outside.htm")));
+  click(h.view.control("btnGo"));
+  ASSERT_TRUE(wait_until([&] { return h.browser.ready_state() == 4 && page_text(h).contains("An outside page"); }));
+  step(h.view, "handover_outside");
+
+  // Back to the quiz page, then the quiz generated again: the hand-over works, and an answer is
+  // scored through the window object.
+  click(h.view.control("Command1"));
+  ASSERT_TRUE(wait_until([&] { return h.on_cached_page(); }));
+  ASSERT_TRUE(quiz_shown());
+  // An answer and "Check Your Answers", clicked in the page: the window scores the quiz.
+  BoxAnswerer boxes;
+  const QString clicked = js(h.browser,
+                             "(function(){ var r = document.querySelector('input[type=radio]'); if (!r) return 'no answer';"
+                             " r.click(); var b = document.getElementById('Button2'); if (!b) return 'no button';"
+                             " b.click(); return 'clicked'; })()");
+  EXPECT_EQ(clicked, "clicked");
+  EXPECT_TRUE(wait_until([&] { return !boxes.texts.isEmpty(); }, 8000)) << "the quiz was not scored";
+  EXPECT_FALSE(boxes.texts.value(0).isEmpty());
+  step(h.view, "handover_scored");
+}
+
+TEST(Acceptance, BackAndForwardInStep) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  Harness h;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  // A writing of five sections, opened by a click on its writer.
+  const std::string start = h.browser.location();
+  ASSERT_TRUE(click_row(h.view.writers_list(), "Journeys Home"));
+  ASSERT_TRUE(h.wait_for_new_page(start));
+  settle(200);
+  auto open_next = [&] {
+    const std::string before = h.browser.location();
+    click(h.view.control("cmdNextChapter"));
+    EXPECT_TRUE(h.wait_for_new_page(before));
+    return h.browser.location();
+  };
+  const std::string a = h.browser.location();
+  const std::string b = open_next();
+  const std::string c = open_next();
+  QWidget* back = h.view.control("Command1");
+  QWidget* forward = h.view.control("Command2");
+  click(back);
+  ASSERT_TRUE(wait_until([&] { return h.on_page(b); }));
+  const std::string d = open_next();
+  ASSERT_NE(d, c);
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3; ++i) {
+    const std::string before = h.browser.location();
+    click(back);
+    wait_until([&] { return h.on_cached_page() && h.browser.location() != before; }, 8000);
+    shown.push_back(h.browser.location());
+    step(h.view, "back_" + std::to_string(i + 1));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{c, b, a}));
+  click(forward);
+  EXPECT_TRUE(wait_until([&] { return h.on_page(b); }));
+}
+
+TEST(Acceptance, WritersListByKeyboardInYearOrder) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  Harness h;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  QListWidget* writers = h.view.writers_list();
+  auto* sort = qobject_cast<QPushButton*>(h.view.writings_view()->control("Command1"));
+  ASSERT_NE(sort, nullptr);
+  click(sort);
+  ASSERT_TRUE(wait_until([&] { return sort->text() == "Sort Alpha"; }));
+  ASSERT_GT(writers->count(), 2);
+  writers->setFocus();
+  const int row = writers->currentRow();
+  const QString writings_before = h.view.writings_list()->count() ? h.view.writings_list()->item(0)->text() : QString();
+  QTest::keyClick(writers, Qt::Key_Down);
+  EXPECT_TRUE(wait_until([&] { return writers->currentRow() == row + 1; })) << "Down did not move the list";
+  QTest::keyClick(writers, Qt::Key_Down);
+  EXPECT_TRUE(wait_until([&] { return writers->currentRow() == row + 2; }));
+  EXPECT_TRUE(wait_until([&] {
+    return h.view.writings_list()->count() > 0 && h.view.writings_list()->item(0)->text() != writings_before;
+  })) << "the writings list did not follow the writer";
+  QTest::keyClick(writers, Qt::Key_Up);
+  EXPECT_TRUE(wait_until([&] { return writers->currentRow() == row + 1; }));
+  step(h.view, "writers_year_order");
+}
+
+TEST(Acceptance, AudioLinkThatCannotOpenSaysSo) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  // No browser of the desktop can be started here.
+  qputenv("PATH", "/nonexistent");
+  qputenv("BROWSER", "/nonexistent/browser");
+  Harness h;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  const std::string before = h.browser.location();
+  click_tab(h, 4);
+  ASSERT_TRUE(h.wait_for_new_page(before));
+  // A "Listen Online" link of a recorded talk in the page, as the convert stories write it.
+  ASSERT_EQ(js(h.browser, "(function(){ var a = document.createElement('a'); a.id = 'listen';"
+                          " a.href = 'lnkx://AudioID/200110'; a.textContent = 'Listen Online';"
+                          " document.body.prepend(a); return 'ok'; })()"),
+            "ok");
+  step(h.view, "audio_story");
+  QString said;
+  bool answered = false;
+  later([&] { return answered = answer_box(said); });
+  js(h.browser, "document.getElementById('listen').click(); 'ok'");
+  EXPECT_TRUE(wait_until([&] { return answered; }, 8000)) << "nothing was said";
+  EXPECT_TRUE(said.startsWith(QtUi::kNoBrowserMessage)) << said.toStdString();
+}
+
+TEST(Acceptance, WholeBibleSavedAsPdf) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  ReaderOptions options;
+  options.previewer = true;
+  Harness h(options);
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  std::string before = h.browser.location();
+  click_tab(h, 1);
+  ASSERT_TRUE(h.wait_for_new_page(before));
+  auto* translations = h.view.bible_view()->findChild<QListWidget*>("lstTranslations");
+  ASSERT_NE(translations, nullptr);
+  before = h.browser.location();
+  ASSERT_TRUE(click_row(translations, "KJV") || click_row(translations, "Bible - KJV") || click_row(translations, "King James"));
+  ASSERT_TRUE(wait_until([&] { return h.on_new_page(before) || h.on_cached_page(); }));
+  step(h.view, "kjv_chosen");
+
+  const fs::path pdf = h.lib().folder() / "kjv.pdf";
+  bool dialog_done = false, saved = false, closed = false;
+  QtPreviewer& previewer = *h.previewer;
+  later([&] {
+    // The print dialog: "Current Writing", then Continue.
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || dialog == &previewer || !dialog->findChild<QPushButton*>("Command1")) return false;
+    for (auto* r : dialog->findChildren<QRadioButton*>())
+      if (r->text() == "Current Writing") QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(5, r->height() / 2));
+    step(*dialog, "kjv_print_dialog");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    dialog_done = true;
+    return true;
+  });
+  later([&] {
+    if (!dialog_done || !previewer.isVisible() || !previewer.wait_loaded(1000)) return false;
+    if (!saved) {
+      step(previewer, "kjv_preview");
+      // Save as PDF..., then the file's name typed into the save dialog.
+      later([&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!files) return false;
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        if (name) {
+          name->clear();
+          QTest::keyClicks(name, path_to_qt(pdf));
+          QTest::keyClick(name, Qt::Key_Return);
+        } else {
+          files->selectFile(path_to_qt(pdf));
+          QMetaObject::invokeMethod(files, "accept");
+        }
+        return true;
+      });
+      saved = true;
+      QTest::mouseClick(previewer.toolbar()->widgetForAction(previewer.toolbar()->findChild<QAction*>("pdf")), Qt::LeftButton);
+      // Here the PDF has been written (or the attempt failed); close the previewer.
+      QTest::mouseClick(previewer.toolbar()->widgetForAction(previewer.toolbar()->findChild<QAction*>("close")),
+                        Qt::LeftButton);
+      closed = true;
+    }
+    return true;
+  });
+  click(h.view.control("Command5"));
+  ASSERT_TRUE(wait_until([&] { return closed; }, 20000));
+  EXPECT_FALSE(previewer.isVisible());
+  ASSERT_TRUE(fs::exists(pdf)) << "no PDF file was written";
+  const fs::path txt = h.lib().folder() / "kjv.txt";
+  ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + txt.string() + "'").c_str()), 0);
+  const std::string text = read_file(txt);
+  EXPECT_NE(text.find("In the beginning God created the heaven and the earth"), std::string::npos);
+  EXPECT_NE(text.find("The grace of our Lord Jesus Christ be with you all. Amen."), std::string::npos)
+      << "the last verse is not in the PDF";
+  step(h.view, "kjv_done");
+}
+
+TEST(Acceptance, NavigatorFromItsStartForm) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  support::TempLibrary lib;
+  fs::copy(sample_library(), lib.folder(), fs::copy_options::recursive);
+  {
+    // One period without events: the second period of the list loses its events.
+    xbase::Session edit(lib.folder());
+    xbase::WorkArea& years = edit.use("yearsort");
+    years.set_order_off();
+    years.go_top();
+    years.skip(1);
+    const std::string period = years.str("yearsort");
+    xbase::WorkArea& events = edit.use("events1", xbase::OpenMode::Exclusive);
+    for (events.go_top(); !events.eof(); events.skip(1))
+      if (xbase::query_equal(events.str("yearsort"), period)) events.delete_row();
+    events.pack();
+  }
+  xbase::Session session(lib.folder());
+  FrontEnd front;
+  front.set_home(lib.folder());
+  register_nav_dialog_views(front.ui);
+  common::PublicState state;
+  state.declare();
+  state.set_home(lib.folder());
+  common::Env env(session, front.ui, state);
+  front.attach(env);
+  navigator::prepare_navigator_state(env);
+  platform::PageEngine engine;
+  navigator::Navigator nav{env, engine, {}, {}};
+  NavigatorWindows windows(nav);
+  front.set_parent(&windows.form());
+  windows.form().resize(1200, 800);
+  windows.form().show();
+  EXPECT_FALSE(windows.form().windowIcon().isNull());
+
+  bool walked = false;
+  std::string failure;
+  later([&] {
+    if (windows.previewers().empty() || !windows.previewers().front()->isVisible()) return false;
+    QtPreviewer& p = *windows.previewers().front();
+    auto fail = [&](const std::string& why) {
+      failure = why;
+      p.accept();
+      walked = true;
+      return true;
+    };
+    if (!p.wait_loaded()) return fail("the master index did not load");
+    if (p.tabs()->tabText(p.tabs()->currentIndex()) != "Master") return fail("the first tab is not the master index");
+    step(p, "nav_master");
+    auto text = [&] {
+      QString t;
+      bool done = false;
+      p.current_view()->page()->runJavaScript("document.body.innerText", [&](const QVariant& v) {
+        t = v.toString();
+        done = true;
+      });
+      wait_until([&] { return done; }, 5000);
+      return t;
+    };
+    // A click on the link a person reads, then the document that replaces or follows it.
+    auto follow = [&](const QString& caption) {
+      const int documents = p.tabs()->count();
+      const QString before = text();
+      const QString found = [&] {
+        QString r;
+        bool done = false;
+        p.current_view()->page()->runJavaScript(
+            QString("(function(){ var a = Array.from(document.querySelectorAll('a')).find(x => x.textContent.trim() == '%1');"
+                    " if (!a) return 'none'; a.click(); return 'clicked'; })()")
+                .arg(caption),
+            [&](const QVariant& v) {
+              r = v.toString();
+              done = true;
+            });
+        wait_until([&] { return done; }, 5000);
+        return r;
+      }();
+      if (found != "clicked") return false;
+      return wait_until([&] { return (p.tabs()->count() != documents || text() != before) && p.wait_loaded(100); }, 10000);
+    };
+    if (!follow("Christian History") || !text().contains("Christian History")) return fail("Christian History did not open");
+    step(p, "nav_history");
+    const QString first_period = [&] {
+      QString r;
+      bool done = false;
+      p.current_view()->page()->runJavaScript(
+          "(function(){ var a = document.querySelector('.yearsort a'); return a ? a.textContent.trim() : ''; })()",
+          [&](const QVariant& v) {
+            r = v.toString();
+            done = true;
+          });
+      wait_until([&] { return done; }, 5000);
+      return r;
+    }();
+    if (first_period.isEmpty() || !follow(first_period)) return fail("no period opened");
+    // Every period in turn: each keeps its heading and its Previous/Next bar, events or not.
+    int empty = 0;
+    for (int i = 0; i < 14; ++i) {
+      const QString t = text();
+      if (!t.contains("Previous") || !t.contains("Next")) return fail("a period without its bar: " + t.left(200).toStdString());
+      if (t.contains("No events are recorded")) {
+        if (empty++ == 0) step(p, "nav_empty_period");
+      }
+      if (i == 0) step(p, "nav_period");
+      if (!follow(QString::fromUtf8("Next \u00bb"))) break;  // the last period leads nowhere new
+    }
+    EXPECT_GT(empty, 0) << "the sample library has periods without events";
+    // The toolbar's way back to the master index.
+    QAction* master = p.toolbar()->findChild<QAction*>("master");
+    if (!master || !master->isVisible()) return fail("no Master Menu on the toolbar");
+    const QString before = text();
+    QTest::mouseClick(p.toolbar()->widgetForAction(master), Qt::LeftButton);
+    if (!wait_until([&] { return p.tabs()->tabText(p.tabs()->currentIndex()) == "Master" && text() != before; }, 10000))
+      return fail("Master Menu did not show the master index");
+    if (!text().contains("Christian History")) return fail("the master index is not on show");
+    step(p, "nav_master_again");
+    return fail("");
+  });
+  windows.start().init();
+  EXPECT_TRUE(walked);
+  EXPECT_EQ(failure, "");
+}
+
+TEST(Acceptance, ReaderStartsAndEndsCleanlyElsewhere) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  support::TempLibrary lib;
+  fs::copy(sample_library(), lib.folder() / "home", fs::copy_options::recursive);
+  support::TempLibrary elsewhere;
+  const fs::path shot = fs::path(TESSARINE_BINARY_DIR) / "screenshots" / "acceptance" / "reader_program.png";
+  QProcess reader;
+  reader.setWorkingDirectory(path_to_qt(elsewhere.folder()));
+  reader.setProcessChannelMode(QProcess::MergedChannels);
+  reader.start(TESSARINE_READER, {path_to_qt(lib.folder() / "home"), "--screenshot", path_to_qt(shot)});
+  ASSERT_TRUE(reader.waitForFinished(120000));
+  const QString out = QString::fromUtf8(reader.readAll());
+  EXPECT_EQ(reader.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("start page shown")) << out.toStdString();
+  EXPECT_FALSE(out.contains("WebEnginePage still not deleted")) << out.toStdString();
+  EXPECT_TRUE(fs::exists(shot));
+}
+
+}  // namespace
+}  // namespace tessarine::gui::testing
