@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -406,15 +407,17 @@ TEST(Acceptance, WholeBibleSavedAsPdf) {
       later([&] {
         auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!files) return false;
+        // The name set whole (typing it letter by letter opens the dialog's completer, which
+        // then takes the keys), and the dialog's Save button clicked.
         auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-        if (name) {
-          name->clear();
-          QTest::keyClicks(name, path_to_qt(pdf));
-          QTest::keyClick(name, Qt::Key_Return);
-        } else {
-          files->selectFile(path_to_qt(pdf));
-          QMetaObject::invokeMethod(files, "accept");
-        }
+        auto* buttons = files->findChild<QDialogButtonBox*>("buttonBox");
+        if (!name || !buttons) return false;
+        name->setText(path_to_qt(pdf));
+        QPushButton* save = nullptr;
+        for (QAbstractButton* b : buttons->buttons())
+          if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) save = qobject_cast<QPushButton*>(b);
+        if (!save || !save->isEnabled()) return false;
+        QTest::mouseClick(save, Qt::LeftButton);
         return true;
       });
       saved = true;
