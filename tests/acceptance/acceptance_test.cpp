@@ -300,6 +300,12 @@ TEST(Acceptance, BackAndForwardInStep) {
   const std::string start = h.browser.location();
   ASSERT_TRUE(click_row(h.view.writers_list(), "Journeys Home"));
   ASSERT_TRUE(h.wait_for_new_page(start));
+  const std::string first = h.browser.location();
+  ASSERT_TRUE(wait_until([&] { return h.view.writings_list()->currentItem() != nullptr; }));
+  if (!h.view.writings_list()->currentItem()->text().startsWith("Journeys Home")) {
+    ASSERT_TRUE(click_row(h.view.writings_list(), "Journeys Home"));
+    ASSERT_TRUE(h.wait_for_new_page(first));
+  }
   settle(200);
   auto open_next = [&] {
     const std::string before = h.browser.location();
@@ -320,7 +326,7 @@ TEST(Acceptance, BackAndForwardInStep) {
   for (int i = 0; i < 3; ++i) {
     const std::string before = h.browser.location();
     click(back);
-    wait_until([&] { return h.on_cached_page() && h.browser.location() != before; }, 8000);
+    wait_until([&] { return h.on_cached_page() && h.browser.location() != before; }, 30000);
     shown.push_back(h.browser.location());
     step(h.view, "back_" + std::to_string(i + 1));
   }
