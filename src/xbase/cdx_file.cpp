@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "xbase/byte_order.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
 
@@ -19,34 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using detail::be32;
+using detail::le16;
+using detail::le32;
+using detail::put_be32;
+using detail::put_le16;
+using detail::put_le32;
+
 constexpr std::uint32_t kPage = 512;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::size_t kLeafRoom = kPage - 24;
 constexpr std::size_t kInteriorRoom = kPage - 12;
 constexpr int kNameLength = 10;
 
-std::uint32_t le32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 | std::uint32_t(u[3]) << 24;
-}
-std::uint16_t le16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<std::uint16_t>(u[0] | u[1] << 8);
-}
-std::uint32_t be32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) << 24 | std::uint32_t(u[1]) << 16 | std::uint32_t(u[2]) << 8 | std::uint32_t(u[3]);
-}
-void put_le32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put_le16(char* p, std::uint16_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>(v >> 8);
-}
-void put_be32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
-}
 
 int bits_for(std::uint64_t v) { return std::max(1, static_cast<int>(std::bit_width(v))); }
 

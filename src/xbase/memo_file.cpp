@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "xbase/byte_order.h"
 #include "xbase/header_lock.h"
 #include "xbase/table.h"
 
@@ -16,26 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint32_t le32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
-         std::uint32_t(u[3]) << 24;
-}
-std::uint16_t le16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<std::uint16_t>(u[0] | u[1] << 8);
-}
-std::uint32_t be32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) << 24 | std::uint32_t(u[1]) << 16 | std::uint32_t(u[2]) << 8 |
-         std::uint32_t(u[3]);
-}
-void put_le32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put_be32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
-}
+
 
 // How far past the end of the file the header's next free block may point. Writers leave the
 // last block short, and some reserve a little; a pointer further out is damage, and following

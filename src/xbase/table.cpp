@@ -18,6 +18,7 @@
 #include <optional>
 #include <system_error>
 
+#include "xbase/byte_order.h"
 #include "xbase/cdx_file.h"
 #include "xbase/header_lock.h"
 #include "xbase/index_expr.h"
@@ -34,22 +35,11 @@ using detail::MemoFile;
 
 namespace {
 
-std::uint32_t le32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
-         std::uint32_t(u[3]) << 24;
-}
-std::uint16_t le16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<std::uint16_t>(u[0] | u[1] << 8);
-}
-void put_le32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put_le16(char* p, std::uint16_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>(v >> 8);
-}
+using detail::le16;
+using detail::le32;
+using detail::put_le16;
+using detail::put_le32;
+
 void put_le64(char* p, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
