@@ -1,5 +1,5 @@
-// The GUI tests share one QApplication: the web engine starts once per process, and the link
-// scheme must be registered before the application exists.
+// The GUI tests and the acceptance walks share this start: one QApplication per process (the web
+// engine starts once), and the link scheme registered before the application exists.
 #include <gtest/gtest.h>
 
 #include <QApplication>

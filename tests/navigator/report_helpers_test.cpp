@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "navigator/report_expressions.h"
 #include "navigator/report_headings.h"
 #include "navigator_fixture.h"
+#include "support/page_text.h"
 #include "xbase/query.h"
 
 namespace tessarine::navigator {
@@ -71,12 +71,7 @@ TEST(Webroot, TheFirstMarkerInItsOrderEndsTheRoot) {
   for (const auto& [url, want] : cases) EXPECT_EQ(webroot(*n.env, url), want) << url;
 }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using support::slurp;
 
 TEST(Precurs, EveryParagraphOnOneLineAndTheLastOneKept) {
   support::TempLibrary lib;

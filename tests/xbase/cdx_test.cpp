@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "support/page_text.h"
 #include "xbase/cdx_file.h"
 #include "xbase/session.h"
 #include "xbase/table.h"
@@ -27,14 +28,8 @@ namespace {
 // Debian's own interpreter, for which the XBase modules are installed.
 constexpr const char* kPerl = "/usr/bin/perl";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void spit(const fs::path& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << s;
-}
+using support::slurp;
+using support::spit;
 std::string run(const std::string& command) {
   std::string out;
   FILE* f = ::popen(command.c_str(), "r");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "support/page_text.h"
 #include "xbase/table.h"
 
 using namespace tessarine;
@@ -14,14 +15,8 @@ using namespace tessarine::xbase;
 namespace fs = std::filesystem;
 
 namespace {
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void spit(const fs::path& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << s;
-}
+using support::slurp;
+using support::spit;
 const std::vector<support::Field> kAllTypes = {
     {"name", 'C', 12},   {"amount", 'N', 8, 2}, {"ratio", 'F', 10, 3}, {"ok", 'L'},
     {"born", 'D'},       {"text", 'M'},         {"count", 'I'},        {"pic", 'G'},
