@@ -25,6 +25,7 @@
 #include "gui/qt_previewer.h"
 #include "gui/qt_text.h"
 #include "gui/qt_ui.h"
+#include "platform/heap.h"
 #include "platform/sites.h"
 #include "reader/main_window.h"
 #include "startup/demo.h"
@@ -71,6 +72,7 @@ bool wait_for(const std::function<bool()>& done, int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::return_large_blocks_when_freed();
   gui::prepare_web_engine();
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName("org.tessarine.Tessarine");

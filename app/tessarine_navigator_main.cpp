@@ -28,6 +28,7 @@
 #include "navigator/navigator_entry.h"
 #include "navigator/report_dispatch.h"
 #include "navigator/start_form.h"
+#include "platform/heap.h"
 #include "platform/page_engine.h"
 #include "startup/user_library.h"
 #include "xbase/session.h"
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 using namespace tessarine;
 
 int main(int argc, char** argv) {
+  platform::return_large_blocks_when_freed();
   gui::prepare_web_engine();
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName("org.tessarine.Tessarine.Navigator");

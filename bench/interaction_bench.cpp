@@ -19,12 +19,16 @@
 #include <QTabWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +45,7 @@
 #include "gui/qt_ui.h"
 #include "navigator/navigator_entry.h"
 #include "navigator/report_dispatch.h"
+#include "platform/heap.h"
 #include "platform/page_engine.h"
 #include "reader/main_window.h"
 #include "startup/demo.h"
@@ -106,6 +111,36 @@ double status_mb(const std::string& key) {
   while (std::getline(in, line))
     if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
   return 0;
+}
+
+// The largest resident mappings, summed per file (anonymous memory as one line): what
+// the resident figure is made of.
+void print_top_mappings(std::size_t top = 8) {
+  std::ifstream in("/proc/self/smaps");
+  std::map<std::string, std::pair<double, double>> by_name;  // name -> (Rss, Anonymous) in kB
+  std::string line, name;
+  while (std::getline(in, line)) {
+    const auto colon = line.find(':');
+    const bool header = !line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                        (colon == std::string::npos || line.find('-') < colon);
+    if (header) {
+      std::istringstream fields(line);
+      std::string range, perms, offset, dev, inode;
+      fields >> range >> perms >> offset >> dev >> inode;
+      std::getline(fields, name);
+      const auto start = name.find_first_not_of(' ');
+      name = start == std::string::npos ? "[anonymous]" : name.substr(start);
+    } else if (line.rfind("Rss:", 0) == 0) {
+      by_name[name].first += std::atof(line.c_str() + 4);
+    } else if (line.rfind("Anonymous:", 0) == 0) {
+      by_name[name].second += std::atof(line.c_str() + 10);
+    }
+  }
+  std::vector<std::pair<std::string, std::pair<double, double>>> rows(by_name.begin(), by_name.end());
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+  for (std::size_t i = 0; i < rows.size() && i < top; ++i)
+    std::printf("  %8.1f MB  (%6.1f MB anonymous)  %s\n", rows[i].second.first / 1024.0,
+                 rows[i].second.second / 1024.0, rows[i].first.c_str());
 }
 
 bool run(const std::string& cmd) {
@@ -207,6 +242,7 @@ int main(int argc, char** argv) {
   fs::remove(home / "done");
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  platform::return_large_blocks_when_freed();
   gui::prepare_web_engine();
   QApplication app(argc, argv);
   const char* common_word = "Israel";
@@ -352,6 +388,7 @@ int main(int argc, char** argv) {
       // them at any time.
       std::printf("resident: %.0f MB of the program's own memory, %.0f MB of mapped files\n", status_mb("RssAnon"),
                   status_mb("RssFile"));
+      print_top_mappings();
       std::printf("interaction: worst %.0f ms (%s), first search %.0f ms, all-rows page %.0f ms, rss %.0f MB\n",
                   worst ? worst->ms : 0, worst ? worst->name.c_str() : "-", first_search, all_rows, status_mb("VmRSS"));
       std::fflush(stdout);
