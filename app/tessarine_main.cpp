@@ -54,6 +54,7 @@ class UnattendedUi : public platform::Ui {
   void show_table(const platform::GridTable&) override {}
   void run_modal(platform::Dialog& dialog) override { dialog.release(); }
   void process_events() override { inner_.process_events(); }
+  bool wait_events(int ms) override { return inner_.wait_events(ms); }
 
  private:
   platform::Ui& inner_;

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <utility>
@@ -281,5 +282,15 @@ void QtUi::run_modal(platform::Dialog& dialog) {
 }
 
 void QtUi::process_events() { QCoreApplication::processEvents(); }
+
+bool QtUi::wait_events(int ms) {
+  // The web view's loading is many short steps through this thread's event loop: sleeping
+  // between passes held each step back, a page of 2 KB took 200 ms. The loop sleeps in the
+  // event dispatcher instead and wakes for each event.
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+  return true;
+}
 
 }  // namespace tessarine::gui

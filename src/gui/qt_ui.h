@@ -51,6 +51,7 @@ class QtUi : public QObject, public platform::Ui {
   void show_table(const platform::GridTable& table) override;
   void run_modal(platform::Dialog& dialog) override;
   void process_events() override;
+  bool wait_events(int ms) override;
 
   // Said when no browser of the desktop could be started for an address (which follows).
   static constexpr const char* kNoBrowserMessage = "No web browser could be started to open ";

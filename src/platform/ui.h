@@ -84,6 +84,15 @@ class Ui {
 
   // Lets the window repaint and handle pending events during a long loop.
   virtual void process_events() = 0;
+
+  // Lets events run for about `ms` milliseconds while waiting for something outside (the web
+  // view loading a page), handling each as it arrives. False when this Ui has no event loop to
+  // wait on: it has only handled what was pending, and the caller sleeps instead.
+  virtual bool wait_events(int ms) {
+    (void)ms;
+    process_events();
+    return false;
+  }
 };
 
 // Refuses anything but http:// and https:// addresses (checked without regard to case).

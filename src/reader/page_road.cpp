@@ -118,9 +118,8 @@ bool PageRoad::waitforreadystate(int state, int limit) {
   if (limit == 0) limit = 4000;
   int counter = 0;
   while (browser_.ready_state() != state && counter < limit) {
-    env_.ui.process_events();
+    if (!env_.ui.wait_events(1)) env_.clock->sleep_ms(1);
     ++counter;
-    env_.clock->sleep_ms(1);
   }
   return counter < limit;
 }
