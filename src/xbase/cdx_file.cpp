@@ -232,6 +232,7 @@ void IndexFile::fail(const std::string& what) const {
 const char* IndexFile::page(std::uint32_t offset) const {
   if (offset % kPage != 0 || offset < 1024 || std::size_t(offset) + kPage > file_.size())
     fail("a page pointer is out of range");
+  file_.note_read(offset, kPage);
   return file_.data() + offset;
 }
 

@@ -19,7 +19,17 @@ namespace {
 std::string sys_error(const std::filesystem::path& p, const char* what) {
   return p.string() + ": " + what + " (" + std::strerror(errno) + ")";
 }
+
+std::atomic<std::size_t> g_resident_bound{std::size_t(32) << 20};
+
+std::size_t page_size() {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
 }  // namespace
+
+std::size_t resident_bound() { return g_resident_bound.load(std::memory_order_relaxed); }
+void set_resident_bound(std::size_t bytes) { g_resident_bound.store(bytes, std::memory_order_relaxed); }
 
 void MappedFile::swap(MappedFile& o) noexcept {
   std::swap(fd_, o.fd_);
@@ -30,6 +40,7 @@ void MappedFile::swap(MappedFile& o) noexcept {
   std::swap(size_, o.size_);
   std::swap(base_, o.base_);
   std::swap(capacity_, o.capacity_);
+  read_pages_.store(o.read_pages_.exchange(read_pages_.load()));
 }
 
 void MappedFile::open(const std::filesystem::path& path, bool writable) {
@@ -78,6 +89,31 @@ void MappedFile::close() {
   size_ = 0;
   device_ = 0;
   inode_ = 0;
+  read_pages_.store(0);
+}
+
+// A walk reads row after row: a page is counted once however many rows of it are read (per
+// thread, since threads read one table in slices at once). Reads from far apart count a page each.
+void MappedFile::count_read(std::size_t offset, std::size_t length) const {
+  thread_local const MappedFile* last_file = nullptr;
+  thread_local std::size_t last_page = 0;
+  const std::size_t page = page_size();
+  const std::size_t first = offset / page, last = (offset + std::max<std::size_t>(length, 1) - 1) / page;
+  std::size_t pages = last - first + 1;
+  if (last_file == this && first == last_page) --pages;
+  last_file = this;
+  last_page = last;
+  if (pages == 0) return;
+  const std::size_t now = read_pages_.fetch_add(pages, std::memory_order_relaxed) + pages;
+  if (now * page > resident_bound()) release();
+}
+
+void MappedFile::release() const {
+  read_pages_.store(0, std::memory_order_relaxed);
+  if (!base_) return;
+  // Read-only shared pages: dropping them loses nothing, the next read faults the file's bytes in.
+  const std::size_t page = page_size();
+  ::madvise(base_, (size_ + page - 1) / page * page, MADV_DONTNEED);
 }
 
 // Maps room for `need` bytes and more. The new mapping is made before the old one is let go,

@@ -5,15 +5,27 @@
 // program become readable without mapping again. data() is valid for size() bytes at all times:
 // a mapping that cannot be made larger keeps the old one (and size() what it covers), so a
 // failure is an error at the call that needed more, never a stale pointer for a later read.
+//
+// Every page read through a mapping counts in the process's resident memory for as long as it
+// stays mapped, so a walk over a large table would keep all of it. Readers tell what they read
+// (note_read); once a large file has had more than resident_bound() bytes of pages read since
+// they were last let go of, they all are let go of (the page cache keeps them, and the next read
+// maps them again with the same bytes, so pointers into data() stay valid and nothing read changes).
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <string>
 
 namespace tessarine::xbase::detail {
+
+// The bytes of pages that a file's mapping may keep after reads before they are let go of (32 MB
+// unless set; files no larger than it are never let go of). Process-wide.
+std::size_t resident_bound();
+void set_resident_bound(std::size_t bytes);
 
 class MappedFile {
  public:
@@ -40,6 +52,14 @@ class MappedFile {
   std::size_t size() const { return size_; }
   const char* data() const { return base_; }  // valid for size() bytes
 
+  // Notes that [offset, offset + length) was read through data(): see above. Safe to call from
+  // several threads that read one file at once.
+  void note_read(std::size_t offset, std::size_t length) const {
+    if (size_ > resident_bound()) count_read(offset, length);
+  }
+  // Lets go of every page of the mapping that reads brought in (they are read again on need).
+  void release() const;
+
   // Takes in what another program wrote past size(): reads the file's size again and maps
   // more when needed. When the mapping cannot grow, size() stays at what is mapped and
   // false is returned; the object stays usable.
@@ -54,6 +74,7 @@ class MappedFile {
 
  private:
   bool map(std::size_t need);
+  void count_read(std::size_t offset, std::size_t length) const;
   int fd_ = -1;
   std::filesystem::path path_;
   bool writable_ = false;
@@ -63,6 +84,7 @@ class MappedFile {
   std::size_t size_ = 0;
   char* base_ = nullptr;
   std::size_t capacity_ = 0;
+  mutable std::atomic<std::size_t> read_pages_{0};  // pages read since they were last let go of
 };
 
 // A whole file written under a temporary name beside its target and flushed to disk, then put in

@@ -104,6 +104,7 @@ std::string MemoFile::read(std::uint64_t block) const {
     if (!covers(off + 8)) fail("memo pointer past the end of " + name);
     const std::uint32_t len = be32(file_.data() + off + 4);
     if (!covers(off + 8 + len)) fail("memo past the end of " + name);
+    file_.note_read(off, 8 + std::size_t(len));
     return std::string(file_.data() + off + 8, len);
   }
   if (!covers(off + 1)) fail("memo pointer past the end of " + name);
@@ -113,6 +114,7 @@ std::string MemoFile::read(std::uint64_t block) const {
         base[off + 2] == 0x08 && base[off + 3] == 0) {
       const std::uint32_t len = le32(base + off + 4);
       if (len < 8 || !covers(off + len)) fail("memo past the end of " + name);
+      file_.note_read(off, len);
       return std::string(file_.data() + off + 8, len - 8);
     }
   }
@@ -124,6 +126,7 @@ std::string MemoFile::read(std::uint64_t block) const {
   }
   const char* start = file_.data() + off;
   const std::size_t len = end ? static_cast<const char*>(end) - start : file_.size() - off;
+  file_.note_read(off, len + 1);
   return std::string(start, len);
 }
 

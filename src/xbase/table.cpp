@@ -195,7 +195,9 @@ struct Table::Impl {
     // Never past what is mapped, so that a file closed after a failed write reads as an error.
     if (header_len + recno * record_len > dbf.size())
       fail("record " + std::to_string(recno) + " lies past the end of the file as mapped");
-    return dbf.data() + header_len + (recno - 1) * record_len;
+    const std::size_t at = header_len + (recno - 1) * record_len;
+    dbf.note_read(at, record_len);
+    return dbf.data() + at;
   }
 
   int index_of(std::string_view field) const {

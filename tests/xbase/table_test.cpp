@@ -8,7 +8,9 @@
 
 #include "support/fixture.h"
 #include "support/page_text.h"
+#include "xbase/mapped_file.h"
 #include "xbase/table.h"
+#include "xbase/text.h"
 
 using namespace tessarine;
 using namespace tessarine::xbase;
@@ -21,6 +23,29 @@ const std::vector<support::Field> kAllTypes = {
     {"name", 'C', 12},   {"amount", 'N', 8, 2}, {"ratio", 'F', 10, 3}, {"ok", 'L'},
     {"born", 'D'},       {"text", 'M'},         {"count", 'I'},        {"pic", 'G'},
     {"stamp", 'T'},      {"price", 'Y'},        {"bin", 'B'}};
+// Kilobytes of a file's mapping resident in this process, from /proc/self/smaps.
+std::size_t resident_kb(const fs::path& file) {
+  std::ifstream in("/proc/self/smaps");
+  const std::string name = fs::canonical(file).string();
+  std::string line;
+  bool ours = false;
+  std::size_t kb = 0;
+  while (std::getline(in, line)) {
+    if (line.size() > name.size() && line.ends_with(" " + name)) ours = true;
+    else if (ours && line.starts_with("Rss:")) {
+      kb += std::stoul(line.substr(4));
+      ours = false;
+    }
+  }
+  return kb;
+}
+
+// Sets the resident bound of mappings for one test.
+struct ResidentBound {
+  explicit ResidentBound(std::size_t bytes) : before(detail::resident_bound()) { detail::set_resident_bound(bytes); }
+  ~ResidentBound() { detail::set_resident_bound(before); }
+  std::size_t before;
+};
 }  // namespace
 
 TEST(Table, EveryFieldTypeReadsBackAsStored) {
@@ -146,6 +171,63 @@ TEST(Table, DeletedFlagsPackAndZap) {
   auto again = Table::open(path);
   EXPECT_EQ(again->record_count(), 1u);
   EXPECT_EQ(again->get(1, "text").text(), "after zap");
+}
+
+// A walk over a table larger than the bound lets go of the pages it passed, and reads, tags and
+// writes stay right across every drop.
+TEST(Table, WalksKeepMappedPagesBoundedAndReadRightAcrossDrops) {
+  ResidentBound bound(std::size_t(1) << 20);
+  support::TempLibrary lib;
+  auto path = lib.table("big", {{"id", 'N', 8}, {"name", 'C', 200}, {"text", 'M'}});
+  auto t = Table::open(path, OpenMode::Exclusive);
+  constexpr long kRows = 40000;  // some 8 MB of rows and 2.5 MB of memos
+  std::vector<std::vector<Value>> rows;
+  for (long i = 1; i <= kRows; ++i) {
+    // Descending ids, so that the tag's order walks the file backwards.
+    rows.push_back({Value(static_cast<long long>(kRows + 1 - i)), Value("row " + std::to_string(i)),
+                    Value("memo of row " + std::to_string(i))});
+    if (rows.size() == 4096 || i == kRows) {
+      t->append_rows(rows);
+      rows.clear();
+    }
+  }
+  auto check_all = [&] {
+    for (long i = 1; i <= kRows; i += 1) {
+      const auto r = static_cast<std::size_t>(i);
+      ASSERT_EQ(t->get(r, "id").number(), static_cast<double>(kRows + 1 - i)) << i;
+      ASSERT_EQ(trim(t->get(r, "name").text()), "row " + std::to_string(i)) << i;
+      ASSERT_EQ(t->get(r, "text").text(), "memo of row " + std::to_string(i)) << i;
+    }
+  };
+  check_all();
+  EXPECT_LE(resident_kb(path), 2048u);
+  EXPECT_LE(resident_kb(lib.path("big.fpt")), 2048u);
+  t->add_tag("id", "id");
+  const auto& order = t->tag_order("id");
+  ASSERT_EQ(order.size(), static_cast<std::size_t>(kRows));
+  EXPECT_EQ(order.front(), static_cast<std::size_t>(kRows));
+  EXPECT_EQ(order.back(), 1u);
+  // Rows written after their pages were let go of read back as written, before and after another drop.
+  for (std::size_t r : {std::size_t(1), std::size_t(kRows / 2), std::size_t(kRows)}) t->put(r, "name", Value("new"));
+  for (std::size_t r : {std::size_t(1), std::size_t(kRows / 2), std::size_t(kRows)}) EXPECT_EQ(trim(t->get(r, "name").text()), "new");
+  for (std::size_t r : {std::size_t(1), std::size_t(kRows / 2), std::size_t(kRows)}) t->put(r, "name", Value("row " + std::to_string(r)));
+  check_all();
+  EXPECT_LE(resident_kb(path), 2048u);
+
+  t.reset();
+
+  // Pages are let go of whole, and a pointer taken before reads the same bytes after.
+  detail::MappedFile file;
+  file.open(path, false);
+  unsigned sum = 0;
+  for (std::size_t at = 0; at < file.size(); at += 4096) sum += static_cast<unsigned char>(file.data()[at]);
+  EXPECT_GT(sum, 0u);
+  EXPECT_GE(resident_kb(path), 4096u);  // read without telling: all of it stays
+  const char* row = file.data() + file.size() / 2;
+  const std::string before(row, 64);
+  file.note_read(0, file.size());
+  EXPECT_EQ(resident_kb(path), 0u);
+  EXPECT_EQ(std::string(row, 64), before);
 }
 
 TEST(Table, WritesRefusedWhenReadOnlyOrExclusiveElsewhere) {
