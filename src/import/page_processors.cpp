@@ -1,6 +1,7 @@
 #include "import/page_processors.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "common/end_program.h"
@@ -29,12 +30,7 @@ struct Options {
   bool fresh_scratch = false;   // temp.tmp deleted before converting
 };
 
-struct Line {
-  std::string line;  // the line as loaded (the row's slices)
-  std::string newtext;
-  std::string partext;
-  bool newpar = false;
-};
+using Line = StagedRow;
 
 // Nothing but blanks, tabs and line ends, as the runtime's test for an empty text.
 bool empty_text(std::string_view s) {
@@ -75,13 +71,16 @@ std::string take_title(std::vector<Line>& rows, bool keep_row) {
   return {};
 }
 
-void write_ff(xbase::Table& ff, const std::vector<Line>& rows) {
+}  // namespace
+
+void write_staged(xbase::Table& ff, const std::vector<StagedRow>& rows, const RowStamp& stamp) {
   const auto& fields = ff.fields();
   std::vector<int> slice(kSlices);
   for (int k = 0; k < kSlices; ++k) slice[k] = ff.field_index("f" + std::to_string(k + 1));
   int partext = ff.field_index("partext"), newtext = ff.field_index("newtext"), newpar = ff.field_index("newpar");
   std::vector<Value> blank(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) blank[i] = ff.blank_value(static_cast<int>(i));
+  for (const auto& [field, value] : stamp.fields) blank[static_cast<std::size_t>(field)] = value;
   // A row at the table's full width (32 slices of 250 characters) costs some 9 KB before it is
   // written, so the rows go in batches: a page of many short paragraphs is never held at that
   // width all at once.
@@ -92,6 +91,7 @@ void write_ff(xbase::Table& ff, const std::vector<Line>& rows) {
   ff.drop_tags();
   std::vector<std::vector<Value>> out;
   out.reserve(std::min(rows.size(), kBatch));
+  long long number = 0;
   for (const Line& r : rows) {
     std::vector<Value> v = blank;
     for (int k = 1; k < kSlices; ++k)
@@ -100,6 +100,7 @@ void write_ff(xbase::Table& ff, const std::vector<Line>& rows) {
     if (partext >= 0) v[partext] = Value(r.partext);
     if (newtext >= 0) v[newtext] = Value(r.newtext);
     if (newpar >= 0) v[newpar] = Value(r.newpar ? "Y" : "");
+    if (stamp.number_field >= 0) v[static_cast<std::size_t>(stamp.number_field)] = Value(++number);
     out.push_back(std::move(v));
     if (out.size() == kBatch) {
       ff.append_rows(out);
@@ -110,7 +111,9 @@ void write_ff(xbase::Table& ff, const std::vector<Line>& rows) {
   for (xbase::TagDef& tag : tags) ff.add_tag(std::move(tag));
 }
 
-std::string process(common::Env& env, const std::string& page, const Options& o) {
+namespace {
+
+StagedPage stage(common::Env& env, const std::string& page, const Options& o) {
   fs::path scratch = env.session.folder() / "temp.tmp";
   std::error_code ec;
   if (o.fresh_scratch) fs::remove(scratch, ec);
@@ -121,8 +124,7 @@ std::string process(common::Env& env, const std::string& page, const Options& o)
     throw common::EndProgram(page + " not found");
   }
 
-  xbase::WorkArea& ff = open_ff_exclusive(env);
-  ff.zap();
+  open_ff_exclusive(env).zap();
 
   std::vector<Line> rows;
   for (std::string& l : split_lines(read_file(scratch))) rows.push_back(Line{std::move(l), {}, {}, false});
@@ -158,11 +160,16 @@ std::string process(common::Env& env, const std::string& page, const Options& o)
     if (empty_text(r.partext.substr(0, kSlice))) continue;
     kept.push_back(std::move(r));
   }
-  write_ff(ff.table(), kept);
-  ff.go_top();
-
   env.state.vars.set("mtitle", Value(title));
-  return title;
+  return {std::move(title), std::move(kept)};
+}
+
+std::string process(common::Env& env, const std::string& page, const Options& o) {
+  StagedPage staged = stage(env, page, o);
+  xbase::WorkArea& ff = open_ff_exclusive(env);
+  write_staged(ff.table(), staged.rows);
+  ff.go_top();
+  return staged.title;
 }
 
 }  // namespace
@@ -194,31 +201,53 @@ xbase::WorkArea& open_ff_exclusive(common::Env& env) {
   return *ff;
 }
 
-std::string tshtmlproc(common::Env& env, const std::string& page) {
+namespace {
+
+Options tshtmlproc_options() {
   Options o;
   o.script_limit = 29;
   o.script_message = true;
-  return process(env, page, o);
+  return o;
 }
 
-std::string htmlproc(common::Env& env, const std::string& page) {
+Options htmlproc_options() {
   Options o;
   o.clean_twice = true;
-  return process(env, page, o);
+  return o;
 }
 
-std::string tsvq3_htmlproc2(common::Env& env, const std::string& page) {
+Options htmlproc2_options() {
   Options o;
   o.keep_title_row = true;
-  return process(env, page, o);
+  return o;
 }
 
-std::string htmlproc3(common::Env& env, const std::string& page) {
+Options htmlproc3_options() {
   Options o;
   o.converter = Converter::Htmlconv3;
   o.clean_twice = true;
   o.fresh_scratch = true;
-  return process(env, page, o);
+  return o;
+}
+
+}  // namespace
+
+std::string tshtmlproc(common::Env& env, const std::string& page) { return process(env, page, tshtmlproc_options()); }
+std::string htmlproc(common::Env& env, const std::string& page) { return process(env, page, htmlproc_options()); }
+std::string tsvq3_htmlproc2(common::Env& env, const std::string& page) {
+  return process(env, page, htmlproc2_options());
+}
+std::string htmlproc3(common::Env& env, const std::string& page) { return process(env, page, htmlproc3_options()); }
+
+std::optional<StagedPage> stage_page(common::Env& env, const PageProcessor& processor, const std::string& page) {
+  using Plain = std::string (*)(common::Env&, const std::string&);
+  const Plain* plain = processor.target<Plain>();
+  if (plain == nullptr) return std::nullopt;
+  if (*plain == &tshtmlproc) return stage(env, page, tshtmlproc_options());
+  if (*plain == &htmlproc) return stage(env, page, htmlproc_options());
+  if (*plain == &tsvq3_htmlproc2) return stage(env, page, htmlproc2_options());
+  if (*plain == &htmlproc3) return stage(env, page, htmlproc3_options());
+  return std::nullopt;
 }
 
 }  // namespace tessarine::import

@@ -7,10 +7,14 @@
 // or empty shows its path followed by " not found" and ends the program (EndProgram).
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/env.h"
+#include "xbase/value.h"
 
 namespace tessarine::import {
 
@@ -22,6 +26,35 @@ std::string htmlproc(common::Env& env, const std::string& page);
 std::string tsvq3_htmlproc2(common::Env& env, const std::string& page);
 // Canon-law pages: anchors and lists go with their content.
 std::string htmlproc3(common::Env& env, const std::string& page);
+
+using PageProcessor = std::function<std::string(common::Env&, const std::string&)>;
+
+// A processed page held in memory: the rows a processor writes to ff, in page order.
+struct StagedRow {
+  std::string line;     // the line as loaded: f2 to f32 are its slices of 250 characters
+  std::string newtext;  // the joined paragraph carried by this row
+  std::string partext;  // the row's text; f1 holds its first 250 characters
+  bool newpar = false;
+};
+struct StagedPage {
+  std::string title;
+  std::vector<StagedRow> rows;
+};
+
+// What every written row gets besides its own text: fixed values, and its number (from 1) in
+// `number_field` when that is set.
+struct RowStamp {
+  std::vector<std::pair<int, xbase::Value>> fields;
+  int number_field = -1;
+};
+
+// Does what `processor` does up to writing ff (ff is emptied, mtitle set) and hands the rows
+// back instead, so that a road can fix them up before the table is written at its full width.
+// Nothing for a processor that is not one of the four above. A missing page ends the program
+// as the processor would.
+std::optional<StagedPage> stage_page(common::Env& env, const PageProcessor& processor, const std::string& page);
+// Appends staged rows to ff as the processors write them.
+void write_staged(xbase::Table& ff, const std::vector<StagedRow>& rows, const RowStamp& stamp = {});
 
 // Opens ff for exclusive use (reopening a shared one), with its tag "par" and no order in force,
 // and selects it.

@@ -1,6 +1,7 @@
 #include "import/paragraph_merge.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
@@ -99,6 +100,73 @@ void apply_fixups(xbase::Table& ff, const std::vector<FixUp>& fixups) {
   }
 }
 
+namespace {
+
+// The fix-ups on staged rows, as apply_fixups does them on ff followed by the pack: records are
+// named by their numbers as staged, and the rows marked deleted are gone afterwards.
+void fix_up_staged(std::vector<StagedRow>& rows, const std::vector<FixUp>& fixups) {
+  std::vector<char> gone(rows.size() + 1, 0);
+  auto check = [&](std::size_t n) {
+    if (n < 1 || n > rows.size())
+      throw std::out_of_range("record " + std::to_string(n) + " of ff, which has " + std::to_string(rows.size()));
+  };
+  auto drop_row = [&](std::size_t n) {
+    check(n);
+    gone[n] = 1;
+  };
+  for (const FixUp& f : fixups) {
+    switch (f.kind) {
+      case FixUp::Kind::Join: {
+        if (f.first > f.last) break;
+        check(f.first);
+        check(f.last);
+        std::string joined;
+        for (std::size_t r = f.first; r <= f.last; ++r) {
+          joined = xbase::trim(joined + " " + xbase::trim(rows[r - 1].partext));
+          gone[r] = 1;
+        }
+        gone[f.last] = 0;
+        rows[f.last - 1].partext = joined;
+        break;
+      }
+      case FixUp::Kind::CutFrom:
+        check(f.first);
+        for (std::size_t r = f.first; r <= rows.size(); ++r) gone[r] = 1;
+        break;
+      case FixUp::Kind::Drop: drop_row(f.first); break;
+      case FixUp::Kind::DropTwoAfter:
+        drop_row(f.first + 1);
+        drop_row(f.first + 2);
+        break;
+      case FixUp::Kind::Rewrite:
+        check(f.first);
+        rows[f.first - 1].partext = f.text;
+        break;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t r = 1; r <= rows.size(); ++r) {
+    if (gone[r]) continue;
+    if (kept != r - 1) rows[kept] = std::move(rows[r - 1]);
+    ++kept;
+  }
+  rows.resize(kept);
+}
+
+// The values stamp_ff gives every row.
+void add_stamp(RowStamp& stamp, const xbase::Table& ff, const WritingRow& writing, std::string_view book,
+               long long year) {
+  stamp.fields.emplace_back(field_of(ff, "personid"), Value(writing.personid));
+  stamp.fields.emplace_back(field_of(ff, "writingid"), Value(writing.writingid));
+  stamp.fields.emplace_back(field_of(ff, "book"), Value(std::string(book)));
+  stamp.fields.emplace_back(field_of(ff, "bookseq"), Value(year));
+  stamp.fields.emplace_back(field_of(ff, "link1"), Value(writing.link));
+}
+
+void merge_rows(common::Env& env, long long sectionid, bool sections_set);
+
+}  // namespace
+
 WritingRow current_writing(common::Env& env) {
   xbase::WorkArea& w = env.session.use("writings");
   WritingRow row;
@@ -147,13 +215,19 @@ long long first_section(common::Env& env, long long writingid) {
   return 0;
 }
 
-void merge_paragraphs(common::Env& env, long long sectionid) {
+void merge_paragraphs(common::Env& env, long long sectionid) { merge_rows(env, sectionid, false); }
+
+namespace {
+
+// The merge; `sections_set` when every ff row was written with the section already.
+void merge_rows(common::Env& env, long long sectionid, bool sections_set) {
   auto& s = env.session;
   xbase::WorkArea& lp = s.use("linkpar");
   xbase::Table& linkpar = lp.table();
   xbase::Table& ff = open_ff_exclusive(env).table();
   int ff_section = field_of(ff, "sectionid");
-  for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) ff.put(r, ff_section, Value(sectionid));
+  if (!sections_set)
+    for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) ff.put(r, ff_section, Value(sectionid));
 
   // Read once, before the first paragraph is appended, so a batch takes base + its numbers.
   const long long base = xbase::max_id(linkpar, "linkparid");
@@ -186,7 +260,8 @@ void merge_paragraphs(common::Env& env, long long sectionid) {
     linkpar.append_rows(fresh);
     for (auto [r, id] : fresh_ff) {
       ff.put(r, f_id, Value(id));
-      ff.put(r, f_refind, Value(" "));
+      // Rows come from the page with this mark already: a write per row saved.
+      if (ff.get(r, f_refind).text() != " ") ff.put(r, f_refind, Value(" "));
     }
     fresh.clear();
     fresh_ff.clear();
@@ -211,6 +286,8 @@ void merge_paragraphs(common::Env& env, long long sectionid) {
   }
   append_fresh();
 }
+
+}  // namespace
 
 void save_ff(common::Env& env, const fs::path& page) {
   auto& s = env.session;
@@ -245,33 +322,68 @@ bool import_document(common::Env& env, const DocumentImport& doc) {
   if (page.empty()) return false;
   WritingRow writing = current_writing(env);
 
-  doc.processor(env, page);
+  // A page of many paragraphs makes ff large (some 9 KB a row): written as the processor has
+  // it, then packed, numbered and stamped, it would be written whole several times. A plain
+  // processor's rows are fixed up, numbered and stamped while still in memory instead, and ff
+  // is written once, as those steps would have left it.
+  std::optional<StagedPage> staged = stage_page(env, doc.processor, page);
+  if (!staged) doc.processor(env, page);
+  // A road that stops leaves ff as the processor would have.
+  auto leave_staged = [&] {
+    if (!staged) return;
+    xbase::WorkArea& area = open_ff_exclusive(env);
+    write_staged(area.table(), staged->rows);
+    area.go_top();
+  };
 
   // Without a section the paragraphs would get section 0 and take over rows that belong to no
   // writing; a page shorter than the fix-ups expect has changed its layout, and its records
   // would be joined and dropped in the wrong places.
   long long section = first_section(env, writing.writingid);
   if (section == 0) {
+    leave_staged();
     env.ui.message(writing.title + ": this writing has no section to hold its paragraphs; nothing was imported");
     return false;
   }
   xbase::Table& ff = open_ff_exclusive(env).table();
+  const std::size_t rows = staged ? staged->rows.size() : ff.record_count();
   std::size_t needed = last_record_named(doc.fixups);
-  if (needed > ff.record_count()) {
-    env.ui.message(writing.title + ": the downloaded page has " + std::to_string(ff.record_count()) +
+  if (needed > rows) {
+    leave_staged();
+    env.ui.message(writing.title + ": the downloaded page has " + std::to_string(rows) +
                    " paragraphs, fewer than its import expects (" + std::to_string(needed) +
                    "); nothing was imported");
     return false;
   }
-  apply_fixups(ff, doc.fixups);
-  pack_and_number(env);
-  if (doc.after_pack) doc.after_pack(env);
-  stamp_ff(env, writing, doc.book, doc.year);
+  bool sections_set = false;
+  if (staged) {
+    fix_up_staged(staged->rows, doc.fixups);
+    RowStamp stamp;
+    stamp.number_field = field_of(ff, "par");
+    // The work after the pack sees the rows as the pack leaves them, before the stamp.
+    if (!doc.after_pack) add_stamp(stamp, ff, writing, doc.book, doc.year);
+    if (!doc.after_pack && !doc.merge) {
+      stamp.fields.emplace_back(field_of(ff, "sectionid"), Value(section));
+      sections_set = true;
+    }
+    write_staged(ff, staged->rows, stamp);
+    staged.reset();
+    open_ff_exclusive(env).go_top();
+    if (doc.after_pack) {
+      doc.after_pack(env);
+      stamp_ff(env, writing, doc.book, doc.year);
+    }
+  } else {
+    apply_fixups(ff, doc.fixups);
+    pack_and_number(env);
+    if (doc.after_pack) doc.after_pack(env);
+    stamp_ff(env, writing, doc.book, doc.year);
+  }
   bool held = true;
   if (doc.merge)
     held = doc.merge(env, section);
   else
-    merge_paragraphs(env, section);
+    merge_rows(env, section, sections_set);
   save_ff(env, page);
   // Held locally only once its text is in the library and saved: a run that stops before
   // leaves the writing read online, so it is offered again.
