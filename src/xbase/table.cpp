@@ -70,6 +70,25 @@ bool is_numeric_type(FieldType t, int width) {
   }
 }
 
+// A numeric field's text when it is a plain whole number ("  1234", "-7"), read without
+// strtod: ids fill most numeric fields, and the start and the tags read millions of them. The
+// value is the one strtod gives (whole numbers of up to 15 digits are exact in a double);
+// anything else (a point, an exponent, a sign of zero, another character) is left to strtod.
+std::optional<double> plain_whole_number(const char* s, const char* end) {
+  bool negative = false;
+  if (s < end && *s == '-') {
+    negative = true;
+    ++s;
+  }
+  const char* digits = s;
+  std::int64_t v = 0;
+  while (s < end && *s >= '0' && *s <= '9') v = v * 10 + (*s++ - '0');
+  const std::ptrdiff_t n = s - digits;
+  if (n == 0 || n > 15 || (s < end && *s != ' ')) return std::nullopt;
+  if (negative && v == 0) return std::nullopt;
+  return static_cast<double>(negative ? -v : v);
+}
+
 bool is_memo_type(FieldType t, int width) {
   return t == FieldType::Memo || t == FieldType::General || (t == FieldType::Blob && width != 8) ||
          static_cast<char>(t) == 'P';
@@ -260,8 +279,12 @@ struct Table::Impl {
       case FieldType::Character: return Value(std::string(p, w));
       case FieldType::Numeric:
       case FieldType::Float: {
-        char buf[64];
         int n = std::min(w, 63);
+        const char* first = p;
+        while (first < p + n && *first == ' ') ++first;
+        if (first == p + n) return Value(0.0);
+        if (auto whole = plain_whole_number(first, p + n)) return Value(*whole);
+        char buf[64];
         std::memcpy(buf, p, n);
         buf[n] = 0;
         char* s = buf;

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -143,6 +144,40 @@ TEST(Table, NumbersLoseDecimalsBeforeTheyOverflow) {
   EXPECT_DOUBLE_EQ(t->get(1, "v").number(), -1.25);
 }
 
+
+// Numeric fields as other programs leave them: the plain whole numbers are read on a quick road
+// of their own, and every other text must still read as the C library reads it.
+TEST(Table, NumericTextReadsAsTheCLibraryReadsIt) {
+  const std::vector<std::pair<std::string, double>> cases = {
+      {"               42", 42},
+      {"-7               ", -7},
+      {"             -0  ", -0.0},
+      {" 1234567890123456", 1234567890123456.0},
+      {"99999999999999999", 1e17},
+      {"            12.50", 12.5},
+      {"              1e3", 1000},
+      {"            12 34", 12},
+      {"               +5", 5},
+      {"0x1A             ", 26},
+      {"            *****", 0},
+      {"                 ", 0},
+      {std::string("   12\0\0\0\0\0\0\0\0\0\0\0\0", 17), 12},
+      {std::string(17, '\0'), 0},
+  };
+  support::TempLibrary lib;
+  auto path = lib.table("n", {{"v", 'N', 17}}, support::Rows(cases.size(), {Value(0)}));
+  auto bytes = slurp(path);
+  const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t record = 1 + 17;
+  for (std::size_t i = 0; i < cases.size(); ++i) bytes.replace(header + i * record + 1, 17, cases[i].first);
+  spit(path, bytes);
+  auto t = Table::open(path);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const double got = t->get(i + 1, "v").number();
+    EXPECT_EQ(got, cases[i].second) << "'" << cases[i].first << "'";
+    EXPECT_EQ(std::signbit(got), std::signbit(cases[i].second)) << "'" << cases[i].first << "'";
+  }
+}
 TEST(Table, DeletedFlagsPackAndZap) {
   support::TempLibrary lib;
   auto path = lib.table("t", {{"id", 'N', 5}, {"text", 'M'}}, {{1, "a"}, {2, "b"}, {3, "c"}}, {2});
