@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <list>
+#include <thread>
 
 #include "xbase/text.h"
 
@@ -46,31 +49,88 @@ struct CachedColumn {
   std::size_t rows = 0;
   std::vector<long long> values;
 };
+
+// A handful of columns at most; the start runs in one thread.
+std::list<std::pair<std::string, CachedColumn>>& column_cache() {
+  static std::list<std::pair<std::string, CachedColumn>> cache;  // a list: callers keep references
+  return cache;
+}
+
+CachedColumn& column_slot(const std::shared_ptr<Table>& t, int f) {
+  auto& cache = column_cache();
+  std::string key = t->path().string() + "|" + std::to_string(f);
+  for (auto& [k, c] : cache)
+    if (k == key) return c;
+  cache.emplace_back(key, CachedColumn{});
+  return cache.back().second;
+}
+
+bool column_fresh(const CachedColumn& c, const std::shared_ptr<Table>& t) {
+  return c.table.lock() == t && c.generation == t->generation() && c.rows == t->record_count();
+}
+
+// Reads the columns that are out of date in one walk over the rows: a large table's rows are
+// brought from memory once for all of them, not once per column.
+void fill_columns(const std::shared_ptr<Table>& t, const std::vector<int>& fields) {
+  auto& cache = column_cache();
+  for (auto it = cache.begin(); it != cache.end();)
+    it = it->second.table.expired() ? cache.erase(it) : std::next(it);
+  for (int f : fields) column_slot(t, f);  // every slot made first: making one moves the others
+  std::vector<std::pair<int, CachedColumn*>> stale;
+  for (int f : fields) {
+    CachedColumn& c = column_slot(t, f);
+    if (!column_fresh(c, t)) stale.push_back({f, &c});
+  }
+  if (stale.empty()) return;
+  const std::size_t n = t->record_count();
+  for (auto& [f, c] : stale) {
+    c->table = t;
+    c->generation = t->generation();
+    c->rows = n;
+    c->values.resize(n);
+  }
+  auto fill = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin + 1; r <= end; ++r)
+      for (auto& [f, c] : stale) c->values[r - 1] = id_at(*t, r, f);
+  };
+  // A walk over a large table waits on memory, row after row: reading rows has no side effects,
+  // so slices of them are read at once.
+  const unsigned parts = n < (std::size_t(1) << 16) ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (parts == 1) {
+    fill(0, n);
+    return;
+  }
+  std::vector<std::exception_ptr> errors(parts);
+  std::vector<std::thread> pool;
+  for (unsigned p = 0; p < parts; ++p)
+    pool.emplace_back([&, p] {
+      try {
+        fill(n * p / parts, n * (p + 1) / parts);
+      } catch (...) {
+        errors[p] = std::current_exception();
+      }
+    });
+  for (auto& th : pool) th.join();
+  for (auto& e : errors)
+    if (e) {
+      for (auto& [f, c] : stale) c->rows = static_cast<std::size_t>(-1);  // not a column anyone may use
+      std::rethrow_exception(e);
+    }
+}
+
 }  // namespace
 
 const std::vector<long long>& id_column(const std::shared_ptr<Table>& t, std::string_view field) {
-  // A handful of columns at most; the start runs in one thread.
-  static std::vector<std::pair<std::string, CachedColumn>> cache;
   int f = field_of(*t, field);
-  std::string key = t->path().string() + "|" + std::to_string(f);
-  CachedColumn* slot = nullptr;
-  for (auto& [k, c] : cache)
-    if (k == key) slot = &c;
-  if (!slot) {
-    for (auto it = cache.begin(); it != cache.end();)
-      it = it->second.table.expired() ? cache.erase(it) : it + 1;
-    cache.emplace_back(key, CachedColumn{});
-    slot = &cache.back().second;
-  }
-  auto held = slot->table.lock();
-  if (held != t || slot->generation != t->generation() || slot->rows != t->record_count()) {
-    slot->table = t;
-    slot->generation = t->generation();
-    slot->rows = t->record_count();
-    slot->values.resize(slot->rows);
-    for (std::size_t r = 1; r <= slot->rows; ++r) slot->values[r - 1] = id_at(*t, r, f);
-  }
-  return slot->values;
+  fill_columns(t, {f});
+  return column_slot(t, f).values;
+}
+
+void read_id_columns(const std::shared_ptr<Table>& t, std::initializer_list<std::string_view> fields) {
+  std::vector<int> present;
+  for (std::string_view field : fields)
+    if (int f = t->field_index(field); f >= 0) present.push_back(f);
+  fill_columns(t, present);
 }
 
 std::size_t first_row_with(const std::shared_ptr<Table>& t, std::string_view field, long long id) {

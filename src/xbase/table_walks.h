@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ std::vector<std::size_t> rows_with(const Table& t, std::string_view field, long 
 // The whole-number values of a field over all rows, decoded once and kept while the table is
 // open and unwritten: the start-up walks the paragraph table's writing ids many times over.
 const std::vector<long long>& id_column(const std::shared_ptr<Table>& t, std::string_view field);
+// Reads several such columns (those of the fields the table has) in one walk over its rows, for
+// the id_column calls that follow.
+void read_id_columns(const std::shared_ptr<Table>& t, std::initializer_list<std::string_view> fields);
 std::size_t first_row_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);
 std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<Table>& t, std::string_view field);
 std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);

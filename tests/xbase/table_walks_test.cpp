@@ -36,6 +36,45 @@ TEST(IdColumn, FollowsWritesAppendsAndAFreshOpen) {
   EXPECT_EQ(id_column(fresh, "writingid"), (std::vector<long long>{5, 9, 9, 7, 11}));
 }
 
+// Columns read together in one walk are the ones read alone, stay right for a caller still
+// holding one while another is read, and follow a write like any kept column.
+TEST(IdColumn, ColumnsReadTogetherFollowWritesAndStayWhereTheyAre) {
+  support::TempLibrary lib;
+  auto t = paragraphs(lib);
+  read_id_columns(t, {"linkparid", "writingid", "nosuch"});  // a field the table lacks is left out
+  const auto& ids = id_column(t, "linkparid");
+  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{7, 7, 9, 7}));
+  EXPECT_EQ(ids, (std::vector<long long>{1, 2, 3, 4}));
+
+  t->put(3, "linkparid", Value(30.0));
+  read_id_columns(t, {"writingid", "linkparid"});
+  EXPECT_EQ(ids, (std::vector<long long>{1, 2, 30, 4}));
+  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{7, 7, 9, 7}));
+
+  auto other = Table::open(lib.table("sections", {{"sectionid", 'N', 10}}, {{5}}));
+  EXPECT_EQ(id_column(other, "sectionid"), (std::vector<long long>{5}));
+  EXPECT_EQ(ids, (std::vector<long long>{1, 2, 30, 4}));
+}
+
+// A table large enough to be read in slices at once: every row lands in its own place.
+TEST(IdColumn, ALargeTableReadInSlicesKeepsEveryRowInPlace) {
+  support::TempLibrary lib;
+  auto t = Table::create(lib.folder() / "big.dbf", support::TempLibrary::defs({{"a", 'N', 10}, {"b", 'N', 10}}));
+  const std::size_t n = 100003;
+  std::vector<std::vector<Value>> rows;
+  for (std::size_t i = 1; i <= n; ++i) rows.push_back({Value(static_cast<double>(i)), Value(static_cast<double>(n - i))});
+  t->append_rows(rows);
+  read_id_columns(t, {"a", "b"});
+  const auto& a = id_column(t, "a");
+  const auto& b = id_column(t, "b");
+  ASSERT_EQ(a.size(), n);
+  ASSERT_EQ(b.size(), n);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    wrong += a[i] != static_cast<long long>(i + 1) || b[i] != static_cast<long long>(n - i - 1);
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST(IdColumn, KeptWalksAgreeWithTheWalksOverTheRows) {
   support::TempLibrary lib;
   auto t = paragraphs(lib);
