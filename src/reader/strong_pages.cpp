@@ -152,17 +152,8 @@ void StrongPages::verse_page(MainWindow& window, const std::string& value, bool 
   xbase::WorkArea& lststrongs = build_lststrongs(s, number);
   lststrongs.go_top();
   // The tag is written with the dictionary's own number; a number it lacks searches for 0.
-  xbase::WorkArea& strong3 = open_area(s, "strong3");
-  double found_number = 0;
-  {
-    const xbase::Table& t = strong3.table();
-    const int f = t.field_index("strong");
-    for (std::size_t r = 1; f >= 0 && r <= t.record_count(); ++r)
-      if (strong3.visible(r) && t.get(r, f).number() == number) {
-        found_number = t.get(r, f).number();
-        break;
-      }
-  }
+  // lststrongs holds the dictionary's rows of the number, so it says whether there is one.
+  const double found_number = lststrongs.eof() ? 0 : number;
   const std::string digits = number_text(found_number);
   const std::string rtype = lststrongs.eof() ? std::string() : lststrongs.str("rtype");
   const std::string tag = strong_tag(digits, rtype);
@@ -191,37 +182,43 @@ void StrongPages::verse_page(MainWindow& window, const std::string& value, bool 
   };
   for (const auto& f : greek.table().fields()) cols.push_back(xbase::as("greek." + f.name, f.name));
   const int f_bookseq = greek.table().field_index("bookseq"), f_text = greek.table().field_index("partext");
-  xbase::WorkArea* strongtest = nullptr;
+  // The verses are gathered in memory first: the table is written once, with the rows the
+  // person chose to see, not written whole and then again with its first 500.
+  xbase::WorkArea* found = nullptr;
   {
     xbase::Session::SelectGuard keep(s);
     const xbase::Table& g = greek.table();
-    strongtest = &Query::from(greek)
-                      .where([&](const Row& r) {
-                        const std::size_t rec = r.recno();
-                        const bool new_book = g.get(rec, f_bookseq).number() >= kFirstNewTestamentBook;
-                        if (new_book != new_testament) return false;
-                        // An exact, case-sensitive containment test.
-                        return g.get(rec, f_text).text().find(tag) != std::string::npos;
-                      })
-                      .select(cols)
-                      .order_by({"linkparid"})
-                      .into_table(s, "strongtest");
+    found = &Query::from(greek)
+                 .where([&](const Row& r) {
+                   const std::size_t rec = r.recno();
+                   const bool new_book = g.get(rec, f_bookseq).number() >= kFirstNewTestamentBook;
+                   if (new_book != new_testament) return false;
+                   // An exact, case-sensitive containment test.
+                   return g.get(rec, f_text).text().find(tag) != std::string::npos;
+                 })
+                 .select(cols)
+                 .order_by({"linkparid"})
+                 .into_cursor(s, "strongtest2");
   }
 
-  const std::size_t count = strongtest->reccount();
+  const std::size_t count = found->reccount();
   const double seconds = static_cast<double>(clock.now_millis() - started) / 1000.0;
   ui.transient(std::to_string(count) + " matches found in " + number_text(std::round(seconds)) + " second");
 
+  bool first_only = false;
   if (count > kStrongCap) {
-    strongtest->go_top();
-    std::string title = std::to_string(count) + " matches found for '" + number_text(strongtest->num("strong")) + "'.";
+    found->go_top();
+    std::string title = std::to_string(count) + " matches found for '" + number_text(found->num("strong")) + "'.";
     platform::Answer a = ui.message(platform::message_box_from_code("Show first 500 only?", 3 + 32 + 256, title));
-    if (a == platform::Answer::Yes) {
-      xbase::Session::SelectGuard keep(s);
-      xbase::WorkArea& first = Query::from(*strongtest).order_by({"linkparid"}).top(kStrongCap).into_cursor(s, "strongtest2");
-      strongtest = &Query::from(first).into_table(s, "strongtest");
-      s.close("strongtest2");
-    }
+    first_only = a == platform::Answer::Yes;
+  }
+  xbase::WorkArea* strongtest = nullptr;
+  {
+    xbase::Session::SelectGuard keep(s);
+    Query rows = Query::from(*found);
+    if (first_only) rows.order_by({"linkparid"}).top(kStrongCap);
+    strongtest = &rows.into_table(s, "strongtest");
+    s.close("strongtest2");
   }
 
   window.page_vars().set("pcHistoryList",
