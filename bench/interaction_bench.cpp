@@ -6,7 +6,7 @@
 //
 // Without a folder the library is built once under the build folder (bench/library_1m, by
 // sword_export and `mklibrary --scale 1000000`) and a copy of it is walked, since the start-up and
-// the pages write to its tables. Goals: every step under 100 ms, but the first search under 300 ms
+// the pages write to its tables; the copy gets this tree's page templates. Goals: every step under 100 ms, but the first search under 300 ms
 // and the first screen of a common word's every-row page under 1 s; resident memory after the
 // walk under 700 MB.
 #include <QApplication>
@@ -198,8 +198,10 @@ class Walk {
     t.start();
     input();
     const double handled = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    const QString probe = QString("String(!window.walkOld && document.body != null && document.querySelectorAll('%1')"
-                                  ".length > 0 && document.body.scrollHeight > window.innerHeight)")
+    // querySelector, not querySelectorAll: a list of every row would give each of tens of
+    // thousands of elements a script object, a cost no person's use of the page brings.
+    const QString probe = QString("String(!window.walkOld && document.body != null && document.querySelector('%1')"
+                                  " != null && document.body.scrollHeight > window.innerHeight)")
                               .arg(selector);
     bool ok = wait_for([&] { return js(page_, probe) == "true"; });
     double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -241,6 +243,14 @@ int main(int argc, char** argv) {
   fs::remove_all(home);
   run("cp -r '" + source.string() + "' '" + home.string() + "'");
   fs::remove(home / "done");
+  // The library may have been built before this tree's pages changed: the walk shows the pages
+  // of the program as it is now.
+  if (!run("'" + (fs::path(TESSARINE_BINARY_DIR) / "tools" / "mklibrary").string() + "' --source '" +
+           std::string(TESSARINE_SOURCE_DIR) + "/library' --pages-into '" + home.string() + "'")) {
+    std::cerr << "interaction_bench: the page templates could not be copied into the walk's library\n";
+    fs::remove_all(home);
+    return 1;
+  }
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
   platform::return_large_blocks_when_freed();

@@ -2,6 +2,10 @@
 // library/ and the Bible text exported by sword_export.
 //
 //   mklibrary --source <repo>/library --bible <export dir> --out <folder> [--scale N]
+//   mklibrary --source <repo>/library --pages-into <library folder>
+//
+// The second form copies only the start page, the page templates and the report forms into a
+// library built earlier, so that a large library need not be rebuilt to try this tree's pages.
 //
 // The same inputs always give the same bytes. The folder is built beside its final place and
 // moved there only when it is complete, so a failed build never leaves half a library.
@@ -18,7 +22,8 @@ using namespace tessarine::mklibrary;
 namespace {
 
 int usage() {
-  std::cerr << "usage: mklibrary --source <library dir> --bible <sword_export dir> --out <folder> [--scale N]\n";
+  std::cerr << "usage: mklibrary --source <library dir> --bible <sword_export dir> --out <folder> [--scale N]\n"
+               "       mklibrary --source <library dir> --pages-into <library folder>\n";
   return 2;
 }
 
@@ -55,7 +60,7 @@ void check_replaceable(const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path source, bible, out;
+  fs::path source, bible, out, pages_into;
   std::size_t scale = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
       if (a == "--source") source = value();
       else if (a == "--bible") bible = value();
       else if (a == "--out") out = value();
+      else if (a == "--pages-into") pages_into = value();
       else if (a == "--scale") {
         std::string v = value();
         if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) throw BuildError("--scale needs a number");
@@ -77,6 +83,18 @@ int main(int argc, char** argv) {
       std::cerr << "mklibrary: " << e.what() << "\n";
       return 2;
     }
+  }
+  if (!pages_into.empty()) {
+    if (source.empty() || !bible.empty() || !out.empty() || scale > 0) return usage();
+    try {
+      // Only a folder that already holds a library: a mistyped name must not scatter pages.
+      if (!fs::exists(pages_into / "t50.dbf")) throw BuildError(pages_into.string() + " holds no library");
+      copy_files(source, pages_into);
+    } catch (const std::exception& e) {
+      std::cerr << "mklibrary: " << e.what() << "\n";
+      return 1;
+    }
+    return 0;
   }
   if (source.empty() || bible.empty() || out.empty()) return usage();
   try {
