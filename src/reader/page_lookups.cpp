@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/page_engine.h"
 #include "xbase/session.h"
@@ -27,6 +28,36 @@ std::string safe_extension(std::string_view ftype) {
   return out;
 }
 
+// Whether `file` holds exactly `bytes`.
+bool holds(const fs::path& file, const std::string& bytes) {
+  std::error_code ec;
+  if (fs::file_size(file, ec) != bytes.size() || ec) return false;
+  std::ifstream in(file, std::ios::binary);
+  std::string have(bytes.size(), '\0');
+  return in.read(have.data(), static_cast<std::streamsize>(have.size())) && have == bytes;
+}
+
+// Puts `bytes` in `file` so that another program showing the picture at the same moment (the
+// reader and the navigator share the images folder) sees the old file or the new one, never a
+// part of it: a file that already holds them is left alone, any other is replaced whole.
+void put_picture(const fs::path& file, const std::string& bytes) {
+  if (holds(file, bytes)) return;
+  fs::path part = file;
+  part += "." + std::to_string(::getpid()) + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) {
+      std::error_code ec;
+      fs::remove(part, ec);
+      return;
+    }
+  }
+  std::error_code ec;
+  fs::rename(part, file, ec);
+  if (ec) fs::remove(part, ec);
+}
+
 bool find_image(xbase::WorkArea& images, long long id) {
   images.set_order_off();
   return images.locate([id](const xbase::WorkArea& a) { return a.id("imageid") == id; });
@@ -44,8 +75,7 @@ std::string getimg(xbase::Session& session, long long myid) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   fs::path file = folder / name;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << images.get("bimage").text();
+  put_picture(file, images.get("bimage").text());
   return file.string();
 }
 

@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "platform/page_engine.h"
 #include "reader/page_lookups.h"
 #include "reader_fixture.h"
+#include "support/page_text.h"
 #include "xbase/session.h"
 
 namespace tessarine::reader::testing {
@@ -49,6 +51,29 @@ TEST(GetImg, WritesThePictureEveryCallAndNothingForZero) {
   EXPECT_EQ(getimg(s, 99), "");
   // A file type can only name an extension, never another folder.
   EXPECT_EQ(getimg(s, 10), (l.lib.folder() / "images" / "p10.g").string());
+}
+
+// Another program may be showing the picture: a file already right is left as it is, and one
+// holding other bytes is replaced by a new file, never cut short and rewritten in place.
+TEST(GetImg, ReplacesAStalePictureWholeAndLeavesACurrentOneAlone) {
+  LookupLibrary l;
+  xbase::Session s(l.lib.folder());
+  const fs::path path = getimg(s, 7);
+  auto inode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto first = inode(path);
+  getimg(s, 7);
+  EXPECT_EQ(inode(path), first);
+
+  support::spit(path, "an older picture, longer than the new one");
+  const auto stale = inode(path);
+  getimg(s, 7);
+  EXPECT_EQ(support::slurp(path), "GIF89a");
+  EXPECT_NE(inode(path), stale);
+  for (const auto& e : fs::directory_iterator(path.parent_path()))
+    EXPECT_EQ(e.path().extension(), ".gif") << e.path();
 }
 
 TEST(GetCap, CaptionLines) {
