@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <tuple>
 
 #include "common/library_ids.h"
@@ -88,23 +89,13 @@ void write_results(xbase::Session& session, std::string_view name, const xbase::
   for (const xbase::FieldDef& f : linkpar.fields()) fields.push_back(f);
   xbase::WorkArea& area = session.create(name, fields);
   xbase::Table& out = area.table();
-  const int width = static_cast<int>(linkpar.fields().size());
-  const xbase::Value w1(word1), w2(word2);
+  const std::vector<xbase::Value> words{xbase::Value(word1), xbase::Value(word2)};
   count = std::min(count, rows.size());
-  // Written in batches: one write per batch instead of one per value.
-  std::vector<std::vector<xbase::Value>> batch;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::vector<xbase::Value> row;
-    row.reserve(static_cast<std::size_t>(width) + 2);
-    row.push_back(w1);
-    row.push_back(w2);
-    for (int f = 0; f < width; ++f) row.push_back(linkpar.get(rows[i], f));
-    batch.push_back(std::move(row));
-    if (batch.size() == 4096 || i + 1 == count) {
-      out.append_rows(batch);
-      batch.clear();
-    }
-  }
+  // The paragraphs' fields are copied as stored, in slices so that a common word's list is
+  // never held in memory whole.
+  constexpr std::size_t kSlice = 4096;
+  for (std::size_t i = 0; i < count; i += kSlice)
+    out.append_copies(linkpar, std::span(rows).subspan(i, std::min(kSlice, count - i)), words);
   area.go_top();
 }
 

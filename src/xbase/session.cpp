@@ -175,10 +175,11 @@ int WorkArea::field_of(std::string_view field) const {
   return i;
 }
 
-Value WorkArea::get(std::string_view field) const {
-  const int i = field_of(field);
-  if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return table_->blank_value(i);
-  return table_->get(recno_, i);
+Value WorkArea::get(std::string_view field) const { return get_at(field_of(field)); }
+
+Value WorkArea::get_at(int field) const {
+  if (eof_ || recno_ < 1 || recno_ > table_->record_count()) return table_->blank_value(field);
+  return table_->get(recno_, field);
 }
 
 std::string WorkArea::str(std::string_view field) const { return get(field).take_text(); }

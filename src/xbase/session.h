@@ -45,6 +45,7 @@ class WorkArea {
 
   // Fields of the current row as stored; at the end of file a blank value of the field's type.
   Value get(std::string_view field) const;
+  Value get_at(int field) const;  // by the field's number in the table
   std::string str(std::string_view field) const;  // padded text (a memo's whole text)
   std::string text(std::string_view field) const;  // the text without surrounding blanks
   double num(std::string_view field) const;

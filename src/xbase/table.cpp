@@ -1216,10 +1216,15 @@ void Table::put(std::size_t recno, std::string_view field, const Value& v) {
   put(recno, impl_->must_index(field), v);
 }
 
+namespace {
+void append_encoded(Table& self, Table::Impl& t, std::string& records, std::size_t rows, MemoFile::Batch& batch);
+}
+
 // Rows are encoded before the lock is taken; under it the count is read again from the file,
 // the memos get their blocks, the rows go after the last row on disk and the count is written
 // last: until then a reader (here or in another program) sees the old rows only, and a writer
 // killed half-way leaves no row that is counted.
+
 void Table::append_rows(const std::vector<std::vector<Value>>& rows) {
   Impl& t = *impl_;
   t.check_writable(true);
@@ -1236,11 +1241,74 @@ void Table::append_rows(const std::vector<std::vector<Value>>& rows) {
       t.encode(f, row[i], rec + f.offset, batch);
     }
   }
-  t.ready_index(*this);
+  append_encoded(*this, t, records, rows.size(), batch);
+}
+
+void Table::append_copies(const Table& from, std::span<const std::size_t> recnos, const std::vector<Value>& values) {
+  Impl& t = *impl_;
+  const Impl& src = *from.impl_;
+  t.check_writable(true);
+  if (recnos.empty()) return;
+  // Each field of this table: the field of `from` whose stored form it shares, or -1.
+  std::vector<int> same(t.fields.size(), -1);
+  for (std::size_t i = 0; i < t.fields.size(); ++i) {
+    const int j = src.index_of(t.fields[i].name);
+    if (j < 0) continue;
+    const FieldInfo &f = t.info(static_cast<int>(i)), &g = src.info(j);
+    const bool same_form = f.def.type == g.def.type && f.def.width == g.def.width &&
+                           f.def.decimals == g.def.decimals && f.memo == g.memo &&
+                           f.binary_pointer == g.binary_pointer;
+    same[i] = same_form ? j : -1;
+  }
+  // The fields not copied hold the same bytes in every row.
+  std::string pattern = t.blank_record();
+  MemoFile::Batch fixed;
+  for (std::size_t i = 0; i < t.fields.size(); ++i) {
+    if (same[i] >= 0) continue;
+    const FieldInfo& f = t.info(static_cast<int>(i));
+    if (f.memo) {
+      same[i] = -2;  // a memo is written for every row
+      continue;
+    }
+    if (i < values.size()) t.encode(f, values[i], pattern.data() + f.offset, fixed);
+  }
+  std::string records;
+  records.reserve(recnos.size() * t.record_len + 1);  // memo pointers are filled in place later
+  MemoFile::Batch batch;
+  for (const std::size_t r : recnos) {
+    const char* in = src.record(r);
+    records += pattern;
+    char* rec = records.data() + records.size() - t.record_len;
+    for (std::size_t i = 0; i < t.fields.size(); ++i) {
+      const FieldInfo& f = t.info(static_cast<int>(i));
+      if (same[i] == -1) continue;
+      if (same[i] == -2) {
+        if (i < values.size()) t.encode(f, values[i], rec + f.offset, batch);
+        continue;
+      }
+      const FieldInfo& g = src.info(same[i]);
+      if (!f.memo)
+        std::memcpy(rec + f.offset, in + g.offset, static_cast<std::size_t>(f.def.width));
+      else if (t.memory)
+        t.encode(f, Value(src.read_memo(src.memo_pointer(g, in))), rec + f.offset, batch);
+      else
+        t.memo.add(batch, src.read_memo(src.memo_pointer(g, in)), f.def.type == FieldType::Memo, rec + f.offset,
+                   f.def.width, f.binary_pointer);
+    }
+  }
+  append_encoded(*this, t, records, recnos.size(), batch);
+}
+
+namespace {
+
+// Appends records already in their stored form; their memos are in `batch`, whose pointers
+// point into `records`.
+void append_encoded(Table& self, Table::Impl& t, std::string& records, std::size_t rows, MemoFile::Batch& batch) {
+  t.ready_index(self);
   const std::size_t before = t.count;
   if (t.memory) {
     t.mem.insert(t.mem.end(), records.begin(), records.end());
-    t.count += rows.size();
+    t.count += rows;
     const std::size_t after = t.count;
     t.count = before;
     t.take_count(after);
@@ -1251,15 +1319,17 @@ void Table::append_rows(const std::vector<std::vector<Value>>& rows) {
     records += '\x1A';
     t.dbf.write(t.header_len + at * t.record_len, records.data(), records.size());
     t.touch_date();
-    t.count = at + rows.size();
+    t.count = at + rows;
     t.write_count();
     const std::size_t after = t.count;
     t.count = before;
     t.take_count(after);
-    t.write_index(*this, true);  // under the same lock: no one sees the rows without their keys for long
+    t.write_index(self, true);  // under the same lock: no one sees the rows without their keys for long
   }
-  touch();
+  self.touch();
 }
+
+}  // namespace
 
 std::size_t Table::append_blank() {
   append_rows({std::vector<Value>{}});

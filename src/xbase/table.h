@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -129,6 +130,11 @@ class Table {
   Value blank_value(int field) const;
   // Appends rows at once (values in field order; a short row leaves its last fields blank).
   void append_rows(const std::vector<std::vector<Value>>& rows);
+  // Appends one row per record number of `from`, in their order. A field that `from` has by the
+  // same name, type and size is copied as stored (a memo's text into this table's memo file);
+  // every other field takes its value from `values` by field number, or stays blank. Faster
+  // than reading the values out and writing them back, and the bytes stay exactly as they were.
+  void append_copies(const Table& from, std::span<const std::size_t> recnos, const std::vector<Value>& values = {});
   unsigned char version() const;    // the header's version byte
   unsigned char code_page() const;  // the header's code-page byte
 

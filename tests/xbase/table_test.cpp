@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,45 @@ TEST(Table, CopyWithTagsAndAppendByName) {
   EXPECT_EQ(dst->get(3, "text").text(), "one");
   EXPECT_EQ(dst->get(3, "mine").text(), "    ");
   EXPECT_EQ(dst->get(1, "text").text(), "kept");
+}
+
+// Copied rows read back as the source's rows, whether the copy is a file (read again from disk)
+// or a cursor; fields the source lacks, or holds in another size, take the given values.
+TEST(Table, AppendCopiesKeepsTheSourceRowsAndFillsTheRest) {
+  support::TempLibrary lib;
+  const std::vector<support::Field> src_fields = {{"id", 'N', 10}, {"amount", 'N', 8, 2}, {"name", 'C', 12},
+                                                  {"text", 'M'},   {"born", 'D'},         {"ok", 'L'},
+                                                  {"count", 'I'}};
+  auto src = Table::open(lib.table("src", src_fields,
+                                   {{1, 12.5, "Genesis", "In the beginning\r\nGod", Date{2024, 2, 29}, true, 42},
+                                    {2, -0.25, "Exodus", "", Date{}, false, -7},
+                                    {3, 99999.99, "Leviticus", std::string(3000, 'x'), Date{1999, 12, 31}, true, 0}},
+                                   {2}));
+  std::vector<FieldDef> fields = {{"word", FieldType::Character, 5, 0}, {"note", FieldType::Memo, 10, 0}};
+  for (const FieldDef& f : src->fields()) fields.push_back(f);
+  fields.push_back({"NAME2", FieldType::Character, 4, 0});
+  fields[4].width = 6;  // "name" in another size: not copied
+  const std::vector<std::size_t> picks = {3, 1, 2, 3};
+  const std::vector<Value> values = {Value("grace"), Value("a note"), Value(), Value(), Value("short")};
+
+  for (bool memory : {false, true}) {
+    std::shared_ptr<Table> out = memory ? Table::create_memory("cur", fields) : Table::create(lib.path("out.dbf"), fields);
+    out->add_tag("id", "id");
+    out->append_copies(*src, std::span(picks).first(2), values);
+    out->append_copies(*src, std::span(picks).subspan(2), values);
+    if (!memory) out = Table::open(lib.path("out.dbf"));
+    ASSERT_EQ(out->record_count(), picks.size()) << memory;
+    for (std::size_t r = 1; r <= picks.size(); ++r) {
+      EXPECT_FALSE(out->deleted(r)) << r;  // a deleted source row comes in as a row like the others
+      EXPECT_EQ(out->get(r, "word").text(), "grace");
+      EXPECT_EQ(out->get(r, "note").text(), "a note");
+      EXPECT_EQ(out->get(r, "name").text(), "short ");
+      EXPECT_EQ(out->get(r, "name2").text(), "    ");
+      for (const char* f : {"id", "amount", "text", "born", "ok", "count"})
+        EXPECT_EQ(out->get(r, f), src->get(picks[r - 1], f)) << f << " of row " << r << (memory ? " (cursor)" : "");
+    }
+    EXPECT_EQ(out->tag_order("id"), (std::vector<std::size_t>{2, 3, 1, 4}));
+  }
 }
 
 TEST(Table, MemoryTableBehavesLikeAFile) {
