@@ -330,6 +330,13 @@ std::string arg_text(lua_State* L, int index) {
   return std::string(s, len);
 }
 
+// A text argument that Lua holds (a string already), without a copy.
+std::string_view text_view(lua_State* L, int index) {
+  size_t len = 0;
+  const char* s = lua_type(L, index) == LUA_TSTRING ? lua_tolstring(L, index, &len) : nullptr;
+  return s ? std::string_view(s, len) : std::string_view();
+}
+
 void push_value(lua_State* L, const xbase::Value& v) {
   const auto& st = v.storage();
   if (std::holds_alternative<std::monostate>(st)) {
@@ -374,10 +381,10 @@ std::string value_text(lua_State* L, int index) {
   return to_value(L, index).text();
 }
 
-xbase::WorkArea& open_area(RunContext& ctx, const std::string& alias) {
+xbase::WorkArea& open_area(RunContext& ctx, std::string_view alias) {
   xbase::Session* session = EngineAccess::session(*ctx.engine);
   xbase::WorkArea* area = session ? session->find(alias) : nullptr;
-  if (!area) throw std::runtime_error("table " + alias + " is not open");
+  if (!area) throw std::runtime_error("table " + std::string(alias) + " is not open");
   return *area;
 }
 
@@ -421,18 +428,49 @@ int out_raw(lua_State* L) {
 int field_index(lua_State* L) {
   return guarded(L, [&] {
     RunContext& ctx = context(L);
-    std::string alias = arg_text(L, lua_upvalueindex(2));
-    if (lua_type(L, 2) != LUA_TSTRING) throw std::runtime_error("a field of " + alias + " must be named");
-    std::string field = arg_text(L, 2);
+    // Read once per field of every row a page walks: the names are looked at where Lua holds
+    // them, not copied.
+    const std::string_view alias = text_view(L, lua_upvalueindex(2));
+    if (lua_type(L, 2) != LUA_TSTRING) throw std::runtime_error("a field of " + std::string(alias) + " must be named");
+    const std::string_view field = text_view(L, 2);
     xbase::WorkArea& area = open_area(ctx, alias);
-    if (!area.has_field(field)) throw std::runtime_error("table " + alias + " has no field " + field);
-    push_value(L, area.get(field));
+    const int i = area.table().field_index(field);
+    if (i < 0) throw std::runtime_error("table " + std::string(alias) + " has no field " + std::string(field));
+    push_value(L, area.get_at(i));
     return 1;
   });
 }
 
 int field_newindex(lua_State* L) {
   return guarded(L, [&]() -> int { throw std::runtime_error("a page cannot change a table"); });
+}
+
+// Where a run keeps the row proxies and function closures it has made, by the name the
+// template used: a walk names its table in every field it reads, and a fresh proxy each time
+// would leave the collector thousands of tables per page.
+constexpr const char* kMadeProxies = "tessarine.proxies";
+constexpr const char* kMadeFunctions = "tessarine.functions";
+
+// Pushes what the run made earlier under the name at `name_index` and returns true, or pushes
+// nothing.
+bool push_made(lua_State* L, const char* kind, int name_index) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kind);
+  lua_pushvalue(L, name_index);
+  if (lua_rawget(L, -2) != LUA_TNIL) {
+    lua_remove(L, -2);
+    return true;
+  }
+  lua_pop(L, 2);
+  return false;
+}
+
+// Keeps the value on top of the stack (left there) as what the name at `name_index` makes.
+void keep_made(lua_State* L, const char* kind, int name_index) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kind);
+  lua_pushvalue(L, name_index);
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
 }
 
 void push_row_proxy(lua_State* L, const std::string& alias) {
@@ -565,15 +603,21 @@ int global_index(lua_State* L) {
         return 1;
       }
     }
+    // A proxy or closure made for this name before is the same one again: both find their
+    // table or function by name when they are used.
     xbase::Session* session = EngineAccess::session(*ctx.engine);
     if (session && session->find(name)) {
+      if (push_made(L, kMadeProxies, 2)) return 1;
       push_row_proxy(L, name);
+      keep_made(L, kMadeProxies, 2);
       return 1;
     }
     if (EngineAccess::function(*ctx.engine, name)) {
+      if (push_made(L, kMadeFunctions, 2)) return 1;
       lua_pushvalue(L, lua_upvalueindex(1));
       lua_pushlstring(L, name.data(), name.size());
       lua_pushcclosure(L, call_registered, 2);
+      keep_made(L, kMadeFunctions, 2);
       return 1;
     }
     std::string lower = xbase::lower(name);
@@ -647,6 +691,10 @@ std::string prepare(lua_State* L, RunContext& ctx) {
     lua_pushlightuserdata(L, &ctx);
     lua_pushcclosure(L, fn.f, 1);
     lua_setfield(L, -2, fn.name);
+  }
+  for (const char* made : {kMadeProxies, kMadeFunctions}) {
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, made);
   }
   lua_newtable(L);
   lua_pushlightuserdata(L, &ctx);

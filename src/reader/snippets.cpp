@@ -37,16 +37,24 @@ std::string_view sentence(std::string_view t, std::size_t start) {
   return e == npos ? t.substr(start) : t.substr(start, e - start + 1);
 }
 
+// Every result row passes through here: the text between the characters to escape is
+// appended a stretch at a time.
 void append_escaped(std::string& out, std::string_view s) {
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char* entity;
+    switch (s[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      default: continue;
     }
+    out.append(s.substr(from, i - from));
+    out += entity;
+    from = i + 1;
   }
+  out.append(s.substr(from));
 }
 
 // Steps shared by both functions: mark the first occurrence of each word in the snippet's own

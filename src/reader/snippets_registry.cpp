@@ -15,7 +15,13 @@ void register_snippets(platform::PageEngine& engine) {
   // counts as absent.
   auto bind = [](Snippet fn) {
     return [fn](const Values& args) -> Values {
-      auto text = [&](std::size_t i) { return i < args.size() ? args[i].text() : std::string(); };
+      // Called once per result row: texts are read where they are, other values as text.
+      std::string converted[3];
+      auto text = [&](std::size_t i) -> std::string_view {
+        if (i >= args.size()) return {};
+        if (const auto* s = std::get_if<std::string>(&args[i].storage())) return *s;
+        return converted[i] = args[i].text();
+      };
       const long long id = args.size() > 3 ? args[3].integer() : 0;
       return {xbase::Value(fn(text(0), text(1), text(2), id))};
     };

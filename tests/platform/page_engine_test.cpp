@@ -89,6 +89,29 @@ TEST_F(PageEngineTest, WalksATableFromItsFirstRowOptionallyFiltered) {
   EXPECT_EQ(r.html, "1");
 }
 
+// A page reads its tables and functions by name at every use, so what a look-up function
+// changes while the page runs shows in what follows it.
+TEST_F(PageEngineTest, NamesAreLookedUpAgainAtEveryUse) {
+  engine.register_function("getcap", [](const PageEngine::Values&) { return PageEngine::Values{Value("first")}; });
+  engine.register_function("change", [this](const PageEngine::Values&) {
+    session->close("sections");
+    lib.table("sections", {{"subtitle1", 'C', 6}}, {{"other"}});
+    session->use("sections");
+    engine.register_function("getcap", [](const PageEngine::Values&) { return PageEngine::Values{Value("second")}; });
+    return PageEngine::Values{};
+  });
+  engine.register_function("shadow", [this](const PageEngine::Values&) {
+    privates.set("linkpar2", Value("a variable"));
+    return PageEngine::Values{};
+  });
+  auto r = render(
+      "<% for _ in rows('linkpar2') do %><%= linkpar2.linkparid %>,<%= Linkpar2.book %>;<% end %>"
+      "[<%= sections.subtitle1 %>|<%= getcap() %>]<% change() %>[<%= sections.subtitle1 %>|<%= getcap() %>]"
+      "<% shadow() %><%= linkpar2 %>");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.html, "1,1;2,2;3,1;[Chapter 1   |first][other |second]a variable");
+}
+
 TEST_F(PageEngineTest, ErrorsNameTheTemplateAndItsLine) {
   struct Case {
     const char* tpl;
