@@ -1,6 +1,7 @@
 #include "reader/main_window.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "common/end_program.h"
@@ -25,8 +26,18 @@ const std::array<const char*, 25> kWindowTables{
 
 namespace {
 
-void ensure_tag(xbase::WorkArea& area, const char* field) {
-  if (area.has_field(field) && !area.table().has_tag(field)) area.table().add_tag(field, field);
+// The tags the window relies on that the table lacks, named after their fields; added together,
+// so that a table without them has its index file written once.
+void ensure_tags(xbase::WorkArea& area, std::initializer_list<const char*> fields) {
+  std::vector<xbase::TagDef> missing;
+  for (const char* field : fields)
+    if (area.has_field(field) && !area.table().has_tag(field)) {
+      xbase::TagDef d;
+      d.name = field;
+      d.field = field;
+      missing.push_back(std::move(d));
+    }
+  if (!missing.empty()) area.table().add_tags(std::move(missing));
 }
 
 // The key of a relation: the parent's field as a number, so that the child's numeric tag is
@@ -97,22 +108,21 @@ void MainWindow::open_tables() {
   xbase::WorkArea* sections = s.find("sections");
   xbase::WorkArea* linkpar = s.find("linkpar");
   if (person) {
-    ensure_tag(*person, "personid");
+    ensure_tags(*person, {"personid"});
     person->set_order("personid");
   }
   if (writings) {
-    ensure_tag(*writings, "writingid");
+    ensure_tags(*writings, {"writingid"});
     writings->set_order("writingid");
     if (person) writings->set_relation("person", key_field("personid"));
   }
   if (linkpar) {
-    ensure_tag(*linkpar, "sectionid");
-    ensure_tag(*linkpar, "linkparid");
+    ensure_tags(*linkpar, {"sectionid", "linkparid"});
     linkpar->set_order("sectionid");
   }
   if (sections) {
     // Sections keep table order (reading order); the tag only speeds up finding one by id.
-    ensure_tag(*sections, "sectionid");
+    ensure_tags(*sections, {"sectionid"});
     if (writings) sections->set_relation("writings", key_field("writingid"));
     if (linkpar) sections->set_relation("linkpar", key_field("sectionid"));
   }

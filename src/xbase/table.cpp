@@ -24,6 +24,7 @@
 #include "xbase/index_expr.h"
 #include "xbase/mapped_file.h"
 #include "xbase/memo_file.h"
+#include "xbase/slices.h"
 #include "xbase/text.h"
 
 namespace tessarine::xbase {
@@ -605,9 +606,16 @@ struct Table::Impl {
     } else if (t.field >= 0 && info(t.field).numeric) {
       const FieldInfo& f = info(t.field);
       std::vector<std::pair<double, std::uint32_t>> e;
-      e.reserve(count);
-      for (std::size_t r = 1; r <= count; ++r)
-        if (in_tag(t, r, self)) e.push_back({decode(f, record(r)).number(), static_cast<std::uint32_t>(r)});
+      if (!t.condition) {
+        e.resize(count);
+        detail::in_slices(count, [&](std::size_t begin, std::size_t end) {
+          for (std::size_t r = begin + 1; r <= end; ++r) e[r - 1] = {decode(f, record(r)).number(), static_cast<std::uint32_t>(r)};
+        });
+      } else {
+        e.reserve(count);
+        for (std::size_t r = 1; r <= count; ++r)
+          if (in_tag(t, r, self)) e.push_back({decode(f, record(r)).number(), static_cast<std::uint32_t>(r)});
+      }
       sort_entries(e, desc);
       for (const auto& x : e) t.order.push_back(x.second);
     } else {
@@ -927,12 +935,21 @@ void Table::Impl::write_index(const Table& self, bool lock_held) {
     d.key_length = t.length;
     d.descending = t.def.descending;
     d.character = t.type == KeyType::Character;
-    d.entries.reserve(t.order.size());
-    for (std::size_t r : t.order) {
-      std::string k = file_key(key(t, r, self), t.type);
-      k.resize(static_cast<std::size_t>(t.length), d.character ? ' ' : '\0');
-      d.entries.push_back({std::move(k), static_cast<std::uint32_t>(r)});
-    }
+    d.entries.resize(t.order.size());
+    auto keys = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        const std::size_t r = t.order[i];
+        std::string k = file_key(key(t, r, self), t.type);
+        k.resize(static_cast<std::size_t>(t.length), d.character ? ' ' : '\0');
+        d.entries[i] = {std::move(k), static_cast<std::uint32_t>(r)};
+      }
+    };
+    // A field's keys are read straight from the rows, so slices of them are read at once; an
+    // expression is the program's own code and is left on this thread.
+    if (t.field >= 0)
+      detail::in_slices(t.order.size(), keys);
+    else
+      keys(0, t.order.size());
     data.push_back(std::move(d));
   }
   const std::uint32_t version = cdx_version + 1;
@@ -1436,61 +1453,76 @@ void Table::zap() {
 // ----- tags -----
 
 void Table::add_tag(TagDef tag) {
+  std::vector<TagDef> one;
+  one.push_back(std::move(tag));
+  add_tags(std::move(one));
+}
+
+void Table::add_tags(std::vector<TagDef> defs) {
   Impl& t = *impl_;
-  Impl::Tag entry;
-  if (!tag.field.empty()) {
-    entry.field = t.must_index(tag.field);
-    entry.numeric = t.info(entry.field).numeric;
-    if (tag.expression.empty()) tag.expression = t.info(entry.field).def.name;
-  } else if (tag.expression.empty() || tag.key) {
-    if (!tag.key) t.fail("index tag " + tag.name + " has neither a field nor a key");
-    entry.numeric = tag.numeric;
-    tag.expression.clear();  // the program's own key: the file could not say what it is
+  // Every tag is made ready first, so that one that cannot be made leaves the table as it was.
+  std::vector<Impl::Tag> entries;
+  for (TagDef& tag : defs) {
+    Impl::Tag entry;
+    if (!tag.field.empty()) {
+      entry.field = t.must_index(tag.field);
+      entry.numeric = t.info(entry.field).numeric;
+      if (tag.expression.empty()) tag.expression = t.info(entry.field).def.name;
+    } else if (tag.expression.empty() || tag.key) {
+      if (!tag.key) t.fail("index tag " + tag.name + " has neither a field nor a key");
+      entry.numeric = tag.numeric;
+      tag.expression.clear();  // the program's own key: the file could not say what it is
+    }
+    if (!tag.expression.empty()) {
+      // Throws for an expression that cannot be evaluated (a field tag's always can, but a memo
+      // field's keys cannot go into the file: such a tag stays in memory).
+      std::optional<KeyExpression> k;
+      try {
+        k = compile_key(*this, tag.expression);
+      } catch (const XbaseError&) {
+        if (entry.field < 0) throw;
+      }
+      if (k) {
+        entry.type = k->type;
+        entry.length = k->length;
+        entry.numeric = k->type == KeyType::Numeric;
+        entry.in_file = true;
+        if (entry.field < 0 && k->field >= 0) entry.field = k->field;
+        if (entry.field < 0)
+          entry.compiled = [eval = k->eval, type = k->type, length = k->length](const Table& tb, std::size_t r) {
+            return memory_key(eval(tb, r), type, length);
+          };
+      } else {
+        tag.expression.clear();
+      }
+    }
+    if (!tag.condition.empty()) entry.condition = compile_condition(*this, tag.condition);
+    if (tag.name.empty()) tag.name = tag.field;
+    tag.numeric = entry.numeric;
+    entry.def = std::move(tag);
+    entries.push_back(std::move(entry));
   }
-  if (!tag.expression.empty()) {
-    // Throws for an expression that cannot be evaluated (a field tag's always can, but a memo
-    // field's keys cannot go into the file: such a tag stays in memory).
-    std::optional<KeyExpression> k;
-    try {
-      k = compile_key(*this, tag.expression);
-    } catch (const XbaseError&) {
-      if (entry.field < 0) throw;
-    }
-    if (k) {
-      entry.type = k->type;
-      entry.length = k->length;
-      entry.numeric = k->type == KeyType::Numeric;
-      entry.in_file = true;
-      if (entry.field < 0 && k->field >= 0) entry.field = k->field;
-      if (entry.field < 0)
-        entry.compiled = [eval = k->eval, type = k->type, length = k->length](const Table& tb, std::size_t r) {
-          return memory_key(eval(tb, r), type, length);
-        };
-    } else {
-      tag.expression.clear();
-    }
+  bool changed = false;
+  for (Impl::Tag& entry : entries) {
+    bool replaced = false, same = false;
+    for (auto& existing : t.tags)
+      if (iequal(existing.def.name, entry.def.name)) {
+        same = existing.in_file && entry.in_file && iequal(existing.def.expression, entry.def.expression) &&
+               iequal(existing.def.condition, entry.def.condition) && existing.def.descending == entry.def.descending;
+        if (!same) existing = std::move(entry);
+        replaced = true;
+        break;
+      }
+    if (!replaced) t.tags.push_back(std::move(entry));
+    changed = changed || !same;
   }
-  if (!tag.condition.empty()) entry.condition = compile_condition(*this, tag.condition);
-  if (tag.name.empty()) tag.name = tag.field;
-  tag.numeric = entry.numeric;
-  entry.def = std::move(tag);
-  bool replaced = false;
-  for (auto& existing : t.tags)
-    if (iequal(existing.def.name, entry.def.name)) {
-      if (existing.in_file && entry.in_file && iequal(existing.def.expression, entry.def.expression) &&
-          iequal(existing.def.condition, entry.def.condition) && existing.def.descending == entry.def.descending)
-        return;
-      existing = std::move(entry);
-      replaced = true;
-      break;
-    }
-  if (!replaced) t.tags.push_back(std::move(entry));
-  if (!t.index_writable()) return;
+  if (!changed || !t.index_writable()) return;
   try {
     t.check_writable(false);
   } catch (const XbaseError&) {
-    return;  // someone else holds the table: the tag stays in memory
+    return;  // someone else holds the table: the tags stay in memory
   }
+  // The file is written once for all the tags added.
   t.ready_index(*this);
   t.cdx_whole = true;
   t.start_index(*this);

@@ -107,6 +107,8 @@ class Table {
   // the same expression, condition and direction keeps it as it is.
   void add_tag(TagDef tag);
   void add_tag(std::string_view name, std::string_view field);
+  // Several tags at once: the index file is written once for all of them.
+  void add_tags(std::vector<TagDef> tags);
   bool has_tag(std::string_view name) const;
   std::vector<TagDef> tags() const;
   void drop_tags();

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <list>
-#include <thread>
 
+#include "xbase/slices.h"
 #include "xbase/text.h"
 
 namespace tessarine::xbase {
@@ -75,7 +74,6 @@ void fill_columns(const std::shared_ptr<Table>& t, const std::vector<int>& field
   auto& cache = column_cache();
   for (auto it = cache.begin(); it != cache.end();)
     it = it->second.table.expired() ? cache.erase(it) : std::next(it);
-  for (int f : fields) column_slot(t, f);  // every slot made first: making one moves the others
   std::vector<std::pair<int, CachedColumn*>> stale;
   for (int f : fields) {
     CachedColumn& c = column_slot(t, f);
@@ -89,33 +87,15 @@ void fill_columns(const std::shared_ptr<Table>& t, const std::vector<int>& field
     c->rows = n;
     c->values.resize(n);
   }
-  auto fill = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t r = begin + 1; r <= end; ++r)
-      for (auto& [f, c] : stale) c->values[r - 1] = id_at(*t, r, f);
-  };
-  // A walk over a large table waits on memory, row after row: reading rows has no side effects,
-  // so slices of them are read at once.
-  const unsigned parts = n < (std::size_t(1) << 16) ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  if (parts == 1) {
-    fill(0, n);
-    return;
-  }
-  std::vector<std::exception_ptr> errors(parts);
-  std::vector<std::thread> pool;
-  for (unsigned p = 0; p < parts; ++p)
-    pool.emplace_back([&, p] {
-      try {
-        fill(n * p / parts, n * (p + 1) / parts);
-      } catch (...) {
-        errors[p] = std::current_exception();
-      }
+  try {
+    detail::in_slices(n, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t r = begin + 1; r <= end; ++r)
+        for (auto& [f, c] : stale) c->values[r - 1] = id_at(*t, r, f);
     });
-  for (auto& th : pool) th.join();
-  for (auto& e : errors)
-    if (e) {
-      for (auto& [f, c] : stale) c->rows = static_cast<std::size_t>(-1);  // not a column anyone may use
-      std::rethrow_exception(e);
-    }
+  } catch (...) {
+    for (auto& [f, c] : stale) c->rows = static_cast<std::size_t>(-1);  // not a column anyone may use
+    throw;
+  }
 }
 
 }  // namespace

@@ -208,6 +208,29 @@ TEST(IndexFile, TwoHandlesWritingInTurnLeaveAFileThatFitsEveryRow) {
   EXPECT_EQ(Table::open(path, OpenMode::ReadOnly)->tag_order("id").front(), 8u);
 }
 
+// Tags added together go into the index file in one write, and read back as tags added one by
+// one do; a tag that cannot be made adds none of them.
+TEST(IndexFile, TagsAddedTogetherAreWrittenOnceAndAnyBadOneAddsNone) {
+  support::TempLibrary lib;
+  const auto together = lib.table("together", kBooks, books());
+  const auto apart = lib.table("apart", kBooks, books());
+  {
+    auto t = Table::open(together);
+    EXPECT_THROW(t->add_tags({tag("id", "id"), tag("bad", "nosuch")}), XbaseError);
+    EXPECT_FALSE(t->has_tag("id"));
+    EXPECT_FALSE(fs::exists(lib.folder() / "together.cdx"));
+    t->add_tags({tag("id", "id"), tag("title", "upper(title)"), tag("price", "price", "", true)});
+    auto u = Table::open(apart);
+    for (const auto& d : {tag("id", "id"), tag("title", "upper(title)"), tag("price", "price", "", true)}) u->add_tag(d);
+  }
+  EXPECT_LT(cdx::version_on_disk(lib.folder() / "together.cdx"), cdx::version_on_disk(lib.folder() / "apart.cdx"));
+  expect_index_fits_rows(together);
+  auto t = Table::open(together, OpenMode::ReadOnly);
+  auto u = Table::open(apart, OpenMode::ReadOnly);
+  ASSERT_EQ(t->tags().size(), 3u);
+  for (const char* name : {"id", "title", "price"}) EXPECT_EQ(t->tag_order(name), u->tag_order(name)) << name;
+}
+
 TEST(IndexFile, AHundredThousandKeysSplitIntoManyPages) {
   support::TempLibrary lib;
   const auto path = lib.table("big", {{"id", 'N', 9}, {"name", 'C', 30}});
