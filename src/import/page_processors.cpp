@@ -78,8 +78,11 @@ void write_staged(xbase::Table& ff, const std::vector<StagedRow>& rows, const Ro
   std::vector<int> slice(kSlices);
   for (int k = 0; k < kSlices; ++k) slice[k] = ff.field_index("f" + std::to_string(k + 1));
   int partext = ff.field_index("partext"), newtext = ff.field_index("newtext"), newpar = ff.field_index("newpar");
+  // A character field left without a value is written blank: the 32 slices are not copied
+  // blank into every row only to be padded again.
   std::vector<Value> blank(fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) blank[i] = ff.blank_value(static_cast<int>(i));
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].type != xbase::FieldType::Character) blank[i] = ff.blank_value(static_cast<int>(i));
   for (const auto& [field, value] : stamp.fields) blank[static_cast<std::size_t>(field)] = value;
   // A row at the table's full width (32 slices of 250 characters) costs some 9 KB before it is
   // written, so the rows go in batches: a page of many short paragraphs is never held at that

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -324,6 +325,18 @@ struct Table::Impl {
   std::string format_number(const FieldInfo& f, double d) const {
     if (!std::isfinite(d)) fail("field " + f.def.name + " cannot hold a value that is not a number");
     const int w = f.def.width;
+    // Whole numbers in fields without decimals, the most written by far, without printf: the
+    // same digits, right-aligned (a negative zero is left to printf, which keeps its sign).
+    if (f.def.decimals == 0 && std::fabs(d) < 1e15 && d == std::trunc(d) && !(d == 0 && std::signbit(d))) {
+      char buf[24];
+      const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(d));
+      const int n = static_cast<int>(res.ptr - buf);
+      if (n <= w) {
+        std::string out(static_cast<std::size_t>(w - n), ' ');
+        out.append(buf, static_cast<std::size_t>(n));
+        return out;
+      }
+    }
     for (int dec = f.def.decimals; dec >= 0; --dec) {
       char buf[400];
       int n = std::snprintf(buf, sizeof buf, "%*.*f", w, dec, d);
@@ -353,9 +366,13 @@ struct Table::Impl {
     }
     switch (f.def.type) {
       case FieldType::Character: {
-        std::string s = v.is_null() ? std::string() : v.text();
-        std::string padded = pad(s, w);
-        std::memcpy(out, padded.data(), w);
+        // The text straight from the value, cut or padded with blanks to the width.
+        const std::string* held = std::get_if<std::string>(&v.storage());
+        std::string converted;
+        if (held == nullptr && !v.is_null()) held = &(converted = v.text());
+        const std::size_t n = held ? std::min(held->size(), static_cast<std::size_t>(w)) : 0;
+        if (n > 0) std::memcpy(out, held->data(), n);
+        std::memset(out + n, ' ', static_cast<std::size_t>(w) - n);
         return;
       }
       case FieldType::Numeric:

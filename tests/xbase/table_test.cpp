@@ -145,7 +145,6 @@ TEST(Table, NumbersLoseDecimalsBeforeTheyOverflow) {
   EXPECT_DOUBLE_EQ(t->get(1, "v").number(), -1.25);
 }
 
-
 // Numeric fields as other programs leave them: the plain whole numbers are read on a quick road
 // of their own, and every other text must still read as the C library reads it.
 TEST(Table, NumericTextReadsAsTheCLibraryReadsIt) {
@@ -177,6 +176,47 @@ TEST(Table, NumericTextReadsAsTheCLibraryReadsIt) {
     const double got = t->get(i + 1, "v").number();
     EXPECT_EQ(got, cases[i].second) << "'" << cases[i].first << "'";
     EXPECT_EQ(std::signbit(got), std::signbit(cases[i].second)) << "'" << cases[i].first << "'";
+  }
+}
+
+// The bytes a number is stored as, in a field without decimals and in one with them.
+TEST(Table, NumbersAreStoredRightAlignedAsPrintedWithTheirDecimals) {
+  support::TempLibrary lib;
+  auto path = lib.table("n", {{"v", 'N', 5}, {"d", 'N', 6, 1}, {"c", 'C', 3}}, {{0, 0, ""}});
+  auto t = Table::open(path);
+  // The only record's field, counted back from the end mark: v, d and c take 5, 6 and 3 bytes.
+  auto stored = [&](std::size_t from_end, std::size_t width) {
+    const std::string bytes = slurp(path);
+    return bytes.substr(bytes.size() - 1 - from_end, width);
+  };
+  struct Case {
+    double value;
+    const char* as_v;  // 'N', 5
+    const char* as_d;  // 'N', 6, 1
+  };
+  const Case cases[] = {{0, "    0", "   0.0"},   {7, "    7", "   7.0"},       {-12, "  -12", " -12.0"},
+                        {99999, "99999", " 99999"},{-0.0, "   -0", "  -0.0"},    {2.5, "    2", "   2.5"},
+                        {-2.5, "   -2", "  -2.5"}, {1234.56, " 1235", "1234.6"}, {123456, nullptr, "123456"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    if (c.as_v) {
+      t->put(1, "v", Value(c.value));
+      EXPECT_EQ(stored(14, 5), c.as_v);
+    } else {
+      EXPECT_THROW(t->put(1, "v", Value(c.value)), XbaseError);
+    }
+    if (c.as_d) {
+      t->put(1, "d", Value(c.value));
+      EXPECT_EQ(stored(9, 6), c.as_d);
+    } else {
+      EXPECT_THROW(t->put(1, "d", Value(c.value)), XbaseError);
+    }
+  }
+  // Text is cut or padded to its width, whatever kind of value carries it.
+  for (const auto& [value, text] : std::vector<std::pair<Value, std::string>>{
+           {Value("abcdef"), "abc"}, {Value("a"), "a  "}, {Value(), "   "}, {Value(42.0), "42 "}}) {
+    t->put(1, "c", value);
+    EXPECT_EQ(stored(3, 3), text);
   }
 }
 TEST(Table, DeletedFlagsPackAndZap) {
