@@ -1272,6 +1272,7 @@ void Table::append_rows(const std::vector<std::vector<Value>>& rows) {
     char* rec = records.data() + records.size() - t.record_len;
     for (std::size_t i = 0; i < row.size() && i < t.fields.size(); ++i) {
       const FieldInfo& f = t.info(static_cast<int>(i));
+      if (f.def.type == FieldType::Character && row[i].is_null()) continue;  // blank already
       t.encode(f, row[i], rec + f.offset, batch);
     }
   }
