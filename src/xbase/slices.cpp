@@ -7,8 +7,12 @@
 
 namespace tessarine::xbase::detail {
 
+unsigned slice_count(std::size_t n) {
+  return n < (std::size_t(1) << 16) ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
 void in_slices(std::size_t n, const std::function<void(std::size_t, std::size_t)>& work) {
-  const unsigned parts = n < (std::size_t(1) << 16) ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned parts = slice_count(n);
   if (parts == 1) {
     work(0, n);
     return;

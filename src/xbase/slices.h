@@ -9,6 +9,9 @@
 
 namespace tessarine::xbase::detail {
 
+// How many slices in_slices makes of n rows; slice p is [n * p / count, n * (p + 1) / count).
+unsigned slice_count(std::size_t n);
+
 // Calls work(begin, end) for slices that together cover [0, n) once each, and returns when all
 // are done. An exception thrown by a slice is thrown again here once every slice has ended.
 void in_slices(std::size_t n, const std::function<void(std::size_t begin, std::size_t end)>& work);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <iostream>
 #include <mutex>
@@ -140,15 +141,25 @@ void report(const std::string& message) {
 
 constexpr unsigned char kStructuralIndex = 0x01;  // header flag: the table has its .cdx
 
+// A tag's (key, record) pairs in its order. No two pairs are equal (records differ), so slices
+// sorted at once and then merged give the order one sort gives.
 template <class K>
 void sort_entries(std::vector<std::pair<K, std::uint32_t>>& e, bool descending) {
-  if (!descending) {
-    std::sort(e.begin(), e.end());
-    return;
-  }
-  std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) {
-    return a.first > b.first || (a.first == b.first && a.second < b.second);
-  });
+  using Entry = std::pair<K, std::uint32_t>;
+  auto sort = [&](auto before) {
+    const std::size_t n = e.size();
+    const std::size_t parts = detail::slice_count(n);
+    detail::in_slices(n, [&](std::size_t begin, std::size_t end) {
+      std::sort(e.begin() + static_cast<std::ptrdiff_t>(begin), e.begin() + static_cast<std::ptrdiff_t>(end), before);
+    });
+    auto at = [&](std::size_t p) { return e.begin() + static_cast<std::ptrdiff_t>(n * std::min(p, parts) / parts); };
+    for (std::size_t width = 1; width < parts; width *= 2)
+      for (std::size_t p = 0; p + width < parts; p += 2 * width) std::inplace_merge(at(p), at(p + width), at(p + 2 * width), before);
+  };
+  if (!descending)
+    sort(std::less<Entry>());
+  else
+    sort([](const Entry& a, const Entry& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
 }
 
 }  // namespace

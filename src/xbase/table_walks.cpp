@@ -29,7 +29,7 @@ std::size_t first_row_with(const Table& t, std::string_view field, long long id)
 std::unordered_map<long long, std::size_t> first_rows_by(const Table& t, std::string_view field) {
   int f = field_of(t, field);
   std::unordered_map<long long, std::size_t> out;
-  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) out.emplace(id_at(t, r, f), r);
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) out.try_emplace(id_at(t, r, f), r);
   return out;
 }
 
@@ -123,7 +123,9 @@ std::size_t first_row_with(const std::shared_ptr<Table>& t, std::string_view fie
 std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<Table>& t, std::string_view field) {
   const auto& v = id_column(t, field);
   std::unordered_map<long long, std::size_t> out;
-  for (std::size_t i = 0; i < v.size(); ++i) out.emplace(v[i], i + 1);
+  // A writing's rows lie together: only the first of a run can be the first of its id.
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (i == 0 || v[i] != v[i - 1]) out.try_emplace(v[i], i + 1);
   return out;
 }
 

@@ -231,6 +231,42 @@ TEST(IndexFile, TagsAddedTogetherAreWrittenOnceAndAnyBadOneAddsNone) {
   for (const char* name : {"id", "title", "price"}) EXPECT_EQ(t->tag_order(name), u->tag_order(name)) << name;
 }
 
+// Large tags are sorted in slices and merged: every direction and key type still gives the
+// order of one plain sort of (key, record), equal keys in record order.
+TEST(IndexFile, ALargeTagSortedInSlicesHasTheOrderOfOnePlainSort) {
+  auto t = Table::create_memory("big", support::TempLibrary::defs({{"id", 'N', 9}, {"name", 'C', 12}}));
+  std::mt19937 rng(11);
+  const std::size_t n = 150001;
+  std::vector<std::pair<long long, std::string>> rows;
+  support::Rows values;
+  for (std::size_t i = 0; i < n; ++i) {
+    const long long id = static_cast<long long>(rng() % 5000) - 2500;  // many equal keys
+    std::string name = "n" + std::to_string(rng() % 3000);
+    name.resize(12, ' ');
+    rows.push_back({id, name});
+    values.push_back({static_cast<double>(id), name});
+  }
+  t->append_rows(values);
+  for (bool descending : {false, true}) {
+    TagDef by_id = tag(descending ? "idd" : "id", "id", "", descending);
+    TagDef by_name = tag(descending ? "named" : "name", "name", "", descending);
+    t->add_tags({by_id, by_name});
+    std::vector<std::size_t> want_id(n), want_name(n);
+    for (std::size_t i = 0; i < n; ++i) want_id[i] = want_name[i] = i + 1;
+    auto order = [&](auto key) {
+      return [&, key](std::size_t a, std::size_t b) {
+        const auto ka = key(a), kb = key(b);
+        if (ka != kb) return descending ? ka > kb : ka < kb;
+        return a < b;
+      };
+    };
+    std::sort(want_id.begin(), want_id.end(), order([&](std::size_t r) { return rows[r - 1].first; }));
+    std::sort(want_name.begin(), want_name.end(), order([&](std::size_t r) { return rows[r - 1].second; }));
+    EXPECT_EQ(t->tag_order(by_id.name), want_id) << "descending " << descending;
+    EXPECT_EQ(t->tag_order(by_name.name), want_name) << "descending " << descending;
+  }
+}
+
 TEST(IndexFile, AHundredThousandKeysSplitIntoManyPages) {
   support::TempLibrary lib;
   const auto path = lib.table("big", {{"id", 'N', 9}, {"name", 'C', 30}});
