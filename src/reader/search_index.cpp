@@ -32,8 +32,47 @@ Columns columns_of(const xbase::Table& t) {
           need("linkparid"), need("partext"),  t.field_index("chapter"), t.field_index("verse")};
 }
 
+// The Windows-1252 upper-case table, for comparing text as stored with upper-cased words.
+struct UpperTable {
+  unsigned char up[256];
+  UpperTable() {
+    for (int ch = 0; ch < 256; ++ch) up[ch] = static_cast<unsigned char>(xbase::upper_char(static_cast<char>(ch)));
+  }
+};
+const UpperTable kUpper;
+
+// A word upper-cased, with the bytes whose upper case is its first and its last byte (a letter
+// and its small form, or a byte alone), so that a scan can pick out where it may begin in text
+// as stored.
+struct Needle {
+  std::string up;
+  unsigned char first[2] = {0, 0}, last[2] = {0, 0};
+  bool pairs = true;  // false: some byte has more than two forms, and only the plain scan is used
+
+  Needle() = default;
+  explicit Needle(std::string upper) : up(std::move(upper)) {
+    if (up.empty()) return;
+    pairs = forms(static_cast<unsigned char>(up.front()), first) && forms(static_cast<unsigned char>(up.back()), last);
+  }
+  bool empty() const { return up.empty(); }
+  std::size_t size() const { return up.size(); }
+
+ private:
+  static bool forms(unsigned char u, unsigned char out[2]) {
+    int n = 0;
+    for (int ch = 0; ch < 256; ++ch) {
+      if (kUpper.up[ch] != u) continue;
+      if (n == 2) return false;
+      out[n++] = static_cast<unsigned char>(ch);
+    }
+    if (n == 0) out[n++] = u;  // a byte that no byte upper-cases to matches nothing; keep it harmless
+    if (n == 1) out[1] = out[0];
+    return true;
+  }
+};
+
 struct Needles {
-  std::string primary, secondary;  // both upper-cased; secondary empty when there is none
+  Needle primary, secondary;  // secondary empty when there is none
 };
 
 Needles needles_of(const TextQuery& q) {
@@ -44,67 +83,74 @@ Needles needles_of(const TextQuery& q) {
   }
   // Both words must be present, so the longer (usually the rarer) one leads the scan.
   if (b.size() > a.size()) std::swap(a, b);
-  return {a, b};
+  return {Needle(std::move(a)), Needle(std::move(b))};
 }
 
-// ---- substring search over bytes (never stops at a NUL) ----
+// ---- finding an upper-cased word in text as stored (never stops at a NUL) ----
 
-const char* find_scalar(const char* s, std::size_t n, const char* w, std::size_t k) {
+bool same_upper(const char* text, const char* word, std::size_t k) {
+  for (std::size_t j = 0; j < k; ++j)
+    if (kUpper.up[static_cast<unsigned char>(text[j])] != static_cast<unsigned char>(word[j])) return false;
+  return true;
+}
+
+const char* find_scalar(const char* s, std::size_t n, const Needle& w) {
+  const std::size_t k = w.size();
   if (k == 0) return s;
   if (n < k) return nullptr;
-  const char* end = s + n - k + 1;
-  for (const char* p = s; p < end;) {
-    p = static_cast<const char*>(std::memchr(p, w[0], static_cast<std::size_t>(end - p)));
-    if (!p) return nullptr;
-    if (std::memcmp(p + 1, w + 1, k - 1) == 0) return p;
-    ++p;
-  }
+  const auto w0 = static_cast<unsigned char>(w.up[0]);
+  for (const char* p = s, *end = s + n - k + 1; p < end; ++p)
+    if (kUpper.up[static_cast<unsigned char>(*p)] == w0 && same_upper(p + 1, w.up.data() + 1, k - 1)) return p;
   return nullptr;
 }
 
 #ifdef TESSARINE_X86
-// Compares the needle's first and last bytes at 32 positions at once and checks the rest only
-// where both agree.
-__attribute__((target("avx2"))) const char* find_avx2(const char* s, std::size_t n, const char* w, std::size_t k) {
-  if (k < 2 || n < k) return find_scalar(s, n, w, k);
-  const __m256i first = _mm256_set1_epi8(w[0]);
-  const __m256i last = _mm256_set1_epi8(w[k - 1]);
+// Picks out the places where the first and the last byte both fit, 32 at once, and compares the
+// rest only there.
+__attribute__((target("avx2"))) const char* find_avx2(const char* s, std::size_t n, const Needle& w) {
+  const std::size_t k = w.size();
+  if (k == 0 || n < k || !w.pairs) return find_scalar(s, n, w);
+  const __m256i f0 = _mm256_set1_epi8(static_cast<char>(w.first[0])), f1 = _mm256_set1_epi8(static_cast<char>(w.first[1]));
+  const __m256i l0 = _mm256_set1_epi8(static_cast<char>(w.last[0])), l1 = _mm256_set1_epi8(static_cast<char>(w.last[1]));
   std::size_t i = 0;
   for (; i + k - 1 + 32 <= n; i += 32) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + k - 1));
-    auto mask = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + k - 1));
+    const __m256i fa = _mm256_or_si256(_mm256_cmpeq_epi8(a, f0), _mm256_cmpeq_epi8(a, f1));
+    const __m256i lb = _mm256_or_si256(_mm256_cmpeq_epi8(b, l0), _mm256_cmpeq_epi8(b, l1));
+    auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(fa, lb)));
     while (mask) {
-      unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-      if (k <= 2 || std::memcmp(s + i + bit + 1, w + 1, k - 2) == 0) return s + i + bit;
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      if (k <= 2 || same_upper(s + i + bit + 1, w.up.data() + 1, k - 2)) return s + i + bit;
       mask &= mask - 1;
     }
   }
-  const char* rest = find_scalar(s + i, n - i, w, k);
-  return rest;
+  return find_scalar(s + i, n - i, w);
 }
 
-const char* find_sse2(const char* s, std::size_t n, const char* w, std::size_t k) {
-  if (k < 2 || n < k) return find_scalar(s, n, w, k);
-  const __m128i first = _mm_set1_epi8(w[0]);
-  const __m128i last = _mm_set1_epi8(w[k - 1]);
+const char* find_sse2(const char* s, std::size_t n, const Needle& w) {
+  const std::size_t k = w.size();
+  if (k == 0 || n < k || !w.pairs) return find_scalar(s, n, w);
+  const __m128i f0 = _mm_set1_epi8(static_cast<char>(w.first[0])), f1 = _mm_set1_epi8(static_cast<char>(w.first[1]));
+  const __m128i l0 = _mm_set1_epi8(static_cast<char>(w.last[0])), l1 = _mm_set1_epi8(static_cast<char>(w.last[1]));
   std::size_t i = 0;
   for (; i + k - 1 + 16 <= n; i += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
-    auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
+    const __m128i fa = _mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1));
+    const __m128i lb = _mm_or_si128(_mm_cmpeq_epi8(b, l0), _mm_cmpeq_epi8(b, l1));
+    auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(fa, lb)));
     while (mask) {
-      unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-      if (k <= 2 || std::memcmp(s + i + bit + 1, w + 1, k - 2) == 0) return s + i + bit;
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      if (k <= 2 || same_upper(s + i + bit + 1, w.up.data() + 1, k - 2)) return s + i + bit;
       mask &= mask - 1;
     }
   }
-  return find_scalar(s + i, n - i, w, k);
+  return find_scalar(s + i, n - i, w);
 }
 #endif
 
-using FindFn = const char* (*)(const char*, std::size_t, const char*, std::size_t);
+using FindFn = const char* (*)(const char*, std::size_t, const Needle&);
 
 FindFn pick_find() {
 #ifdef TESSARINE_X86
@@ -115,10 +161,10 @@ FindFn pick_find() {
 #endif
 }
 
-const FindFn find_bytes = pick_find();
+const FindFn find_word = pick_find();
 
-bool contains(std::string_view hay, const std::string& needle) {
-  return find_bytes(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
+bool contains(std::string_view hay, const Needle& needle) {
+  return find_word(hay.data(), hay.size(), needle) != nullptr;
 }
 
 struct Key {
@@ -185,6 +231,7 @@ LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
   verse_ = std::move(other.verse_);
   order_ = std::move(other.order_);
   slices_ = std::move(other.slices_);
+  memo_ = std::move(other.memo_);
   other.built_ = false;
   other.rows_ = 0;
   return *this;
@@ -242,6 +289,7 @@ void LinkparCache::invalidate() {
   verse_ = {};
   order_ = {};
   slices_ = {};
+  memo_.reset();
 }
 
 std::uint64_t LinkparCache::verse_hash(std::string_view book, double chapter, double verse) {
@@ -319,12 +367,16 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n) {
     slices_[p].begin = n * p / parts;
     slices_[p].end = n * (p + 1) / parts;
   }
-  unsigned char up[256];
-  for (int ch = 0; ch < 256; ++ch) up[ch] = static_cast<unsigned char>(xbase::upper_char(static_cast<char>(ch)));
+  // The memo file serves the texts in place when the table can tell where each one lies there;
+  // then only where they lie is kept, not a copy of every text.
+  const bool in_place = n > 0 && t.memo_span(1, c.partext).has_value();
 
   // Reading a table is free of side effects, so every slice reads its own rows at once.
   auto fill_slice = [&](Slice& s) {
-    s.offset.resize(s.end - s.begin + 1);
+    const std::size_t rows = s.end - s.begin;
+    s.start.resize(rows);
+    s.length.resize(rows);
+    std::uint64_t end_of_last = 0;
     // Categories are worked out once per run of equal stored book values (a library has a few
     // hundred values, and a writing's rows lie together).
     std::string last_book;
@@ -347,15 +399,25 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n) {
       personid_[i] = t.get(r, c.personid).integer();
       writingid_[i] = t.get(r, c.writingid).integer();
       keys[i] = {t.get(r, c.bookseq).number(), t.get(r, c.linkparid).number(), r};
-      s.offset[i - s.begin] = s.text.size();
-      const std::string text = t.get(r, c.partext).text();
-      const std::size_t at = s.text.size();
-      s.text.resize(at + text.size());
-      // Upper-casing keeps every length, so positions in the cache are positions in the text.
-      auto* out = reinterpret_cast<unsigned char*>(s.text.data() + at);
-      for (unsigned char ch : text) *out++ = up[ch];
+      std::uint64_t start = 0;
+      std::uint32_t length = 0;
+      if (in_place) {
+        const std::optional<xbase::Table::MemoSpan> span = t.memo_span(r, c.partext);
+        if (!span) throw xbase::XbaseError(t.name() + ": the text of record " + std::to_string(r) + " cannot be read in place");
+        start = span->offset;
+        length = span->length;
+      } else {
+        const std::string text = t.get(r, c.partext).text();
+        if (text.size() > UINT32_MAX) throw xbase::XbaseError(t.name() + ": the text of record " + std::to_string(r) + " is too long");
+        start = s.text.size();
+        length = static_cast<std::uint32_t>(text.size());
+        s.text += text;
+      }
+      if (length == 0) start = end_of_last;
+      s.start[i - s.begin] = start;
+      s.length[i - s.begin] = length;
+      end_of_last = start + length;
     }
-    s.offset[s.end - s.begin] = s.text.size();
     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(s.begin), keys.begin() + static_cast<std::ptrdiff_t>(s.end));
   };
   if (parts == 1) {
@@ -364,6 +426,15 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n) {
     std::vector<std::thread> pool;
     for (Slice& s : slices_) pool.emplace_back([&fill_slice, &s] { fill_slice(s); });
     for (auto& th : pool) th.join();
+  }
+
+  if (in_place) {
+    // Mapped after every text was located, so that it reaches past the last of them.
+    memo_ = t.memo_file();
+    const std::size_t mapped = memo_ ? memo_->bytes().size() : 0;
+    for (const Slice& s : slices_)
+      for (std::size_t i = 0; i < s.start.size(); ++i)
+        if (s.start[i] + s.length[i] > mapped) throw xbase::XbaseError(t.name() + ": the memo file is shorter than its texts");
   }
 
   // Merge the sorted slices into the result order.
@@ -384,42 +455,53 @@ std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table
                                               const ParagraphFilter& filter, const TextQuery& query) {
   if (!fresh(*linkpar)) build(linkpar);  // waits for a background build first
   const Needles nd = needles_of(query);
-  const std::string& w1 = nd.primary;
-  const std::string& w2 = nd.secondary;
+  const Needle& w1 = nd.primary;
+  const Needle& w2 = nd.secondary;
   const bool everything = filter.admits_everything() && !hide_deleted;
   std::vector<std::uint8_t> hit(rows_, 0);
   auto admitted = [&](std::size_t i) {
     return !(hide_deleted && deleted_[i]) && filter.admits(cats_[i], personid_[i], writingid_[i]);
   };
 
+  const char* memo = memo_ ? memo_->bytes().data() : nullptr;
   auto scan = [&](const Slice& s) {
-    const char* text = s.text.data();
-    const std::uint64_t* off = s.offset.data() - s.begin;  // off[i] for row index i of the slice
+    const char* text = memo ? memo : s.text.data();
+    const std::uint64_t* start = s.start.data() - s.begin;  // start[i] for row index i of the slice
+    const std::uint32_t* length = s.length.data() - s.begin;
+    auto end_of = [&](std::size_t i) { return start[i] + length[i]; };
+    auto second_word = [&](std::size_t i) {
+      return w2.empty() || contains(std::string_view(text + start[i], length[i]), w2);
+    };
+    if (w1.empty()) {  // every text holds the empty word
+      for (std::size_t i = s.begin; i < s.end; ++i)
+        if ((everything || admitted(i)) && second_word(i)) hit[i] = 1;
+      return;
+    }
     std::size_t r = s.begin;
     while (r < s.end) {
-      // A run of consecutive admitted rows is scanned as one stretch of text.
-      std::size_t run_end = s.end;
-      if (!everything) {
-        while (r < s.end && !admitted(r)) ++r;
-        if (r >= s.end) break;
-        run_end = r + 1;
-        while (run_end < s.end && admitted(run_end)) ++run_end;
+      if (!everything && !admitted(r)) {
+        ++r;
+        continue;
       }
-      std::uint64_t pos = off[r];
-      const std::uint64_t stop = off[run_end];
+      // A run of admitted rows whose texts follow one another is scanned as one stretch; the
+      // bytes between two texts (a memo's header, a block's padding) are passed over.
+      std::size_t run_end = r + 1;
+      while (run_end < s.end && (everything || admitted(run_end)) && start[run_end] >= end_of(run_end - 1)) ++run_end;
+      std::uint64_t pos = start[r];
+      const std::uint64_t stop = end_of(run_end - 1);
       std::size_t row = r;
       while (pos < stop) {
-        const char* f = find_bytes(text + pos, stop - pos, w1.data(), w1.size());
+        const char* f = find_word(text + pos, stop - pos, w1);
         if (!f) break;
         const auto at = static_cast<std::uint64_t>(f - text);
-        while (off[row + 1] <= at) ++row;
-        if (at + w1.size() <= off[row + 1]) {
+        while (end_of(row) <= at) ++row;
+        if (at >= start[row] && at + w1.size() <= end_of(row)) {
           // Found inside this row's text; the second word must be in the same text.
-          if (w2.empty() || contains(std::string_view(text + off[row], off[row + 1] - off[row]), w2)) hit[row] = 1;
-          pos = off[row + 1];
+          if (second_word(row)) hit[row] = 1;
+          pos = end_of(row);
           ++row;
         } else {
-          pos = at + 1;  // the occurrence runs on into the next row's text: not a match
+          pos = at + 1;  // between two texts, or running on into the next one: not a match
         }
       }
       r = run_end;
@@ -433,6 +515,9 @@ std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table
     for (auto& th : pool) th.join();
   }
 
+  // Every page of the memo file the scan went through would otherwise stay in the program's
+  // resident memory, as much as a copy of the texts would take.
+  if (memo_) memo_->release();
   std::vector<std::size_t> out;
   for (std::uint32_t i : order_)
     if (hit[i]) out.push_back(static_cast<std::size_t>(i) + 1);

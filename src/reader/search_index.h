@@ -4,9 +4,10 @@
 // contains the first word upper-cased the same way, and the second word when there is one, and
 // when the filter admits it. Two roads give exactly the same rows in the same order:
 //  - plain_search walks the table row by row (the reference);
-//  - LinkparCache keeps the columns the search needs, and the upper-cased texts end to end, in
-//    memory, and scans them on every core. It is rebuilt whenever the table has been written
-//    since it was built, so it never answers from stale data.
+//  - LinkparCache keeps the columns the search needs in memory and scans the texts on every
+//    core where the memo file holds them (a copy only when the memos cannot be read in place).
+//    It is rebuilt whenever the table has been written since it was built, so it never answers
+//    from stale data.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include "reader/search_filter.h"
 
 namespace tessarine::xbase {
+class FileBytes;
 class Table;
 }
 
@@ -100,14 +102,19 @@ class LinkparCache {
   std::vector<long long> personid_, writingid_;
   std::vector<std::uint64_t> verse_;  // verse_hash of each row; 0 for a row that is no verse
   std::vector<std::uint32_t> order_;  // row indexes (record number - 1) in result order
-  // The texts, upper-cased, end to end, in one slice of rows per thread: each thread builds and
-  // later scans its own slice.
+  // The texts in one slice of rows per thread: each thread builds and later scans its own slice.
+  // A text is found at start[i] for length[i] bytes, as stored (the scan ignores case), in the
+  // memo file when the table's memos can be read in place, else in the slice's own copy. An
+  // empty text starts where the one before it ends, so that the starts of texts laid out in
+  // row order (as a library is written) keep rising and a scan goes through them in one stretch.
   struct Slice {
-    std::size_t begin = 0, end = 0;    // row indexes
-    std::vector<std::uint64_t> offset;  // end - begin + 1 offsets into text
-    std::string text;
+    std::size_t begin = 0, end = 0;  // row indexes
+    std::vector<std::uint64_t> start;
+    std::vector<std::uint32_t> length;
+    std::string text;  // the texts end to end, when they are not read in place
   };
   std::vector<Slice> slices_;
+  std::shared_ptr<const xbase::FileBytes> memo_;  // where the texts are read in place; null: in the slices
 };
 
 }  // namespace tessarine::reader

@@ -130,6 +130,17 @@ std::string MemoFile::read(std::uint64_t block) const {
   return std::string(start, len);
 }
 
+std::optional<std::pair<std::uint64_t, std::uint32_t>> MemoFile::locate(std::uint64_t block) const {
+  if (kind_ != MemoKind::Fpt) return std::nullopt;
+  if (block == 0) return std::pair<std::uint64_t, std::uint32_t>{0, 0};
+  const std::string name = path_.filename().string();
+  const std::uint64_t off = block * block_size_;
+  if (!covers(off + 8)) fail("memo pointer past the end of " + name);
+  const std::uint32_t len = be32(file_.data() + off + 4);
+  if (!covers(off + 8 + len)) fail("memo past the end of " + name);
+  return std::pair<std::uint64_t, std::uint32_t>{off + 8, len};
+}
+
 void MemoFile::add(Batch& batch, const std::string& data, bool text, char* pointer, int width, bool binary) const {
   if (data.empty()) {
     put_memo_pointer(pointer, width, binary, 0);

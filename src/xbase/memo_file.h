@@ -12,7 +12,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xbase/mapped_file.h"
@@ -53,6 +56,11 @@ class MemoFile {
   bool replaced() { return file_.removed(); }
 
   std::string read(std::uint64_t block) const;
+  // Where read(block) finds its bytes: offset into the file and length, checked as read()
+  // checks them. Only the .fpt form is answered (the .dbt forms: nothing). fd() is the open
+  // file's descriptor.
+  std::optional<std::pair<std::uint64_t, std::uint32_t>> locate(std::uint64_t block) const;
+  int fd() const { return file_.fd(); }
 
   // Adds a memo to the batch and notes where its pointer goes; an empty memo needs no block
   // and gets a blank pointer at once.

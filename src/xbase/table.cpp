@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1231,6 +1232,38 @@ bool Table::deleted(std::size_t recno) const { return impl_->record(recno)[0] ==
 Value Table::get(std::size_t recno, int field) const {
   const char* rec = impl_->record(recno);
   return impl_->decode(impl_->info(field), rec);
+}
+
+std::optional<Table::MemoSpan> Table::memo_span(std::size_t recno, int field) const {
+  const Impl& t = *impl_;
+  const char* rec = t.record(recno);
+  const FieldInfo& f = t.info(field);
+  if (!f.memo || t.memory) return std::nullopt;
+  const std::uint64_t block = t.memo_pointer(f, rec);
+  auto at = t.memo.locate(block);
+  if (!at) return std::nullopt;
+  return MemoSpan{at->first, at->second};
+}
+
+FileBytes::FileBytes() : file_(std::make_unique<detail::MappedFile>()) {}
+FileBytes::~FileBytes() = default;
+std::string_view FileBytes::bytes() const { return {file_->data(), file_->size()}; }
+void FileBytes::release() const {
+  if (!file_->data() || file_->size() == 0) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  ::madvise(const_cast<char*>(file_->data()), (file_->size() + page - 1) / page * page, MADV_DONTNEED);
+}
+
+std::shared_ptr<const FileBytes> Table::memo_file() const {
+  const Impl& t = *impl_;
+  if (t.memory || !t.memo.is_open()) return nullptr;
+  // The same open file, not the same name: a file renamed over it since is not the one the
+  // spans were read from.
+  const int fd = ::fcntl(t.memo.fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) t.fail("cannot open the memo file again (" + std::string(std::strerror(errno)) + ")");
+  std::shared_ptr<FileBytes> out(new FileBytes());
+  out->file_->adopt(fd, t.memo.path(), false);
+  return out;
 }
 
 Value Table::get(std::size_t recno, std::string_view field) const {

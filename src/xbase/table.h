@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,10 @@
 #include "xbase/value.h"
 
 namespace tessarine::xbase {
+
+namespace detail {
+class MappedFile;
+}
 
 class XbaseError : public std::runtime_error {
  public:
@@ -63,6 +68,23 @@ struct TagDef {
 // again after set_index_reporter(nullptr).
 void set_index_reporter(std::function<void(const std::string&)> reporter);
 
+// A file mapped read-only on its own (see Table::memo_file).
+class FileBytes {
+ public:
+  ~FileBytes();
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  std::string_view bytes() const;
+  // Lets go of the pages a scan brought in: read-only shared pages, so nothing is lost; the page
+  // cache keeps them and the next read maps the same bytes again (bytes() stays valid).
+  void release() const;
+
+ private:
+  friend class Table;
+  FileBytes();
+  std::unique_ptr<detail::MappedFile> file_;
+};
+
 class Table {
  public:
   ~Table();
@@ -95,6 +117,20 @@ class Table {
   bool deleted(std::size_t recno) const;
   Value get(std::size_t recno, int field) const;
   Value get(std::size_t recno, std::string_view field) const;  // throws on an unknown field
+
+  // Memos read where they lie in the memo file, for a reader that scans many of them (the
+  // search) and would otherwise copy each one. memo_span() tells where the row's memo text lies
+  // in the memo file (an empty memo: length 0), checked against the file as get() checks it, for
+  // the same bytes get() gives; nothing when the field is no memo or the table's memos cannot be
+  // read in place (a table in memory, a .dbt memo file). memo_file() maps the memo file once more,
+  // read-only, apart from this handle: it stays valid after the handle is closed and holds no
+  // lock on the table, so a reader may keep it between scans. Null without a memo file.
+  struct MemoSpan {
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+  };
+  std::optional<MemoSpan> memo_span(std::size_t recno, int field) const;
+  std::shared_ptr<const FileBytes> memo_file() const;
 
   void put(std::size_t recno, int field, const Value& v);
   void put(std::size_t recno, std::string_view field, const Value& v);

@@ -446,6 +446,48 @@ TEST(SearchFastRoad, BuildsInTheBackgroundAndAWriteMeanwhileIsNotLost) {
   }
 }
 
+// The fast road reads texts as stored and compares them with the upper-cased words itself: in
+// place in the memo file of a table on disk, from its own copy for a table in memory.
+TEST(SearchFastRoad, IgnoresCaseAsThePlainWalkDoesWhereverTheTextsLie) {
+  // Every letter with its other case (š Š, œ Œ, ž Ž, ÿ Ÿ sit apart from the rest), and bytes
+  // that have no other case.
+  std::vector<std::pair<char, char>> pairs;
+  for (int ch = 0; ch < 256; ++ch) {
+    const char c = static_cast<char>(ch), up = xbase::upper_char(c);
+    if (up != c) pairs.push_back({c, up});
+  }
+  ASSERT_EQ(pairs.size(), 26u + 30u + 4u);
+  Rows rows;
+  std::vector<std::string> words = {"\xDF", "\xF7", "\xD7", std::string("A\0B", 3), "\xF7 \xD7"};
+  long long id = 1;
+  auto add = [&](const std::string& text) { rows.push_back(para(id++, 900, 1, "PR", 1, text)); };
+  for (const auto& [lo, up] : pairs) {
+    add(std::string("one x") + lo + "y two");
+    add(std::string("X") + up + "Y");
+    add(std::string(1, lo));
+    words.push_back(std::string("x") + up + "y");
+    words.push_back(std::string("X") + lo + "Y");
+    words.push_back(std::string(1, up));
+  }
+  add("\xDF \xF7 \xD7");
+  add(std::string("a\0b", 3));
+
+  Library disk(rows);
+  std::shared_ptr<xbase::Table> on_disk = disk.session->use("linkpar").shared_table();
+  std::shared_ptr<xbase::Table> in_memory = xbase::Table::create_memory("linkpar", support::TempLibrary::defs(kLinkpar));
+  in_memory->append_rows(rows);
+  for (const auto& table : {on_disk, in_memory}) {
+    LinkparCache cache(2);
+    for (const std::string& w : words) {
+      const TextQuery q{w, "", false};
+      const auto expected = plain_search(*table, false, ParagraphFilter{}, q);
+      EXPECT_FALSE(expected.empty()) << w;
+      EXPECT_EQ(cache.search(table, false, ParagraphFilter{}, q), expected)
+          << (table->in_memory() ? "in memory: " : "on disk: ") << w;
+    }
+  }
+}
+
 TEST(SearchFastRoad, VerseCandidatesHoldEveryCopyOfTheVerse) {
   auto verse = [](long long id, const char* book, double chapter, double v) {
     auto row = para(id, 1, 1, book, 1, "text");

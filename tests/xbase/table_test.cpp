@@ -495,3 +495,36 @@ TEST(Table, ReaderNeedsNoEndMarkOrMemoFlag) {
   EXPECT_EQ(again->record_count(), 2u);
   EXPECT_EQ(again->get(2, "text").text(), "def");
 }
+
+TEST(Table, MemosReadInPlaceAreTheBytesGetGivesAndOutliveTheHandle) {
+  support::TempLibrary lib;
+  auto t = Table::open(lib.table("m", {{"id", 'N', 5}, {"text", 'M'}, {"name", 'C', 8}},
+                                 {{1, "first text", "a"}, {2, "", "b"}, {3, std::string("nul\0and \xE9", 9), "c"}}));
+  t->put(1, "text", "rewritten, so it now lies after the others");
+  const int text = t->field_index("text");
+  auto file = t->memo_file();
+  ASSERT_TRUE(file);
+  std::vector<std::pair<Table::MemoSpan, std::string>> spans;
+  for (std::size_t r = 1; r <= 3; ++r) {
+    const auto span = t->memo_span(r, text);
+    ASSERT_TRUE(span) << r;
+    spans.push_back({*span, t->get(r, text).text()});
+    EXPECT_EQ(file->bytes().substr(span->offset, span->length), spans.back().second) << r;
+  }
+  EXPECT_EQ(spans[1].first.length, 0u);
+  EXPECT_FALSE(t->memo_span(1, t->field_index("name")));  // not a memo field
+
+  // The mapping is of the open file: the handle closed and another file renamed over the name
+  // leave its bytes as they were.
+  t.reset();
+  spit(lib.path("other.fpt"), std::string(4096, 'x'));
+  fs::rename(lib.path("other.fpt"), lib.path("m.fpt"));
+  file->release();
+  for (const auto& [span, bytes] : spans) EXPECT_EQ(file->bytes().substr(span.offset, span.length), bytes);
+
+  // Memos kept in memory are not read in place.
+  auto memory = Table::create_memory("c", {{"text", FieldType::Memo, 10, 0}});
+  memory->append_rows({{Value("in memory")}});
+  EXPECT_FALSE(memory->memo_span(1, 0));
+  EXPECT_FALSE(memory->memo_file());
+}
