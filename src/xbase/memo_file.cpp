@@ -138,6 +138,7 @@ std::optional<std::pair<std::uint64_t, std::uint32_t>> MemoFile::locate(std::uin
   if (!covers(off + 8)) fail("memo pointer past the end of " + name);
   const std::uint32_t len = be32(file_.data() + off + 4);
   if (!covers(off + 8 + len)) fail("memo past the end of " + name);
+  file_.note_read(off, 8);  // the header only: the caller reads the text where it lies
   return std::pair<std::uint64_t, std::uint32_t>{off + 8, len};
 }
 

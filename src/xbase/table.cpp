@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1248,11 +1247,7 @@ std::optional<Table::MemoSpan> Table::memo_span(std::size_t recno, int field) co
 FileBytes::FileBytes() : file_(std::make_unique<detail::MappedFile>()) {}
 FileBytes::~FileBytes() = default;
 std::string_view FileBytes::bytes() const { return {file_->data(), file_->size()}; }
-void FileBytes::release() const {
-  if (!file_->data() || file_->size() == 0) return;
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  ::madvise(const_cast<char*>(file_->data()), (file_->size() + page - 1) / page * page, MADV_DONTNEED);
-}
+void FileBytes::release() const { file_->release(); }
 
 std::shared_ptr<const FileBytes> Table::memo_file() const {
   const Impl& t = *impl_;
