@@ -216,6 +216,16 @@ struct RunContext {
   std::size_t memory = 0;
   std::uint64_t steps = 0;
   std::string stopped;
+  // The work areas the page has named (by the name as written) as the session gave them, and
+  // the fields read from each: a walk names its table in every step and every field it reads.
+  // Kept while the session opens and closes no area.
+  struct Area {
+    std::string alias;
+    xbase::WorkArea* area = nullptr;  // nullptr: not open
+    std::uint64_t changed = 0;        // the session's areas_changed() when it was found
+    std::vector<std::pair<std::string, int>> fields;
+  };
+  std::vector<Area> areas;
 };
 
 std::string where(lua_State* L, const std::string& chunk, int from_level = 1);
@@ -381,11 +391,39 @@ std::string value_text(lua_State* L, int index) {
   return to_value(L, index).text();
 }
 
-xbase::WorkArea& open_area(RunContext& ctx, std::string_view alias) {
+// The session's area of that alias, or nullptr when it is not open.
+RunContext::Area* find_area(RunContext& ctx, std::string_view alias) {
   xbase::Session* session = EngineAccess::session(*ctx.engine);
-  xbase::WorkArea* area = session ? session->find(alias) : nullptr;
-  if (!area) throw std::runtime_error("table " + std::string(alias) + " is not open");
-  return *area;
+  if (!session) return nullptr;
+  const std::uint64_t changed = session->areas_changed();
+  auto it = std::find_if(ctx.areas.begin(), ctx.areas.end(), [&](const RunContext::Area& a) { return a.alias == alias; });
+  if (it == ctx.areas.end()) {
+    if (ctx.areas.size() >= 64) ctx.areas.clear();  // a page naming ever new names keeps few
+    ctx.areas.push_back({std::string(alias), session->find(alias), changed, {}});
+    it = ctx.areas.end() - 1;
+  } else if (it->changed != changed) {
+    it->area = session->find(alias);
+    it->changed = changed;
+    it->fields.clear();
+  }
+  return it->area ? &*it : nullptr;
+}
+
+RunContext::Area& open_area_of(RunContext& ctx, std::string_view alias) {
+  RunContext::Area* a = find_area(ctx, alias);
+  if (!a) throw std::runtime_error("table " + std::string(alias) + " is not open");
+  return *a;
+}
+
+xbase::WorkArea& open_area(RunContext& ctx, std::string_view alias) { return *open_area_of(ctx, alias).area; }
+
+// The number of a field of the area, or -1.
+int field_number(RunContext::Area& a, std::string_view field) {
+  for (const auto& [name, i] : a.fields)
+    if (name == field) return i;
+  const int i = a.area->table().field_index(field);
+  if (i >= 0 && a.fields.size() < 64) a.fields.emplace_back(std::string(field), i);
+  return i;
 }
 
 // --- output
@@ -408,16 +446,20 @@ int out_text(lua_State* L) {
   return 0;
 }
 
+// A text is written from where Lua holds it; other values as value_text() shows them.
 int out_escaped(lua_State* L) {
   return guarded(L, [&] {
-    write_out(L, html_escape(value_text(L, 1)));
+    write_out(L, lua_type(L, 1) == LUA_TSTRING ? html_escape(text_view(L, 1)) : html_escape(value_text(L, 1)));
     return 0;
   });
 }
 
 int out_raw(lua_State* L) {
   return guarded(L, [&] {
-    write_out(L, value_text(L, 1));
+    if (lua_type(L, 1) == LUA_TSTRING)
+      write_out(L, text_view(L, 1));
+    else
+      write_out(L, value_text(L, 1));
     return 0;
   });
 }
@@ -433,10 +475,10 @@ int field_index(lua_State* L) {
     const std::string_view alias = text_view(L, lua_upvalueindex(2));
     if (lua_type(L, 2) != LUA_TSTRING) throw std::runtime_error("a field of " + std::string(alias) + " must be named");
     const std::string_view field = text_view(L, 2);
-    xbase::WorkArea& area = open_area(ctx, alias);
-    const int i = area.table().field_index(field);
+    RunContext::Area& area = open_area_of(ctx, alias);
+    const int i = field_number(area, field);
     if (i < 0) throw std::runtime_error("table " + std::string(alias) + " has no field " + std::string(field));
-    push_value(L, area.get_at(i));
+    push_value(L, area.area->get_at(i));
     return 1;
   });
 }
@@ -605,8 +647,7 @@ int global_index(lua_State* L) {
     }
     // A proxy or closure made for this name before is the same one again: both find their
     // table or function by name when they are used.
-    xbase::Session* session = EngineAccess::session(*ctx.engine);
-    if (session && session->find(name)) {
+    if (find_area(ctx, name)) {
       if (push_made(L, kMadeProxies, 2)) return 1;
       push_row_proxy(L, name);
       keep_made(L, kMadeProxies, 2);

@@ -443,6 +443,7 @@ WorkArea& Session::adopt(std::string_view alias, std::shared_ptr<Table> table) {
   auto area = std::make_unique<WorkArea>(*this, a, std::move(table));
   WorkArea& ref = *area;
   areas_[a] = std::move(area);
+  ++areas_changed_;
   selected_ = a;
   ref.go_top();
   return ref;
@@ -483,12 +484,13 @@ std::vector<std::string> Session::aliases() const {
 
 void Session::close(std::string_view alias) {
   const std::string a = lower(alias);
-  areas_.erase(a);
+  if (areas_.erase(a)) ++areas_changed_;
   if (selected_ == a) selected_.clear();
 }
 
 void Session::close_all() {
   areas_.clear();
+  ++areas_changed_;
   selected_.clear();
 }
 

@@ -150,6 +150,9 @@ class Session {
   WorkArea& operator[](std::string_view alias) { return select_quiet(alias); }
   WorkArea& area(std::string_view alias) { return select_quiet(alias); }  // without selecting
   std::vector<std::string> aliases() const;
+  // A count that changes whenever a work area is opened, replaced or closed, so that a caller
+  // may keep what find() gave it for as long as the count stays.
+  std::uint64_t areas_changed() const { return areas_changed_; }
 
   void close(std::string_view alias);
   void close_all();
@@ -177,6 +180,7 @@ class Session {
   std::map<std::string, std::unique_ptr<WorkArea>> areas_;  // key: alias in lower case
   std::string selected_;
   bool hide_deleted_ = false;
+  std::uint64_t areas_changed_ = 0;
 };
 
 // Tables opened where they are needed: the open area of that name, or the table opened under
