@@ -1,9 +1,9 @@
 #include "reader/snippets.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "xbase/text.h"
 
@@ -40,46 +40,59 @@ std::string_view sentence(std::string_view t, std::size_t start) {
 // Every result row passes through here: the text between the characters to escape is
 // appended a stretch at a time.
 void append_escaped(std::string& out, std::string_view s) {
+  static constexpr auto special = [] {
+    std::array<bool, 256> a{};
+    for (unsigned char c : {'&', '<', '>', '"'}) a[c] = true;
+    return a;
+  }();
   std::size_t from = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const char* entity;
-    switch (s[i]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      default: continue;
-    }
+    if (!special[static_cast<unsigned char>(s[i])]) continue;
     out.append(s.substr(from, i - from));
-    out += entity;
+    switch (s[i]) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += "&quot;"; break;
+    }
     from = i + 1;
   }
   out.append(s.substr(from));
+}
+
+void trim_in_place(std::string& s) {
+  const std::string_view t = trim_view(s);
+  if (t.size() == s.size()) return;
+  const std::size_t lead = static_cast<std::size_t>(t.data() - s.data());
+  s.resize(lead + t.size());
+  s.erase(0, lead);
 }
 
 // Steps shared by both functions: mark the first occurrence of each word in the snippet's own
 // text, escape the text, and append the link.
 std::string finish(std::string_view snippet, std::string_view psearch1, std::string_view psearch2,
                    long long plinkparid) {
-  std::vector<std::pair<std::size_t, std::size_t>> marks;  // [begin, end) in the snippet
+  std::array<std::pair<std::size_t, std::size_t>, 2> marks;  // [begin, end) in the snippet
+  std::size_t n = 0;
   for (std::string_view word : {psearch1, psearch2}) {
     if (!present(word)) continue;
     std::string_view w = trim_view(word);
     std::size_t at = ifind(snippet, w);
-    if (at != npos) marks.emplace_back(at, at + w.size());
+    if (at != npos) marks[n++] = {at, at + w.size()};
   }
   // Overlapping marks (one word inside the other) become one marked stretch: the reader sees
   // the same red letters and the markup stays well formed.
-  std::sort(marks.begin(), marks.end());
-  if (marks.size() == 2 && marks[1].first < marks[0].second) {
+  std::sort(marks.begin(), marks.begin() + n);
+  if (n == 2 && marks[1].first < marks[0].second) {
     marks[0].second = std::max(marks[0].second, marks[1].second);
-    marks.pop_back();
+    n = 1;
   }
 
   std::string out;
-  out.reserve(snippet.size() + 96);
+  out.reserve(snippet.size() + snippet.size() / 8 + 96);
   std::size_t pos = 0;
-  for (auto [b, e] : marks) {
+  for (std::size_t m = 0; m < n; ++m) {
+    const auto [b, e] = marks[m];
     append_escaped(out, snippet.substr(pos, b - pos));
     out += "<font color=\"#FF0000\" >";
     append_escaped(out, snippet.substr(b, e - b));
@@ -90,7 +103,8 @@ std::string finish(std::string_view snippet, std::string_view psearch1, std::str
   out += "<a href=\"lnkx://LinkparID/";
   out += std::to_string(plinkparid);
   out += "\">Read More</a>";
-  return trim(out);
+  trim_in_place(out);
+  return out;
 }
 
 }  // namespace
@@ -99,14 +113,6 @@ std::string searchc(std::string_view ptext, std::string_view psearch1, std::stri
                     long long plinkparid) {
   std::string_view t = ptext;
   std::string snippet;
-
-  // The opening of the text: up to its first full stop (or question mark), at least 200 characters.
-  std::size_t z = t.find('.');
-  if (z == npos) z = t.find('?');
-  z = z == npos ? 0 : z + 1;
-  if (z < 200) z = 200;
-  snippet = trim(t.substr(0, std::min(z, t.size()))) + ".. ";
-
   const bool first = present(psearch1), second = present(psearch2);
   const std::string_view w1 = trim_view(psearch1), w2 = trim_view(psearch2);
 
@@ -149,9 +155,18 @@ std::string searchc(std::string_view ptext, std::string_view psearch1, std::stri
         }
       }
     }
+  } else {
+    // No first word: the opening of the text, up to its first full stop (or question mark), at
+    // least 200 characters.
+    std::size_t z = t.find('.');
+    if (z == npos) z = t.find('?');
+    z = z == npos ? 0 : z + 1;
+    if (z < 200) z = 200;
+    snippet = trim(t.substr(0, std::min(z, t.size()))) + ".. ";
   }
 
-  snippet = trim(snippet) + "..";
+  trim_in_place(snippet);
+  snippet += "..";
   return finish(snippet, psearch1, psearch2, plinkparid);
 }
 
