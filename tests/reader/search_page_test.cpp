@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/page_engine.h"
 #include "platform/ui.h"
@@ -71,6 +72,50 @@ TEST(SearchResultsPage, ShowsEverySnippetWithItsReadMoreLink) {
   EXPECT_NE(page.html.find("saved &amp; kept."), std::string::npos);
   EXPECT_NE(page.html.find("Ephesians 2:8"), std::string::npos);
   EXPECT_NE(page.html.find("Searched for <b>grace</b></p>"), std::string::npos);
+}
+
+// The page lays its results out in runs past the first hundred: each result must still come
+// once, in order, with every run closed, whichever side of a run's edge the count falls.
+TEST(SearchResultsPage, EveryResultOnceInOrderAcrossTheRuns) {
+  for (int n : {1, 100, 101, 200, 250}) {
+    SCOPED_TRACE(n);
+    support::TempLibrary lib;
+    std::vector<std::vector<Value>> rows;
+    for (int i = 1; i <= n; ++i)
+      rows.push_back({Value(1000 + i), Value(1), Value(1), Value(1), Value("grace " + std::to_string(i)),
+                      Value("Ephesians"), Value(2), Value(i), Value(i)});
+    lib.table("linkpar",
+              {{"linkparid", 'N', 10}, {"sectionid", 'N', 10}, {"writingid", 'N', 10}, {"personid", 'N', 10},
+               {"partext", 'M'}, {"book", 'C', 20}, {"chapter", 'N', 5}, {"verse", 'N', 5}, {"bookseq", 'N', 10}},
+              rows);
+    xbase::Session session(lib.folder());
+    session.set_hide_deleted(true);
+    support::ScriptedUi ui;
+    ui.answer_by_default();
+    platform::Variables vars;
+    SearchContext ctx{session, ui, vars, nullptr};
+    ASSERT_TRUE(writings_search(ctx, "grace", "", WritingsBoxes{}, 'S', 0, 0, false));
+
+    platform::PageEngine engine;
+    engine.set_session(&session);
+    engine.set_public(&vars);
+    register_snippets(engine);
+    platform::PageResult page = engine.render(
+        read_file(std::filesystem::path(TESSARINE_SOURCE_DIR) / "library" / "searchall.pgt"), "searchall.pgt");
+    ASSERT_TRUE(page.ok) << page.error;
+
+    EXPECT_EQ(count(page.html, "<div class=\"result\">"), static_cast<std::size_t>(n));
+    EXPECT_EQ(count(page.html, "<div class=\"run\">"), static_cast<std::size_t>(n > 100 ? (n - 1) / 100 : 0));
+    EXPECT_EQ(count(page.html, "<div"), count(page.html, "</div>"));
+    std::size_t at = 0;
+    for (int i = 1; i <= n; ++i) {
+      const std::string link = "lnkx://LinkparID/" + std::to_string(1000 + i) + "\"";
+      const std::size_t next = page.html.find(link, at);
+      ASSERT_NE(next, std::string::npos) << link;
+      EXPECT_EQ(page.html.find(link, next + 1), std::string::npos) << link;
+      at = next;
+    }
+  }
 }
 
 }  // namespace
