@@ -153,11 +153,18 @@ bool run(const std::string& cmd) {
 fs::path built_library() {
   const fs::path build = TESSARINE_BINARY_DIR;
   const fs::path out = build / "bench" / "library_1m", sword = build / "bench" / "sword";
-  if (fs::exists(out / "done")) return out;
-  if (!fs::exists(sword / "kjv.tsv") && !run("'" + (build / "tools" / "sword_export").string() + "' '" + sword.string() + "'"))
+  const fs::path mklibrary = build / "tools" / "mklibrary", sword_export = build / "tools" / "sword_export";
+  // Built again after the programs that build it changed, so that the walk never measures a
+  // library of an older build (one without index files, say).
+  std::error_code ec;
+  auto newer = [&](const fs::path& a, const fs::path& b) {
+    return !fs::exists(b, ec) || fs::last_write_time(a, ec) > fs::last_write_time(b, ec);
+  };
+  if (!newer(mklibrary, out / "done") && !newer(sword_export, out / "done")) return out;
+  if (newer(sword_export, sword / "interl.tsv") && !run("'" + sword_export.string() + "' '" + sword.string() + "'"))
     return {};
   fs::remove_all(out);
-  if (!run("'" + (build / "tools" / "mklibrary").string() + "' --source '" + std::string(TESSARINE_SOURCE_DIR) +
+  if (!run("'" + mklibrary.string() + "' --source '" + std::string(TESSARINE_SOURCE_DIR) +
            "/library' --bible '" + sword.string() + "' --out '" + out.string() + "' --scale 1000000"))
     return {};
   std::ofstream(out / "done") << "built\n";
