@@ -98,5 +98,49 @@ TEST(SearchWindow, SearchesTheLibraryAndReadMoreOpensTheParagraph) {
   shoot(view, "ency_search_topics.png");
 }
 
+// A long chapter lays out its later paragraphs only near the screen: Read More of a verse in
+// the middle of Psalm 119 must still bring that verse to the top of the screen, marked.
+TEST(SearchWindow, ReadMoreOfAVerseDeepInALongChapterShowsItAtTheTop) {
+  if (sample_library().empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
+  testing::ReaderHarness<testing::AnsweringUi> h;
+  auto& browser = h.browser;
+  auto& window = h.window;
+  auto& view = h.view;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+
+  view.tabs()->widget(0)->findChild<QPushButton*>("Command4")->click();
+  auto* word1 = view.tabs()->widget(0)->findChild<QLineEdit*>("txtWordtoSearch");
+  auto* word2 = view.tabs()->widget(0)->findChild<QLineEdit*>("txtWordtoSearch2");
+  ASSERT_TRUE(word1 && word2);
+  word1->setText("bottle");
+  emit word1->textEdited("bottle");
+  word2->setText("");
+  emit word2->textEdited("");
+  std::string before = browser.location();
+  view.tabs()->widget(0)->findChild<QPushButton*>("cmdSearchGo")->click();
+  ASSERT_TRUE(h.wait_for_new_page(before)) << browser.location();
+
+  before = browser.location();
+  ASSERT_EQ(testing::js(browser, "(function () {"
+                                 "  var r = [...document.querySelectorAll('div.result')]"
+                                 "    .find(d => / 119:83$/.test(d.querySelector('p.where').textContent));"
+                                 "  if (!r) return 'no result';"
+                                 "  r.querySelector('a[href^=\"lnkx://LinkparID/\"]').click();"
+                                 "  return 'clicked';"
+                                 "})()"),
+            "clicked");
+  ASSERT_TRUE(wait_until([&] { return h.on_new_page(before) && window.currentlinkparid != 0; })) << browser.location();
+  const QString id = QString::number(window.currentlinkparid);
+  // The verse's paragraph is the anchor's target, at the top of the screen, and shows its text.
+  const QString where = QString("(function () { var p = document.getElementById('%1');"
+                                " if (!p || !p.matches(':target')) return 'not the target';"
+                                " var top = p.getBoundingClientRect().top;"
+                                " return (top > -2 && top < 60 ? 'top ' : 'at ' + top + ' ') + p.textContent; })()")
+                            .arg(id);
+  EXPECT_TRUE(wait_until([&] { return testing::js(browser, where).startsWith("top "); })) << from_qt(testing::js(browser, where));
+  EXPECT_TRUE(testing::js(browser, where).contains("For I am become like a bottle")) << from_qt(testing::js(browser, where));
+  shoot(view, "search_read_more_deep.png");
+}
+
 }  // namespace
 }  // namespace tessarine::gui
