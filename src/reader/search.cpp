@@ -91,11 +91,8 @@ void write_results(xbase::Session& session, std::string_view name, const xbase::
   xbase::Table& out = area.table();
   const std::vector<xbase::Value> words{xbase::Value(word1), xbase::Value(word2)};
   count = std::min(count, rows.size());
-  // The paragraphs' fields are copied as stored, in slices so that a common word's list is
-  // never held in memory whole.
-  constexpr std::size_t kSlice = 4096;
-  for (std::size_t i = 0; i < count; i += kSlice)
-    out.append_copies(linkpar, std::span(rows).subspan(i, std::min(kSlice, count - i)), words);
+  // The paragraphs' fields are copied as stored.
+  out.append_copies(linkpar, std::span(rows).first(count), words);
   area.go_top();
 }
 

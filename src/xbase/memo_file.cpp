@@ -142,30 +142,32 @@ std::optional<std::pair<std::uint64_t, std::uint32_t>> MemoFile::locate(std::uin
   return std::pair<std::uint64_t, std::uint32_t>{off + 8, len};
 }
 
-void MemoFile::add(Batch& batch, const std::string& data, bool text, char* pointer, int width, bool binary) const {
+void MemoFile::add(Batch& batch, std::string_view data, bool text, char* pointer, int width, bool binary) const {
   if (data.empty()) {
     put_memo_pointer(pointer, width, binary, 0);
     return;
   }
   if (kind_ == MemoKind::None) fail("the table has no memo file");
-  std::string chunk;
+  // Written straight onto the batch: a large append adds tens of thousands of memos.
+  std::string& out = batch.bytes;
+  const std::size_t start = out.size();
   if (kind_ == MemoKind::Fpt) {
-    chunk.resize(8);
-    put_be32(chunk.data(), text ? 1 : 0);
-    put_be32(chunk.data() + 4, static_cast<std::uint32_t>(data.size()));
-    chunk += data;
+    out.resize(start + 8);
+    put_be32(out.data() + start, text ? 1 : 0);
+    put_be32(out.data() + start + 4, static_cast<std::uint32_t>(data.size()));
+    out += data;
   } else if (kind_ == MemoKind::Dbt4) {
-    chunk = std::string("\xFF\xFF\x08\x00", 4);
-    chunk.resize(8);
-    put_le32(chunk.data() + 4, static_cast<std::uint32_t>(data.size() + 8));
-    chunk += data;
+    out += std::string_view("\xFF\xFF\x08\x00", 4);
+    out.resize(start + 8);
+    put_le32(out.data() + start + 4, static_cast<std::uint32_t>(data.size() + 8));
+    out += data;
   } else {
-    chunk = data + "\x1A\x1A";
+    out += data;
+    out += "\x1A\x1A";
   }
-  const std::size_t blocks = (chunk.size() + block_size_ - 1) / block_size_;
-  chunk.resize(blocks * block_size_, '\0');
+  const std::size_t blocks = (out.size() - start + block_size_ - 1) / block_size_;
+  out.resize(start + blocks * block_size_, '\0');
   batch.pointers.push_back({pointer, width, binary, batch.blocks});
-  batch.bytes += chunk;
   batch.blocks += blocks;
   if (batch.blocks > std::numeric_limits<std::uint32_t>::max()) fail("the memo file is full");
 }
@@ -203,7 +205,10 @@ void MemoFile::write(Batch& batch) {
   file_.write(0, head, 4);
   lock.release();
   for (const auto& p : batch.pointers) put_memo_pointer(p.out, p.width, p.binary, first + p.block);
-  batch = Batch{};
+  // Emptied, keeping its room for the next slice of a long append.
+  batch.bytes.clear();
+  batch.pointers.clear();
+  batch.blocks = 0;
 }
 
 void MemoFile::zap() {

@@ -64,7 +64,7 @@ class MemoFile {
 
   // Adds a memo to the batch and notes where its pointer goes; an empty memo needs no block
   // and gets a blank pointer at once.
-  void add(Batch& batch, const std::string& data, bool text, char* pointer, int width, bool binary) const;
+  void add(Batch& batch, std::string_view data, bool text, char* pointer, int width, bool binary) const;
   void write(Batch& batch);
 
   // Empties the file (the table was emptied), replacing it as a whole.

@@ -1291,6 +1291,9 @@ void Table::put(std::size_t recno, std::string_view field, const Value& v) {
 
 namespace {
 void append_encoded(Table& self, Table::Impl& t, std::string& records, std::size_t rows, MemoFile::Batch& batch);
+void copy_records(Table::Impl& t, const Table::Impl& src, const std::vector<int>& same, const std::string& pattern,
+                  const std::vector<Value>& values, std::span<const std::size_t> slice, std::string& records,
+                  MemoFile::Batch& batch);
 }
 
 // Rows are encoded before the lock is taken; under it the count is read again from the file,
@@ -1346,10 +1349,27 @@ void Table::append_copies(const Table& from, std::span<const std::size_t> recnos
     }
     if (i < values.size()) t.encode(f, values[i], pattern.data() + f.offset, fixed);
   }
+  // In slices of about 4 MB, each appended as append_rows appends, through buffers kept from
+  // one slice to the next: a list of tens of thousands of rows is never held whole.
+  const std::size_t per_slice = std::max<std::size_t>(1, (std::size_t{4} << 20) / t.record_len);
   std::string records;
-  records.reserve(recnos.size() * t.record_len + 1);  // memo pointers are filled in place later
   MemoFile::Batch batch;
-  for (const std::size_t r : recnos) {
+  for (std::size_t first = 0; first < recnos.size(); first += per_slice) {
+    const std::span<const std::size_t> slice = recnos.subspan(first, std::min(per_slice, recnos.size() - first));
+    records.clear();
+    records.reserve(slice.size() * t.record_len + 1);  // memo pointers are filled in place later
+    copy_records(t, src, same, pattern, values, slice, records, batch);
+    append_encoded(*this, t, records, slice.size(), batch);
+  }
+}
+
+namespace {
+
+// The records of `slice` copied from `src` as append_copies lays them out.
+void copy_records(Table::Impl& t, const Table::Impl& src, const std::vector<int>& same, const std::string& pattern,
+                  const std::vector<Value>& values, std::span<const std::size_t> slice, std::string& records,
+                  MemoFile::Batch& batch) {
+  for (const std::size_t r : slice) {
     const char* in = src.record(r);
     records += pattern;
     char* rec = records.data() + records.size() - t.record_len;
@@ -1370,10 +1390,7 @@ void Table::append_copies(const Table& from, std::span<const std::size_t> recnos
                    f.def.width, f.binary_pointer);
     }
   }
-  append_encoded(*this, t, records, recnos.size(), batch);
 }
-
-namespace {
 
 // Appends records already in their stored form; their memos are in `batch`, whose pointers
 // point into `records`.

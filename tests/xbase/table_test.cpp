@@ -418,6 +418,26 @@ TEST(Table, AppendCopiesKeepsTheSourceRowsAndFillsTheRest) {
   }
 }
 
+// A long list is appended in several slices; every row keeps its own memo.
+TEST(Table, AppendCopiesOfAListLongerThanOneSlice) {
+  support::TempLibrary lib;
+  const std::vector<support::Field> wide = {{"id", 'N', 10}, {"text", 'M'}, {"a", 'C', 254}, {"b", 'C', 254}};
+  support::Rows rows;
+  for (int i = 1; i <= 20000; ++i) rows.push_back({i, "memo " + std::to_string(i), std::to_string(i), ""});
+  auto src = Table::open(lib.table("src", wide, rows));
+  std::vector<std::size_t> picks;
+  for (std::size_t r = 20000; r >= 1; r -= 1) picks.push_back(r);  // last first
+  auto out = Table::create(lib.path("out.dbf"), src->fields());
+  out->append_copies(*src, picks);
+  out = Table::open(lib.path("out.dbf"));
+  ASSERT_EQ(out->record_count(), picks.size());
+  for (std::size_t r = 1; r <= picks.size(); ++r) {
+    const std::string n = std::to_string(picks[r - 1]);
+    ASSERT_EQ(out->get(r, "text").text(), "memo " + n) << r;
+    ASSERT_EQ(out->get(r, "id").integer(), static_cast<long long>(picks[r - 1])) << r;
+  }
+}
+
 TEST(Table, MemoryTableBehavesLikeAFile) {
   auto t = Table::create_memory("cur", {{"name", FieldType::Character, 5, 0}, {"text", FieldType::Memo, 4, 0}});
   t->append_rows({{"b", "memo b"}, {"a", "memo a"}});
