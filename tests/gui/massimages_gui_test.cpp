@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QWebEnginePage>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "gui/qt_text.h"
@@ -106,7 +107,10 @@ TEST(MassImagesWindow, MassPartsPicturesSearchAudioAndVideos) {
   go->click();
   ASSERT_TRUE(h.wait_for_new_page(before)) << browser.location();
   ASSERT_FALSE(ui.transients.empty());
-  EXPECT_EQ(ui.transients.back(), "1 matches found in 1 seconds");
+  // The seconds are the window's real clock: a busy machine may take more than one.
+  const std::string& found = ui.transients.back();
+  EXPECT_EQ(found.rfind("1 matches found in ", 0), 0u) << found;
+  EXPECT_TRUE(found.size() > 8 && found.compare(found.size() - 8, 8, " seconds") == 0) << found;
   EXPECT_TRUE(h.page_holds("God so loved the world"));
   EXPECT_TRUE(h.page_holds("John 3:16"));
   shoot(view, "images_search.png");
