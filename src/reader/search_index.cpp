@@ -7,6 +7,9 @@
 #include <thread>
 #include <tuple>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TESSARINE_X86 1
@@ -176,6 +179,13 @@ struct Key {
   }
 };
 
+// Lowers the calling thread's scheduling priority (on Linux a thread has a niceness of its own).
+void yield_to_interactive_work() {
+#if defined(__linux__)
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+#endif
+}
+
 unsigned thread_count(unsigned wanted) {
   if (wanted) return wanted;
   unsigned n = std::thread::hardware_concurrency();
@@ -341,7 +351,7 @@ void LinkparCache::build_in_background(const std::shared_ptr<xbase::Table>& link
       std::shared_ptr<xbase::Table> own = xbase::Table::open(file, xbase::OpenMode::ReadOnly);
       // Rows appended by another program since are not the caller's rows yet.
       if (own->record_count() < n) return;
-      fill(*own, n);
+      fill(*own, n, true);
       stamp_ = before;
       built_ = true;
     } catch (const std::exception&) {
@@ -350,7 +360,7 @@ void LinkparCache::build_in_background(const std::shared_ptr<xbase::Table>& link
   });
 }
 
-void LinkparCache::fill(const xbase::Table& t, std::size_t n) {
+void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background) {
   const Columns c = columns_of(t);
   rows_ = n;
   deleted_.resize(n);
@@ -373,6 +383,9 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n) {
 
   // Reading a table is free of side effects, so every slice reads its own rows at once.
   auto fill_slice = [&](Slice& s) {
+    // Built ahead of the first search, the cache yields the processors to what the person is
+    // doing meanwhile (the window, the web view's pages).
+    if (in_background) yield_to_interactive_work();
     const std::size_t rows = s.end - s.begin;
     s.start.resize(rows);
     s.length.resize(rows);

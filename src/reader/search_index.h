@@ -87,7 +87,7 @@ class LinkparCache {
   };
   static Stamp stamp_of(const xbase::Table& t);
   // Reads the first `n` rows of the table into the cache's columns.
-  void fill(const xbase::Table& t, std::size_t n);
+  void fill(const xbase::Table& t, std::size_t n, bool in_background = false);
   void settle() const;
 
   mutable std::thread pending_;  // the background build, joined before anything reads the cache
