@@ -549,6 +549,23 @@ int table_eof(lua_State* L) {
   });
 }
 
+// _step(alias, first): to the first row (first) or the next, then the row's number, or nil at the
+// end: one call for each row of a walk.
+int table_step(lua_State* L) {
+  return guarded(L, [&] {
+    xbase::WorkArea& area = open_area(context(L), text_view(L, 1));
+    if (lua_toboolean(L, 2))
+      area.go_top();
+    else
+      area.skip(1);
+    if (area.eof())
+      lua_pushnil(L);
+    else
+      lua_pushinteger(L, static_cast<lua_Integer>(area.recno()));
+    return 1;
+  });
+}
+
 int table_recno(lua_State* L) {
   return guarded(L, [&] {
     lua_pushinteger(L, static_cast<lua_Integer>(open_area(context(L), arg_text(L, 1)).recno()));
@@ -675,14 +692,12 @@ int global_index(lua_State* L) {
 // The table walks, written in Lua over the C primitives above.
 const char* kPrelude = R"lua(
 function rows(alias, pred)
-  local started = false
+  local first = true
   return function()
-    if started then _skip(alias) else started = true; _top(alias) end
-    while not _eof(alias) do
-      if pred == nil or pred() then return _recno(alias) end
-      _skip(alias)
-    end
-    return nil
+    local r = _step(alias, first)
+    first = false
+    while r ~= nil and pred ~= nil and not pred() do r = _step(alias, false) end
+    return r
   end
 end
 function rows_while(alias, pred)
@@ -724,7 +739,7 @@ std::string prepare(lua_State* L, RunContext& ctx) {
   };
   static const Fn fns[] = {{"_o", out_text},          {"_e", out_escaped},        {"_r", out_raw},
                            {"_top", table_top},       {"_skip", table_skip},      {"_eof", table_eof},
-                           {"_recno", table_recno},   {"urlencode", lua_urlencode}, {"urldecode", lua_urldecode},
+                           {"_recno", table_recno},   {"_step", table_step},   {"urlencode", lua_urlencode}, {"urldecode", lua_urldecode},
                            {"between", lua_between},  {"trim", lua_trim<xbase::trim>},
                            {"alltrim", lua_trim<xbase::trim>}, {"ltrim", lua_trim<xbase::ltrim>},
                            {"rtrim", lua_trim<xbase::rtrim>},  {"numtext", lua_numtext}, {"html", lua_html}};
