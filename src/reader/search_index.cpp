@@ -528,9 +528,9 @@ std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table
     for (auto& th : pool) th.join();
   }
 
-  // Every page of the memo file the scan went through would otherwise stay in the program's
-  // resident memory, as much as a copy of the texts would take.
-  if (memo_) memo_->release();
+  // The pages of the memo file the scan went through stay mapped: the next search reads them
+  // again at once (dropping them cost a repeated search some 20-30 ms), and they are the
+  // system's cached file pages, which it takes back under pressure, not memory of our own.
   std::vector<std::size_t> out;
   for (std::uint32_t i : order_)
     if (hit[i]) out.push_back(static_cast<std::size_t>(i) + 1);

@@ -1247,7 +1247,6 @@ std::optional<Table::MemoSpan> Table::memo_span(std::size_t recno, int field) co
 FileBytes::FileBytes() : file_(std::make_unique<detail::MappedFile>()) {}
 FileBytes::~FileBytes() = default;
 std::string_view FileBytes::bytes() const { return {file_->data(), file_->size()}; }
-void FileBytes::release() const { file_->release(); }
 
 std::shared_ptr<const FileBytes> Table::memo_file() const {
   const Impl& t = *impl_;

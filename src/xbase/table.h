@@ -75,9 +75,6 @@ class FileBytes {
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
   std::string_view bytes() const;
-  // Lets go of the pages a scan brought in: read-only shared pages, so nothing is lost; the page
-  // cache keeps them and the next read maps the same bytes again (bytes() stays valid).
-  void release() const;
 
  private:
   friend class Table;

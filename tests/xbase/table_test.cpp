@@ -539,7 +539,6 @@ TEST(Table, MemosReadInPlaceAreTheBytesGetGivesAndOutliveTheHandle) {
   t.reset();
   spit(lib.path("other.fpt"), std::string(4096, 'x'));
   fs::rename(lib.path("other.fpt"), lib.path("m.fpt"));
-  file->release();
   for (const auto& [span, bytes] : spans) EXPECT_EQ(file->bytes().substr(span.offset, span.length), bytes);
 
   // Memos kept in memory are not read in place.
