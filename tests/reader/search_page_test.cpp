@@ -2,8 +2,6 @@
 // the snippet functions registered for it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "reader/search.h"
 #include "reader/snippets.h"
 #include "support/fixture.h"
+#include "support/page_text.h"
 #include "xbase/session.h"
 
 namespace tessarine::reader {
@@ -21,48 +20,43 @@ namespace {
 
 using xbase::Value;
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using support::count_of;
 
-std::size_t count(const std::string& hay, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-  return n;
-}
-
-TEST(SearchResultsPage, ShowsEverySnippetWithItsReadMoreLink) {
+// The paragraphs given searched for "grace" and the result table rendered through the library's
+// results template.
+platform::PageResult results_page(const std::vector<std::vector<Value>>& paragraphs) {
   support::TempLibrary lib;
   lib.table("linkpar",
             {{"linkparid", 'N', 10}, {"sectionid", 'N', 10}, {"writingid", 'N', 10}, {"personid", 'N', 10},
              {"partext", 'M'}, {"book", 'C', 20}, {"chapter", 'N', 5}, {"verse", 'N', 5}, {"bookseq", 'N', 10}},
-            {{Value(743480), Value(1), Value(1), Value(1), Value("By grace you are saved & kept."), Value("Ephesians"),
-              Value(2), Value(8), Value(49)},
-             {Value(12), Value(2), Value(2), Value(2), Value("Grace <b>abounds</b>."), Value("CCC"), Value(0),
-              Value(0), Value(3)},
-             {Value(13), Value(2), Value(2), Value(2), Value("Nothing here."), Value("CCC"), Value(0), Value(0),
-              Value(3)}});
+            paragraphs);
   xbase::Session session(lib.folder());
   session.set_hide_deleted(true);
   support::ScriptedUi ui;
   ui.answer_by_default();
   platform::Variables vars;
   SearchContext ctx{session, ui, vars, nullptr};
-  ASSERT_TRUE(writings_search(ctx, "grace", "", WritingsBoxes{}, 'S', 0, 0, false));
+  if (!writings_search(ctx, "grace", "", WritingsBoxes{}, 'S', 0, 0, false)) return {false, {}, "the search failed"};
 
   platform::PageEngine engine;
   engine.set_session(&session);
   engine.set_public(&vars);
   register_snippets(engine);
-  const std::string tpl = read_file(std::filesystem::path(TESSARINE_SOURCE_DIR) / "library" / "searchall.pgt");
-  ASSERT_FALSE(tpl.empty());
-  platform::PageResult page = engine.render(tpl, "searchall.pgt");
+  const std::string tpl = support::library_file("searchall.pgt");
+  if (tpl.empty()) return {false, {}, "searchall.pgt cannot be read"};
+  return engine.render(tpl, "searchall.pgt");
+}
+
+TEST(SearchResultsPage, ShowsEverySnippetWithItsReadMoreLink) {
+  platform::PageResult page = results_page(
+      {{Value(743480), Value(1), Value(1), Value(1), Value("By grace you are saved & kept."), Value("Ephesians"),
+        Value(2), Value(8), Value(49)},
+       {Value(12), Value(2), Value(2), Value(2), Value("Grace <b>abounds</b>."), Value("CCC"), Value(0), Value(0),
+        Value(3)},
+       {Value(13), Value(2), Value(2), Value(2), Value("Nothing here."), Value("CCC"), Value(0), Value(0), Value(3)}});
   ASSERT_TRUE(page.ok) << page.error;
 
-  EXPECT_EQ(count(page.html, ">Read More</a>"), 2u);
+  EXPECT_EQ(count_of(page.html, ">Read More</a>"), 2u);
   // In result order: the catechism paragraph (bookseq 3) before the verse (bookseq 49).
   const std::size_t first = page.html.find("lnkx://LinkparID/12\""), second = page.html.find("lnkx://LinkparID/743480\"");
   ASSERT_NE(first, std::string::npos);
@@ -79,34 +73,16 @@ TEST(SearchResultsPage, ShowsEverySnippetWithItsReadMoreLink) {
 TEST(SearchResultsPage, EveryResultOnceInOrderAcrossTheRuns) {
   for (int n : {1, 100, 101, 200, 250}) {
     SCOPED_TRACE(n);
-    support::TempLibrary lib;
     std::vector<std::vector<Value>> rows;
     for (int i = 1; i <= n; ++i)
       rows.push_back({Value(1000 + i), Value(1), Value(1), Value(1), Value("grace " + std::to_string(i)),
                       Value("Ephesians"), Value(2), Value(i), Value(i)});
-    lib.table("linkpar",
-              {{"linkparid", 'N', 10}, {"sectionid", 'N', 10}, {"writingid", 'N', 10}, {"personid", 'N', 10},
-               {"partext", 'M'}, {"book", 'C', 20}, {"chapter", 'N', 5}, {"verse", 'N', 5}, {"bookseq", 'N', 10}},
-              rows);
-    xbase::Session session(lib.folder());
-    session.set_hide_deleted(true);
-    support::ScriptedUi ui;
-    ui.answer_by_default();
-    platform::Variables vars;
-    SearchContext ctx{session, ui, vars, nullptr};
-    ASSERT_TRUE(writings_search(ctx, "grace", "", WritingsBoxes{}, 'S', 0, 0, false));
-
-    platform::PageEngine engine;
-    engine.set_session(&session);
-    engine.set_public(&vars);
-    register_snippets(engine);
-    platform::PageResult page = engine.render(
-        read_file(std::filesystem::path(TESSARINE_SOURCE_DIR) / "library" / "searchall.pgt"), "searchall.pgt");
+    platform::PageResult page = results_page(rows);
     ASSERT_TRUE(page.ok) << page.error;
 
-    EXPECT_EQ(count(page.html, "<div class=\"result\">"), static_cast<std::size_t>(n));
-    EXPECT_EQ(count(page.html, "<div class=\"run\">"), static_cast<std::size_t>(n > 100 ? (n - 1) / 100 : 0));
-    EXPECT_EQ(count(page.html, "<div"), count(page.html, "</div>"));
+    EXPECT_EQ(count_of(page.html, "<div class=\"result\">"), static_cast<std::size_t>(n));
+    EXPECT_EQ(count_of(page.html, "<div class=\"run\">"), static_cast<std::size_t>(n > 100 ? (n - 1) / 100 : 0));
+    EXPECT_EQ(count_of(page.html, "<div"), count_of(page.html, "</div>"));
     std::size_t at = 0;
     for (int i = 1; i <= n; ++i) {
       const std::string link = "lnkx://LinkparID/" + std::to_string(1000 + i) + "\"";
