@@ -539,18 +539,22 @@ TEST(Acceptance, NavigatorFromItsStartForm) {
     };
     if (!follow("Christian History") || !text().contains("Christian History")) return fail("Christian History did not open");
     step(p, "nav_history");
-    const QString first_period = [&] {
-      QString r;
-      bool done = false;
-      p.current_view()->page()->runJavaScript(
-          "(function(){ var a = document.querySelector('.yearsort a'); return a ? a.textContent.trim() : ''; })()",
-          [&](const QVariant& v) {
-            r = v.toString();
-            done = true;
-          });
-      wait_until([&] { return done; }, 5000);
-      return r;
-    }();
+    // The periods' links, once the history page has them: on a busy machine the page can still
+    // be coming in when its heading already reads.
+    QString first_period;
+    wait_until(
+        [&] {
+          bool done = false;
+          p.current_view()->page()->runJavaScript(
+              "(function(){ var a = document.querySelector('.yearsort a'); return a ? a.textContent.trim() : ''; })()",
+              [&](const QVariant& v) {
+                first_period = v.toString();
+                done = true;
+              });
+          wait_until([&] { return done; }, 5000);
+          return !first_period.isEmpty();
+        },
+        10000);
     if (first_period.isEmpty() || !follow(first_period)) return fail("no period opened");
     // Every period in turn: each keeps its heading and its Previous/Next bar, events or not.
     int empty = 0;
