@@ -39,25 +39,14 @@ using namespace tessarine;
 namespace {
 
 // The Qt Ui, but a question gets its default button instead of waiting for a user.
-class UnattendedUi : public platform::Ui {
+class DefaultAnswerUi : public platform::UnattendedUi {
  public:
-  explicit UnattendedUi(platform::Ui& inner) : inner_(inner) {}
+  using platform::UnattendedUi::UnattendedUi;
+  using platform::UnattendedUi::message;
   platform::Answer message(const platform::MessageBox& box) override {
     std::cerr << "tessarine: " << box.text << "\n";
     return platform::default_answer(box);
   }
-  using platform::Ui::message;
-  void transient(const std::string& text) override { inner_.transient(text); }
-  void transient_wait(const std::string& text) override { inner_.transient(text); }
-  std::optional<fs::path> save_file(const std::string&, const fs::path&, const std::string&) override { return {}; }
-  bool open_in_desktop_browser(const std::string&) override { return false; }
-  void show_table(const platform::GridTable&) override {}
-  void run_modal(platform::Dialog& dialog) override { dialog.release(); }
-  void process_events() override { inner_.process_events(); }
-  bool wait_events(int ms) override { return inner_.wait_events(ms); }
-
- private:
-  platform::Ui& inner_;
 };
 
 bool wait_for(const std::function<bool()>& done, int ms) {
@@ -94,7 +83,7 @@ int main(int argc, char** argv) {
   try {
     gui::FrontEnd front;
     gui::QtUi& qt_ui = front.ui;
-    UnattendedUi unattended(qt_ui);
+    DefaultAnswerUi unattended(qt_ui);
     platform::Ui& ui = screenshot ? static_cast<platform::Ui&>(unattended) : qt_ui;
     startup::HomeChoice home;
     try {

@@ -58,9 +58,10 @@ namespace {
 
 // The window's Ui, but the "Only show first 500?" question gets the answer the walk wants and
 // other messages are printed instead of waiting for a user.
-class WalkUi : public platform::Ui {
+class WalkUi : public platform::UnattendedUi {
  public:
-  explicit WalkUi(platform::Ui& inner) : inner_(inner) {}
+  using platform::UnattendedUi::UnattendedUi;
+  using platform::UnattendedUi::message;
   platform::Answer message(const platform::MessageBox& box) override {
     if (box.buttons == platform::Buttons::Ok) {
       std::cerr << "message: " << box.text << "\n";
@@ -68,19 +69,7 @@ class WalkUi : public platform::Ui {
     }
     return yes ? platform::Answer::Yes : platform::Answer::No;
   }
-  using platform::Ui::message;
-  void transient(const std::string& text) override { inner_.transient(text); }
-  void transient_wait(const std::string& text) override { inner_.transient(text); }
-  std::optional<fs::path> save_file(const std::string&, const fs::path&, const std::string&) override { return {}; }
-  bool open_in_desktop_browser(const std::string&) override { return false; }
-  void show_table(const platform::GridTable&) override {}
-  void run_modal(platform::Dialog& dialog) override { dialog.release(); }
-  void process_events() override { inner_.process_events(); }
-  bool wait_events(int ms) override { return inner_.wait_events(ms); }
   bool yes = true;
-
- private:
-  platform::Ui& inner_;
 };
 
 bool wait_for(const std::function<bool()>& done, int ms = 60000) {

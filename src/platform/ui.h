@@ -95,6 +95,30 @@ class Ui {
   }
 };
 
+// A window's Ui with nobody before it (a start that makes a screenshot, a benchmark's or a
+// test's walk): a subclass says how messages are answered; dialogs end at once, nothing is
+// saved or handed to the desktop, a waiting message shows as a plain one, and the events
+// still run through the window's own Ui, so pages load as they do for a person.
+class UnattendedUi : public Ui {
+ public:
+  explicit UnattendedUi(Ui& window) : window_(window) {}
+  using Ui::message;
+  void transient(const std::string& text) override { window_.transient(text); }
+  void transient_wait(const std::string& text) override { window_.transient(text); }
+  std::optional<std::filesystem::path> save_file(const std::string&, const std::filesystem::path&,
+                                                 const std::string&) override {
+    return {};
+  }
+  bool open_in_desktop_browser(const std::string&) override { return false; }
+  void show_table(const GridTable&) override {}
+  void run_modal(Dialog& dialog) override { dialog.release(); }
+  void process_events() override { window_.process_events(); }
+  bool wait_events(int ms) override { return window_.wait_events(ms); }
+
+ private:
+  Ui& window_;
+};
+
 // Refuses anything but http:// and https:// addresses (checked without regard to case).
 bool is_web_address(const std::string& address);
 // The message shown when an address is refused for the desktop's browser.

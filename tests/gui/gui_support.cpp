@@ -121,7 +121,7 @@ bool BoxAnswers::done(int ms) {
 
 void AnsweringUi::transient(const std::string& text) {
   transients.push_back(text);
-  inner_.transient(text);
+  platform::UnattendedUi::transient(text);
 }
 
 bool AnsweringUi::open_in_desktop_browser(const std::string& address) {

@@ -78,28 +78,16 @@ class BoxAnswers {
 
 // The window's Ui, but questions take their default button and plain messages are only
 // recorded: a modal box would wait for a user who is not there.
-class AnsweringUi : public platform::Ui {
+class AnsweringUi : public platform::UnattendedUi {
  public:
-  explicit AnsweringUi(QtUi& inner) : inner_(inner) {}
+  explicit AnsweringUi(QtUi& inner) : platform::UnattendedUi(inner) {}
   platform::Answer message(const platform::MessageBox& box) override;
-  using platform::Ui::message;
+  using platform::UnattendedUi::message;
   void transient(const std::string& text) override;
-  void transient_wait(const std::string& text) override { inner_.transient(text); }
-  std::optional<std::filesystem::path> save_file(const std::string&, const std::filesystem::path&,
-                                                 const std::string&) override {
-    return {};
-  }
   // Records the address; a web address counts as opened.
   bool open_in_desktop_browser(const std::string& address) override;
-  void show_table(const platform::GridTable&) override {}
-  void run_modal(platform::Dialog& dialog) override { dialog.release(); }
-  void process_events() override { inner_.process_events(); }
-  bool wait_events(int ms) override { return inner_.wait_events(ms); }
 
   std::vector<std::string> messages, transients, opened;
-
- private:
-  QtUi& inner_;
 };
 
 // What differs between the walks through the reader's window.
