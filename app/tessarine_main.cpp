@@ -25,6 +25,7 @@
 #include "gui/qt_previewer.h"
 #include "gui/qt_text.h"
 #include "gui/qt_ui.h"
+#include "gui/window_start.h"
 #include "platform/heap.h"
 #include "platform/sites.h"
 #include "reader/main_window.h"
@@ -96,12 +97,13 @@ int main(int argc, char** argv) {
     xbase::Session session(home.folder);
     front.set_home(home.folder);
     common::PublicState state;
-    common::Env env(session, ui, state);
+    // The start-up checks run beside the web engine's start: their messages reach the window's
+    // thread through this Ui.
+    gui::MainThreadUi checks_ui(ui);
+    common::Env env(session, checks_ui, state);
     front.attach(env);
 
-    startup::StartupHooks hooks;
-    hooks.main_window = [&](common::Env& e) -> int {
-      gui::QtBrowser browser;
+    auto main_window = [&](common::Env& e, gui::QtBrowser& browser) -> int {
       reader::MainWindow window(e, browser);
       window.view.quit = [] { QCoreApplication::quit(); };
       window.txtUrl.text = platform::site_prefix(e.session, "maker");
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
                 << (loaded ? "" : " (the page did not finish loading)") << "\n";
       return saved ? 0 : 1;
     };
-    return startup::run_startup(env, hooks);
+    return gui::run_startup_beside_web_engine(env, checks_ui, startup::StartupHooks{}, main_window);
   } catch (const std::exception& e) {
     std::cerr << "tessarine: " << e.what() << "\n";
     return 1;

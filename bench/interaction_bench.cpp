@@ -43,6 +43,7 @@
 #include "gui/qt_browser.h"
 #include "gui/qt_previewer.h"
 #include "gui/qt_ui.h"
+#include "gui/window_start.h"
 #include "navigator/navigator_entry.h"
 #include "navigator/report_dispatch.h"
 #include "platform/heap.h"
@@ -263,12 +264,13 @@ int main(int argc, char** argv) {
     xbase::Session session(home);
     front.set_home(home);
     common::PublicState state;
-    common::Env env(session, ui, state);
+    // As the program starts: the checks beside the web engine's start.
+    gui::MainThreadUi checks_ui(ui);
+    common::Env env(session, checks_ui, state);
     front.attach(env);
     startup::StartupHooks hooks;
     hooks.change_directory = false;
-    hooks.main_window = [&](common::Env& e) -> int {
-      gui::QtBrowser browser;
+    auto main_window = [&](common::Env& e, gui::QtBrowser& browser) -> int {
       reader::MainWindow window(e, browser);
       gui::MainWindowView view(window, browser);
       gui::QtPreviewer previewer(&view);
@@ -401,7 +403,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       return 0;
     };
-    int s = startup::run_startup(env, hooks);
+    int s = gui::run_startup_beside_web_engine(env, checks_ui, hooks, main_window);
     if (s != 0) status = s;
   }
   fs::remove_all(home);

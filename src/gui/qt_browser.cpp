@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -116,10 +117,19 @@ QtBrowser::QtBrowser(QWidget* parent) : QObject(parent) {
   page->setWebChannel(channel_);
 
   connect(page, &QWebEnginePage::loadStarted, this, [this] {
+    if (warming_) return;
     if (ready_ != 1) ready_before_ = ready_;
     ready_ = 1;
   });
   connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (warming_) {
+      warming_ = false;
+      return;
+    }
+    if (forget_warm_up_ && ok) {
+      forget_warm_up_ = false;
+      page_->history()->clear();  // keeps the page on show
+    }
     if (ok) {
       ready_ = platform::Browser::kReadyComplete;
     } else if (last_cancelled_) {
@@ -168,8 +178,14 @@ std::string QtBrowser::callback_form(const QUrl& url) {
   return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
+void QtBrowser::warm_up() {
+  warming_ = forget_warm_up_ = true;
+  page_->setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
 bool QtBrowser::accept_navigation(const QUrl& url, bool main_frame) {
   (void)main_frame;
+  if (warming_ && url == QUrl(QStringLiteral("about:blank"))) return true;
   // The window object stays with the view for good (a channel taken off and put back never
   // reaches a page again); each call is checked against the page on show instead.
   bool cancel = before_navigate(callback_form(url));
@@ -201,6 +217,9 @@ void QtBrowser::navigate(const std::string& target) {
       return;
     }
   }
+  // A page asked for while the empty one still loads replaces it (the engine then reports the
+  // two loads as one): only a start that gave up waiting for the empty page comes here so.
+  warming_ = false;
   // Until the new page has loaded, the old one must not pass for it.
   ready_before_ = ready_;
   ready_ = 1;

@@ -59,6 +59,14 @@ class QtBrowser : public QObject, public platform::Browser {
   void set_trusted_folders(std::vector<std::filesystem::path> folders);
   bool trusted(const QUrl& url) const;
 
+  // Starts the engine's page process on an empty page, so that the first page shown does not
+  // wait for it. The empty page is seen by no one: no navigation callback, no ready state, no
+  // entry to go back to.
+  void warm_up();
+  // The empty page is still loading. The first page must wait for it: a page asked for while
+  // it loads would be reported with it as one load, ending when either ends.
+  bool warming() const { return warming_; }
+
   void navigate(const std::string& target) override;
   void go_back() override;
   int ready_state() const override { return ready_; }
@@ -82,6 +90,8 @@ class QtBrowser : public QObject, public platform::Browser {
   int ready_ = 0;
   int ready_before_ = 0;
   bool last_cancelled_ = false;
+  bool warming_ = false;        // the empty page of warm_up() is loading
+  bool forget_warm_up_ = false;  // its history entry goes once the first page has loaded
 };
 
 }  // namespace tessarine::gui

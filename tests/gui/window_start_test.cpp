@@ -1,0 +1,159 @@
+// The program's start with the web engine started beside the checks: the checks' messages are
+// shown by the window's thread, the window opens there once the checks are done, and the empty
+// page the engine was started with is never seen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "gui/main_thread_ui.h"
+#include "gui/qt_browser.h"
+#include "gui/window_start.h"
+#include "gui_support.h"
+#include "support/fixture.h"
+#include "support/scripted_ui.h"
+#include "xbase/session.h"
+
+namespace tessarine::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scripted user that also notes every call that did not come on the window's thread.
+class ThreadCheckingUi : public support::ScriptedUi {
+ public:
+  using support::ScriptedUi::message;
+  platform::Answer message(const platform::MessageBox& box) override {
+    note();
+    return support::ScriptedUi::message(box);
+  }
+  void transient(const std::string& text) override {
+    note();
+    support::ScriptedUi::transient(text);
+  }
+  void transient_wait(const std::string& text) override {
+    note();
+    support::ScriptedUi::transient_wait(text);
+  }
+  std::atomic<int> calls{0}, off_thread{0};
+
+ private:
+  void note() {
+    ++calls;
+    if (!on_window_thread()) ++off_thread;
+  }
+};
+
+struct Start {
+  explicit Start(const fs::path& folder) : session(folder), checks_ui(ui), env(session, checks_ui, state) {
+    ui.answer_by_default();
+  }
+  int run(const std::function<int(common::Env&, QtBrowser&)>& window) {
+    startup::StartupHooks hooks;
+    hooks.change_directory = false;
+    return run_startup_beside_web_engine(env, checks_ui, hooks, window);
+  }
+  xbase::Session session;
+  ThreadCheckingUi ui;
+  MainThreadUi checks_ui;
+  common::PublicState state;
+  common::Env env;
+};
+
+TEST(WindowStart, TheChecksRunBesideTheEngineAndTheWindowOpensOnItsThreadAfterThem) {
+  fs::path source = testing::sample_library();
+  if (source.empty()) GTEST_SKIP() << "the sample library is not built (mklibrary)";
+  support::TempLibrary lib;
+  fs::copy(source, lib.folder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  Start start(lib.folder());
+  bool opened = false;
+  int status = start.run([&](common::Env& env, QtBrowser& browser) {
+    opened = true;
+    EXPECT_TRUE(on_window_thread());
+    EXPECT_FALSE(browser.warming());
+    // The checks are done: the home folder is known, and the Ui still answers here.
+    EXPECT_FALSE(env.state.home.empty());
+    env.ui.transient("window open");
+    return 7;
+  });
+  EXPECT_EQ(status, 7);
+  EXPECT_TRUE(opened);
+  EXPECT_GT(start.ui.calls, 1) << "the checks showed nothing";
+  EXPECT_EQ(start.ui.off_thread, 0) << "a message was shown off the window's thread";
+  auto t = start.ui.transients();
+  EXPECT_NE(std::find(t.begin(), t.end(), "One Moment..."), t.end());
+}
+
+TEST(WindowStart, AStartEndedByACheckOpensNoWindowAndGivesItsStatus) {
+  support::TempLibrary lib;
+  lib.file("t50.dbf", "");  // no prefs: the installation is broken
+  Start start(lib.folder());
+  bool opened = false;
+  int status = start.run([&](common::Env&, QtBrowser&) {
+    opened = true;
+    return 0;
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(opened);
+  auto m = start.ui.messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0], "Please reinstall");
+  EXPECT_EQ(start.ui.off_thread, 0);
+}
+
+TEST(WindowStart, AFailureOfTheWindowsUiReachesTheThreadThatAsked) {
+  class Failing : public support::ScriptedUi {
+   public:
+    using support::ScriptedUi::message;
+    platform::Answer message(const platform::MessageBox&) override { throw std::runtime_error("no window"); }
+  } failing;
+  MainThreadUi ui(failing);
+  std::string caught;
+  std::atomic<bool> done{false};
+  std::thread asker([&] {
+    try {
+      ui.message("a question");
+    } catch (const std::runtime_error& e) {
+      caught = e.what();
+    }
+    done = true;
+  });
+  QElapsedTimer t;
+  t.start();
+  while (!done && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  asker.join();
+  EXPECT_EQ(caught, "no window");
+}
+
+TEST(WindowStart, TheEmptyFirstPageIsNoPageToGoBackTo) {
+  support::TempLibrary lib;
+  fs::path first = lib.file("cache/first.htm", "<html><body><p>first</p></body></html>");
+  QtBrowser browser;
+  browser.warm_up();
+  QElapsedTimer t;
+  t.start();
+  while (browser.warming() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_FALSE(browser.warming());
+  std::vector<std::string> seen;
+  browser.set_before_navigate([&](const std::string& url, bool&) { seen.push_back(url); });
+  EXPECT_EQ(browser.ready_state(), 0) << "the empty page passed for a page";
+  browser.navigate(first.string());
+  t.restart();
+  while (browser.ready_state() != platform::Browser::kReadyComplete && t.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(browser.ready_state(), platform::Browser::kReadyComplete);
+  EXPECT_EQ(seen, std::vector<std::string>{first.string()});
+  browser.go_back();
+  t.restart();
+  while (t.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(browser.location(), first.string());
+}
+
+}  // namespace
+}  // namespace tessarine::gui
