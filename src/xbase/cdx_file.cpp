@@ -297,7 +297,7 @@ void IndexFile::walk(const TagHeader& tag, bool character, Sink&& sink) const {
 namespace {
 struct RecordSink {
   static constexpr bool keys = false;
-  std::vector<std::uint32_t>* out;
+  std::vector<std::size_t>* out;
   void operator()(std::uint32_t r) const { out->push_back(r); }
 };
 struct EntrySink {
@@ -307,10 +307,8 @@ struct EntrySink {
 };
 }  // namespace
 
-std::vector<std::uint32_t> IndexFile::records(const TagHeader& tag) const {
-  std::vector<std::uint32_t> out;
+void IndexFile::records(const TagHeader& tag, std::vector<std::size_t>& out) const {
   walk(tag, true, RecordSink{&out});
-  return out;
 }
 
 std::vector<Entry> IndexFile::entries(const TagHeader& tag, bool character) const {

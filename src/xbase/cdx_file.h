@@ -51,9 +51,10 @@ class IndexFile {
   const std::filesystem::path& path() const { return file_.path(); }
   const std::vector<TagHeader>& tags() const { return tags_; }
   std::uint32_t version() const { return version_; }
-  // Record numbers of a tag in its order; keys too when asked (a character key's dropped
-  // trailing bytes come back as blanks, any other key's as zero bytes).
-  std::vector<std::uint32_t> records(const TagHeader& tag) const;
+  // Record numbers of a tag in its order, appended to `out` (a table reads them straight into
+  // its order); keys too when asked (a character key's dropped trailing bytes come back as
+  // blanks, any other key's as zero bytes).
+  void records(const TagHeader& tag, std::vector<std::size_t>& out) const;
   std::vector<Entry> entries(const TagHeader& tag, bool character) const;
 
  private:

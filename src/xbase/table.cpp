@@ -662,30 +662,37 @@ struct Table::Impl {
   bool load(const Tag& t) const {
     const int which = t.file_tag;
     t.file_tag = -1;
-    std::vector<std::uint32_t> records;
+    // Read straight into the order, and checked through the places by record number that the
+    // order needs anyway: a large tag is read with no copy of itself on the way.
+    std::vector<std::size_t> order;
+    order.reserve(count);
     try {
       // A writer of ours changes pages in place under the table's header lock.
       HeaderLock lock(dbf, HeaderLock::Kind::Shared, shared());
-      records = cdx.records(cdx.tags().at(static_cast<std::size_t>(which)));
+      cdx.records(cdx.tags().at(static_cast<std::size_t>(which)), order);
     } catch (const XbaseError& e) {
       report(std::string(e.what()) + "; tag " + t.def.name + " is built in memory");
       cdx_whole = true;
       return false;
     }
-    std::vector<char> seen(count + 1, 0);
-    bool fits = t.condition || records.size() == count;
-    for (std::uint32_t r : records) {
-      if (!fits) break;
-      if (r < 1 || r > count || seen[r]) fits = false;
-      else seen[r] = 1;
+    constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
+    bool fits = t.condition || order.size() == count;
+    if (fits) t.pos.assign(count + 1, kNowhere);
+    for (std::size_t i = 0; fits && i < order.size(); ++i) {
+      const std::size_t r = order[i];
+      if (r < 1 || r > count || t.pos[r] != kNowhere) fits = false;
+      else t.pos[r] = static_cast<std::uint32_t>(i);
     }
     if (!fits) {
+      t.pos.clear();
       report(cdx_path.string() + ": index tag " + t.def.name + " does not fit the table; it is built in memory");
       cdx_whole = true;
       return false;
     }
-    t.order.assign(records.begin(), records.end());
-    finish(t, 0);
+    t.order.swap(order);
+    t.pending.clear();
+    t.pending_flag.assign(count + 1, 0);
+    t.built = true;
     return true;
   }
 

@@ -418,6 +418,42 @@ TEST(IndexFile, ADamagedFileIsReportedByNameAndTheTableStaysUsable) {
   }
 }
 
+TEST(IndexFile, AnIndexThatNoLongerFitsItsRowsIsReportedAndItsTagsAreBuiltAgain) {
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books());
+  {
+    auto t = Table::open(path);
+    t->add_tag("id", "id");
+  }
+  const fs::path index = lib.folder() / "books.cdx";
+  const std::string dbf_six = slurp(path), cdx_six = slurp(index);
+  {
+    auto t = Table::open(path);
+    t->append_rows({{Value(7), Value("Joshua")}});
+  }
+  const std::string dbf_seven = slurp(path), cdx_seven = slurp(index);
+  const struct {
+    const char* what;
+    const std::string &dbf, &cdx;
+  } cases[] = {
+      {"a row the index lacks", dbf_seven, cdx_six},
+      {"a record number past the last row", dbf_six, cdx_seven},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(path, c.dbf);
+    spit(index, c.cdx);
+    const auto expected = sorted_order(path, tag("id", "id"));
+    Reports reports;
+    auto t = Table::open(path, OpenMode::ReadOnly);
+    const auto before = Table::tags_built_in_memory();
+    EXPECT_EQ(order_of(*t, "id"), expected);
+    EXPECT_EQ(Table::tags_built_in_memory(), before + 1);
+    ASSERT_EQ(reports.lines.size(), 1u);
+    EXPECT_NE(reports.lines[0].find("does not fit the table"), std::string::npos) << reports.lines[0];
+  }
+}
+
 TEST(IndexFile, ATagThatCannotBeEvaluatedIsReportedOnceAndBuiltInMemory) {
   support::TempLibrary lib;
   const auto path = lib.table("books", kBooks, books());
