@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "xbase/table.h"
@@ -26,6 +28,23 @@ std::size_t page_size() {
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return page;
 }
+// The write counter of a file, by device and inode: the one its other handles (or a kept
+// reader) hold, or a new one.
+std::shared_ptr<std::atomic<std::uint64_t>> write_counter(dev_t device, ino_t inode) {
+  static std::mutex mutex;
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::atomic<std::uint64_t>>> counters;
+  static std::size_t sweep_at = 64;
+  std::lock_guard lock(mutex);
+  auto& slot = counters[{device, inode}];
+  if (auto held = slot.lock()) return held;
+  auto made = std::make_shared<std::atomic<std::uint64_t>>(0);
+  slot = made;
+  if (counters.size() >= sweep_at) {
+    std::erase_if(counters, [](const auto& e) { return e.second.expired(); });
+    sweep_at = std::max<std::size_t>(64, counters.size() * 2);
+  }
+  return made;
+}
 }  // namespace
 
 std::size_t resident_bound() { return g_resident_bound.load(std::memory_order_relaxed); }
@@ -40,6 +59,7 @@ void MappedFile::swap(MappedFile& o) noexcept {
   std::swap(size_, o.size_);
   std::swap(base_, o.base_);
   std::swap(capacity_, o.capacity_);
+  writes_.swap(o.writes_);
   read_pages_.store(o.read_pages_.exchange(read_pages_.load()));
 }
 
@@ -72,6 +92,7 @@ void MappedFile::adopt(int fd, const std::filesystem::path& path, bool writable)
   device_ = st.st_dev;
   inode_ = st.st_ino;
   links_ = st.st_nlink;
+  writes_ = write_counter(device_, inode_);
   if (!map(static_cast<std::size_t>(st.st_size))) {
     std::string msg = sys_error(path, "cannot map the file");
     close();
@@ -89,6 +110,7 @@ void MappedFile::close() {
   size_ = 0;
   device_ = 0;
   inode_ = 0;
+  writes_.reset();
   read_pages_.store(0);
 }
 
@@ -154,6 +176,8 @@ bool MappedFile::removed() {
 
 void MappedFile::write(std::size_t offset, const void* bytes, std::size_t length) {
   if (!writable_) throw XbaseError(path_.string() + ": the file is open read-only");
+  // Counted before the bytes change, so that a reader comparing counts never misses one.
+  if (writes_) writes_->fetch_add(1, std::memory_order_relaxed);
   const char* p = static_cast<const char*>(bytes);
   std::size_t done = 0;
   while (done < length) {

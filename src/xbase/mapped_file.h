@@ -17,7 +17,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace tessarine::xbase::detail {
@@ -48,6 +50,12 @@ class MappedFile {
   // The identity of the open file, to tell whether its path still names it.
   dev_t device() const { return device_; }
   ino_t inode() const { return inode_; }
+  // How many writes this process has made to the open file, through this handle and every other
+  // one open on it, since the first of them opened it. Whoever holds the counter keeps it counting
+  // after the handles are closed, for a file opened again later: a reader that kept what it read
+  // tells from it that nothing of this process wrote to the file in between.
+  using WriteCount = std::shared_ptr<const std::atomic<std::uint64_t>>;
+  WriteCount write_count() const { return writes_; }
 
   std::size_t size() const { return size_; }
   const char* data() const { return base_; }  // valid for size() bytes
@@ -85,6 +93,7 @@ class MappedFile {
   char* base_ = nullptr;
   std::size_t capacity_ = 0;
   mutable std::atomic<std::size_t> read_pages_{0};  // pages read since they were last let go of
+  std::shared_ptr<std::atomic<std::uint64_t>> writes_;  // shared by the handles on one file
 };
 
 // A whole file written under a temporary name beside its target and flushed to disk, then put in

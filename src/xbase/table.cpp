@@ -77,7 +77,7 @@ bool is_numeric_type(FieldType t, int width) {
 // strtod: ids fill most numeric fields, and the start and the tags read millions of them. The
 // value is the one strtod gives (whole numbers of up to 15 digits are exact in a double);
 // anything else (a point, an exponent, a sign of zero, another character) is left to strtod.
-std::optional<double> plain_whole_number(const char* s, const char* end) {
+std::optional<std::int64_t> plain_whole_int(const char* s, const char* end) {
   bool negative = false;
   if (s < end && *s == '-') {
     negative = true;
@@ -89,7 +89,11 @@ std::optional<double> plain_whole_number(const char* s, const char* end) {
   const std::ptrdiff_t n = s - digits;
   if (n == 0 || n > 15 || (s < end && *s != ' ')) return std::nullopt;
   if (negative && v == 0) return std::nullopt;
-  return static_cast<double>(negative ? -v : v);
+  return negative ? -v : v;
+}
+std::optional<double> plain_whole_number(const char* s, const char* end) {
+  if (auto v = plain_whole_int(s, end)) return static_cast<double>(*v);
+  return std::nullopt;
 }
 
 bool is_memo_type(FieldType t, int width) {
@@ -331,6 +335,23 @@ struct Table::Impl {
       }
       default: return Value(std::string(p, w));
     }
+  }
+
+  // round_to_int64(decode(f, rec).number()), or kNoNumber: a plain whole number (the most
+  // common by far) and a binary integer straight from the bytes, anything else through decode.
+  long long whole_number(const FieldInfo& f, const char* rec) const {
+    if (!f.memo) {
+      const char* p = rec + f.offset;
+      if (f.def.type == FieldType::Numeric || f.def.type == FieldType::Float) {
+        const char* end = p + std::min(f.def.width, 63);
+        while (p < end && *p == ' ') ++p;
+        if (p == end) return 0;
+        if (auto whole = plain_whole_int(p, end)) return *whole;
+      } else if (f.def.type == FieldType::Integer) {
+        return static_cast<std::int32_t>(le32(p));
+      }
+    }
+    return round_to_int64(decode(f, rec).number()).value_or(kNoNumber);
   }
 
   std::string format_number(const FieldInfo& f, double d) const {
@@ -1238,6 +1259,67 @@ bool Table::deleted(std::size_t recno) const { return impl_->record(recno)[0] ==
 Value Table::get(std::size_t recno, int field) const {
   const char* rec = impl_->record(recno);
   return impl_->decode(impl_->info(field), rec);
+}
+
+void Table::read_whole_numbers(std::span<const int> fields, std::size_t begin, std::size_t end,
+                               std::span<long long* const> out) const {
+  const Impl& t = *impl_;
+  if (out.size() != fields.size()) t.fail("a column for every field is needed");
+  if (begin >= end) return;
+  std::vector<const FieldInfo*> info;
+  for (int f : fields) info.push_back(&t.info(f));
+  // The checks get() makes, once: the first row it would refuse is refused.
+  if (end > t.count) t.record(t.count + 1);
+  if (!t.memory && end > t.rows_in_file()) t.record(t.rows_in_file() + 1);
+  const char* base = t.memory ? t.mem.data() : t.dbf.data() + t.header_len;
+  const std::size_t len = t.record_len;
+  // Told to the mapping a run of rows at a time, not row by row: its count of pages read, and
+  // with it the letting go of them past the bound, stays what reading row by row gives.
+  const std::size_t run = std::max<std::size_t>(1, (std::size_t(256) << 10) / len);
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t from = begin; from < end; from += run) {
+    const std::size_t to = std::min(end, from + run);
+    if (!t.memory) t.dbf.note_read(t.header_len + from * len, (to - from) * len);
+    for (std::size_t r = from; r < to; ++r) {
+      const char* rec = base + r * len;
+      // The parse branches on every byte, so the processor cannot look ahead to the next rows
+      // by itself: their bytes are asked for early, and rows wait on memory together.
+      if (r + kAhead < to)
+        for (const FieldInfo* f : info) __builtin_prefetch(rec + kAhead * len + f->offset);
+      for (std::size_t i = 0; i < info.size(); ++i) out[i][r - begin] = t.whole_number(*info[i], rec);
+    }
+  }
+}
+
+bool Table::FileState::same_as(const FileState& o) const {
+  return device == o.device && inode == o.inode && size == o.size && modified_ns == o.modified_ns &&
+         changed_ns == o.changed_ns && records == o.records && writes == o.writes && writes_then == o.writes_then;
+}
+
+std::optional<Table::FileState> Table::file_state() const {
+  const Impl& t = *impl_;
+  if (t.memory || !t.dbf.is_open()) return std::nullopt;
+  struct stat st {};
+  if (::fstat(t.dbf.fd(), &st) != 0) return std::nullopt;
+  auto ns = [](const timespec& ts) { return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec; };
+  FileState s;
+  s.device = static_cast<std::uint64_t>(st.st_dev);
+  s.inode = static_cast<std::uint64_t>(st.st_ino);
+  s.size = static_cast<std::uint64_t>(st.st_size);
+  s.modified_ns = ns(st.st_mtim);
+  s.changed_ns = ns(st.st_ctim);
+  s.records = t.count;
+  s.writes = t.dbf.write_count();
+  s.writes_then = s.writes ? s.writes->load(std::memory_order_acquire) : 0;
+  // File times are stamped from a clock that moves a tick (a few ms) at a time, or in whole (on
+  // some file systems, two) seconds where they carry no nanoseconds: only a change further back
+  // than that is sure to differ from the time of any write after it.
+  const bool whole_seconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+  const std::int64_t margin = whole_seconds ? std::int64_t(3000000000) : std::int64_t(100000000);
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  s.settled = std::max(s.modified_ns, s.changed_ns) + margin < ns(now);
+  return s;
 }
 
 std::optional<Table::MemoSpan> Table::memo_span(std::size_t recno, int field) const {

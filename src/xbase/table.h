@@ -14,6 +14,7 @@
 // append then goes to the new file while a change of a row is refused.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -177,6 +178,33 @@ class Table {
   std::shared_ptr<Table> copy_to(const std::filesystem::path& file, bool with_tags = true) const;
   // Appends the rows of another table, field by field by name; returns the rows appended.
   std::size_t append_from(const Table& other, bool skip_deleted = true);
+
+  // The whole-number values of fields over rows [begin, end) (numbered from 0), read in one pass
+  // over the records for walks over many rows: out[i][r - begin] is what
+  // round_to_int64(get(r + 1, fields[i]).number()) gives, or kNoNumber where it gives nothing.
+  // Safe to call from several threads over one table at once.
+  void read_whole_numbers(std::span<const int> fields, std::size_t begin, std::size_t end,
+                          std::span<long long* const> out) const;
+
+  // The state of the table's file, for a reader that keeps what it read after this handle is
+  // closed and wants to know whether a handle opened later sees the same bytes. Equal states
+  // (same_as) say: the same file (device and inode), of the same size and record count, with the
+  // same times of last change, and no write by this process since, through any handle. A write by
+  // another program shows in the times, but only once the times can tell a write from the one
+  // before it (their resolution is a clock tick, or whole seconds on some file systems): a state
+  // is `settled` when the file's last change lies further back than that, so that any later write
+  // must give other times. Writes made through another program's writable mapping may leave the
+  // times as they are for a while; ours never write through a mapping. Nothing for a table in memory.
+  struct FileState {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified_ns = 0, changed_ns = 0;
+    std::size_t records = 0;
+    std::shared_ptr<const std::atomic<std::uint64_t>> writes;  // this process's writes to the file
+    std::uint64_t writes_then = 0;
+    bool settled = false;
+    bool same_as(const FileState& o) const;
+  };
+  std::optional<FileState> file_state() const;
 
   // A count that changes with every write to the table (a value, an appended row, a deleted
   // mark, pack, zap), so that a cache built over the table can tell that it is out of date.

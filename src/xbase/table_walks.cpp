@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <optional>
 
 #include "xbase/slices.h"
 #include "xbase/text.h"
@@ -46,6 +47,8 @@ struct CachedColumn {
   std::weak_ptr<Table> table;
   std::uint64_t generation = 0;
   std::size_t rows = 0;
+  std::optional<Table::FileState> file;  // the file as it was before the rows were read
+  bool stored_in_record = false;         // the values come from the table file alone (no memo)
   std::vector<long long> values;
 };
 
@@ -64,36 +67,61 @@ CachedColumn& column_slot(const std::shared_ptr<Table>& t, int f) {
   return cache.back().second;
 }
 
+// A column stays right for the handle it was read from while that handle writes nothing and no
+// other program is seen to change the file. A handle opened later (the start closes every table
+// between its repairs) may take it over only when the file's state shows for sure that its bytes
+// are the ones read: a column whose values also lie in a memo file is read again.
 bool column_fresh(const CachedColumn& c, const std::shared_ptr<Table>& t) {
-  return c.table.lock() == t && c.generation == t->generation() && c.rows == t->record_count();
+  if (c.rows != t->record_count()) return false;
+  const std::optional<Table::FileState> now = c.file ? t->file_state() : std::nullopt;
+  if (c.table.lock() == t)
+    return c.generation == t->generation() && !(c.file && now && !c.file->same_as(*now));
+  return c.file && c.file->settled && c.stored_in_record && now && c.file->same_as(*now);
 }
 
 // Reads the columns that are out of date in one walk over the rows: a large table's rows are
 // brought from memory once for all of them, not once per column.
 void fill_columns(const std::shared_ptr<Table>& t, const std::vector<int>& fields) {
   auto& cache = column_cache();
+  // A closed table's column is kept only while a handle opened again could take it over.
   for (auto it = cache.begin(); it != cache.end();)
-    it = it->second.table.expired() ? cache.erase(it) : std::next(it);
-  std::vector<std::pair<int, CachedColumn*>> stale;
+    it = it->second.table.expired() && !(it->second.file && it->second.file->settled) ? cache.erase(it) : std::next(it);
+  std::vector<int> stale_fields;
+  std::vector<CachedColumn*> stale;
   for (int f : fields) {
     CachedColumn& c = column_slot(t, f);
-    if (!column_fresh(c, t)) stale.push_back({f, &c});
+    if (!column_fresh(c, t)) {
+      stale_fields.push_back(f);
+      stale.push_back(&c);
+    }
   }
   if (stale.empty()) return;
   const std::size_t n = t->record_count();
-  for (auto& [f, c] : stale) {
+  const std::optional<Table::FileState> file = t->file_state();
+  std::vector<long long*> out;
+  for (std::size_t i = 0; i < stale.size(); ++i) {
+    CachedColumn* c = stale[i];
     c->table = t;
     c->generation = t->generation();
     c->rows = n;
+    c->file = file;
+    const FieldType type = t->field(stale_fields[i]).type;
+    c->stored_in_record = type == FieldType::Numeric || type == FieldType::Float || type == FieldType::Integer ||
+                          type == FieldType::Currency || type == FieldType::Character;
     c->values.resize(n);
+    out.push_back(c->values.data());
   }
   try {
     detail::in_slices(n, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t r = begin + 1; r <= end; ++r)
-        for (auto& [f, c] : stale) c->values[r - 1] = id_at(*t, r, f);
+      std::vector<long long*> at;
+      for (long long* o : out) at.push_back(o + begin);
+      t->read_whole_numbers(stale_fields, begin, end, at);
     });
   } catch (...) {
-    for (auto& [f, c] : stale) c->rows = static_cast<std::size_t>(-1);  // not a column anyone may use
+    for (CachedColumn* c : stale) {
+      c->rows = static_cast<std::size_t>(-1);  // not a column anyone may use
+      c->file.reset();
+    }
     throw;
   }
 }

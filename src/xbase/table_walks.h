@@ -28,8 +28,12 @@ std::unordered_map<long long, std::size_t> first_rows_by(const Table& t, std::st
 // Every row (physical order) whose field holds the id.
 std::vector<std::size_t> rows_with(const Table& t, std::string_view field, long long id);
 
-// The whole-number values of a field over all rows, decoded once and kept while the table is
-// open and unwritten: the start-up walks the paragraph table's writing ids many times over.
+// The whole-number values of a field over all rows (id_at of each), read once and kept while
+// nothing is seen to change the file: the start-up walks the paragraph table's writing ids many
+// times over, closing and opening the table between its repairs. A table opened again takes a
+// kept column only when its file is provably the one read (Table::FileState); any write through
+// a handle of this process, and a change by another program where the file's times show it,
+// has the column read again.
 const std::vector<long long>& id_column(const std::shared_ptr<Table>& t, std::string_view field);
 // Reads several such columns (those of the fields the table has) in one walk over its rows, for
 // the id_column calls that follow.

@@ -12,6 +12,7 @@
 #include "support/page_text.h"
 #include "xbase/mapped_file.h"
 #include "xbase/table.h"
+#include "xbase/table_walks.h"
 #include "xbase/text.h"
 
 using namespace tessarine;
@@ -278,6 +279,11 @@ TEST(Table, WalksKeepMappedPagesBoundedAndReadRightAcrossDrops) {
   check_all();
   EXPECT_LE(resident_kb(path), 2048u);
   EXPECT_LE(resident_kb(lib.path("big.fpt")), 2048u);
+  // A column read in runs of rows is held to the bound as reading row by row is.
+  const auto& ids = id_column(t, "id");
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(kRows));
+  EXPECT_EQ(ids.front(), kRows);
+  EXPECT_LE(resident_kb(path), 2048u);
   t->add_tag("id", "id");
   const auto& order = t->tag_order("id");
   ASSERT_EQ(order.size(), static_cast<std::size_t>(kRows));

@@ -1,5 +1,12 @@
 // The walks over a table's rows and the id column they keep: a kept column follows every write,
 // an appended row and a table opened afresh, and agrees with the walks that read the rows.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
@@ -87,6 +94,131 @@ TEST(IdColumn, KeptWalksAgreeWithTheWalksOverTheRows) {
   EXPECT_EQ(first_rows_by(t, "writingid"), first_rows_by(*t, "writingid"));
   EXPECT_EQ(first_rows_by(t, "writingid").at(9), 3u);
   EXPECT_EQ(max_id(*t, "linkparid"), 4);
+}
+
+// A numeric field holds whatever a program wrote into it: the kept column reads every row as
+// reading the row's value does.
+TEST(IdColumn, ReadsEveryRowAsItsValueReads) {
+  struct Case {
+    const char* stored;  // the numeric field's bytes, padded with blanks
+    long long id;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},
+      {"                      42", 42},
+      {"42", 42},
+      {"-7", -7},
+      {"-0", 0},
+      {"12.5", 13},
+      {"-12.5", -13},
+      {"12.49", 12},
+      {"1e3", 1000},
+      {"+5", 5},
+      {"*****", 0},
+      {"abc", 0},
+      {"12abc", 12},
+      {"-", 0},
+      {"7 8", 7},
+      {"999999999999999", 999999999999999},
+      {"1234567890123456", 1234567890123456},
+      {"99999999999999999999", kNoNumber},
+      {"9223372036854775807", kNoNumber},
+      {"nan", kNoNumber},
+      {"-inf", kNoNumber},
+  };
+  support::TempLibrary lib;
+  support::Rows rows;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const double n = static_cast<double>(i) * 7.25 - 40;
+    rows.push_back({Value(cases[i].stored), Value(n), Value(std::to_string(i * 3) + " x"), Value(n),
+                    Value(i % 2 ? std::to_string(i) + " apostles" : std::string()), Value(n)});
+  }
+  auto path = lib.table("linkpar", {{"stored", 'C', 24}, {"dec", 'N', 10, 2}, {"name", 'C', 8}, {"whole", 'I'},
+                                    {"note", 'M'}, {"cash", 'Y'}},
+                        rows, {2, 5});
+  {
+    // Written as text, then declared numeric: the bytes stay exactly as the cases give them.
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(32 + 11);
+    f.put('N');
+  }
+  auto t = Table::open(path);
+  ASSERT_EQ(t->field(0).type, FieldType::Numeric);
+  read_id_columns(t, {"stored", "dec", "name", "whole", "note", "cash"});
+  for (const char* field : {"stored", "dec", "name", "whole", "note", "cash"}) {
+    const auto& column = id_column(t, field);
+    ASSERT_EQ(column.size(), cases.size());
+    for (std::size_t r = 1; r <= cases.size(); ++r)
+      EXPECT_EQ(column[r - 1], id_at(*t, r, field_of(*t, field))) << field << " row " << r;
+  }
+  const auto& stored = id_column(t, "stored");
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(stored[i], cases[i].id) << '"' << cases[i].stored << '"';
+}
+
+// Waits until the file's last change lies far enough back for a later one to show in its times.
+void wait_until_settled(const std::filesystem::path& path) {
+  for (int i = 0; i < 500; ++i) {
+    if (Table::open(path)->file_state()->settled) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  FAIL() << path << " never settled";
+}
+
+// Writes bytes into a file as another program would, past every handle of this one.
+void write_behind_our_back(const std::filesystem::path& path, std::size_t offset, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// The start closes every table between its repairs, and a column read before may serve the
+// table opened again only while the file is provably the one read: a write through any handle
+// of this process, however soon after, a file put in its place and a change made by another
+// program each have the column read again.
+TEST(IdColumn, ATableOpenedAgainGetsTheFileAsItIsNow) {
+  support::TempLibrary lib;
+  const auto path = lib.table("linkpar", {{"linkparid", 'N', 10}, {"writingid", 'N', 10}}, {{1, 7}, {2, 7}, {3, 9}});
+  // Written by another handle while the first is open, as soon as the file was made (its times
+  // may not change).
+  auto t = Table::open(path);
+  const auto& ids = id_column(t, "writingid");
+  EXPECT_EQ(ids, (std::vector<long long>{7, 7, 9}));
+  auto other = Table::open(path);
+  other->put(1, "writingid", Value(8.0));
+  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{8, 7, 9}));
+  other.reset();
+  t.reset();
+
+  // Written by a handle opened after the one read was closed.
+  wait_until_settled(path);
+  t = Table::open(path);
+  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{8, 7, 9}));
+  ASSERT_TRUE(t->file_state()->settled);
+  t.reset();
+  Table::open(path)->put(2, "writingid", Value(6.0));
+  EXPECT_EQ(id_column(Table::open(path), "writingid"), (std::vector<long long>{8, 6, 9}));
+
+  // Another file of the same size renamed into place.
+  lib.table("linkpar-new", {{"linkparid", 'N', 10}, {"writingid", 'N', 10}}, {{1, 4}, {2, 4}, {3, 4}});
+  std::filesystem::rename(lib.path("linkpar-new.dbf"), path);
+  EXPECT_EQ(id_column(Table::open(path), "writingid"), (std::vector<long long>{4, 4, 4}));
+
+  // Another program's write in place, once the file's times can show it.
+  wait_until_settled(path);
+  auto before = Table::open(path);
+  EXPECT_EQ(id_column(before, "writingid"), (std::vector<long long>{4, 4, 4}));
+  const std::size_t header = static_cast<std::size_t>(std::filesystem::file_size(path)) - 3 * 21 - 1;
+  before.reset();
+  write_behind_our_back(path, header + 21 * 2 + 11, "         5");
+  EXPECT_EQ(id_column(Table::open(path), "writingid"), (std::vector<long long>{4, 4, 5}));
+
+  // And the same while a handle stays open on the file.
+  wait_until_settled(path);
+  auto open = Table::open(path);
+  EXPECT_EQ(id_column(open, "writingid"), (std::vector<long long>{4, 4, 5}));
+  write_behind_our_back(path, header + 11, "         3");
+  EXPECT_EQ(id_column(open, "writingid"), (std::vector<long long>{3, 4, 5}));
 }
 
 TEST(IdColumn, AMissingFieldNamesTableAndField) {
