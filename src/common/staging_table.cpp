@@ -71,7 +71,8 @@ void createff(Env& env, bool remove_first) {
       if (name == "ff.dbf" || name == "ff.fpt" || name == "ff.cdx") std::filesystem::remove(entry.path(), ec);
     }
   }
-  xbase::WorkArea& ff = s.create("ff", ff_fields());
+  // Made anew before every import that fills it, so a scratch table.
+  xbase::WorkArea& ff = s.create("ff", ff_fields(), {}, xbase::Durability::Scratch);
   ff.table().add_tag("par", "par");
   ff.set_order("par");
   s.select("ff");

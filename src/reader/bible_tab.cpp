@@ -175,7 +175,7 @@ void BibleTab::gettranslations(MainWindow& window) {
           return ticked.empty() || std::find(ticked.begin(), ticked.end(), r.id("writingid")) != ticked.end();
         })
         .order_by({"titleshort"})
-        .into_table(s, "lstTranslations");
+        .into_table(s, "lstTranslations", xbase::Durability::Scratch);
   }
   lstTranslations.point("lsttranslations", "titleshort");
   xbase::WorkArea& translations = s.area("lsttranslations");
@@ -247,7 +247,7 @@ void BibleTab::build_books(MainWindow& window, long long writingid) {
         })
         .select(cols)
         .order_by({"bookseq"})
-        .into_table(s, "lstBooks");
+        .into_table(s, "lstBooks", xbase::Durability::Scratch);
   }
   lstBooks.point("lstbooks", "book");
   s.area("lstbooks").go_top();
@@ -275,7 +275,7 @@ void BibleTab::build_chapters(MainWindow& window, long long writingid, const std
           return !book.empty() && r.id("writingid") == writingid && chapter_of_book(r.str("subtitle1"), book);
         })
         .select(cols)
-        .into_table(s, "lstChapters");
+        .into_table(s, "lstChapters", xbase::Durability::Scratch);
   }
   lstChapters.point("lstchapters", "subtitles");
   s.area("lstchapters").go_top();

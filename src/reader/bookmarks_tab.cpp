@@ -54,7 +54,7 @@ void BookmarksTab::getcategories(MainWindow& window) {
   xbase::WorkArea& usercat = open_area(s, "usercat");
   lstCategories.point("usercat", "category");
   xbase::close_if_open(s, "lstcategories");
-  xbase::WorkArea& list = Query::from(usercat).order_by({"category"}).into_table(s, "lstcategories");
+  xbase::WorkArea& list = Query::from(usercat).order_by({"category"}).into_table(s, "lstcategories", xbase::Durability::Scratch);
   lstCategories.point("lstcategories", "category");
   list.go_top();
   getbookmarks(window);

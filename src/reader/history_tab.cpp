@@ -50,7 +50,7 @@ void rebuild_events(MainWindow& w, HistoryTab& tab, const xbase::RowPredicate& p
   if (!events) return;
   {
     xbase::Session::SelectGuard keep(s);
-    Query::from(*events).where(pass).order_by({"year"}).into_table(s, "lstevents");
+    Query::from(*events).where(pass).order_by({"year"}).into_table(s, "lstevents", xbase::Durability::Scratch);
   }
   s.area("lstevents").go_top();
   tab.lstEvents.point("lstevents", "title");

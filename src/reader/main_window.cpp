@@ -131,10 +131,11 @@ void MainWindow::open_tables() {
 void MainWindow::startup() {
   auto& s = env_.session;
 
-  // The tutorials list.
+  // The tutorials list. Like the other lists the start builds, it is built again (here or by the
+  // check-up) before anything reads it, so it is kept as a scratch table.
   xbase::close_if_open(s, "lstvideos");
   if (xbase::WorkArea* tutor = xbase::open_if_there(s, "tutor")) {
-    Query::from(*tutor).order_by({"tutorid"}).into_table(s, "lstvideos");
+    Query::from(*tutor).order_by({"tutorid"}).into_table(s, "lstvideos", xbase::Durability::Scratch);
     tutorials.lstVideos.point("lstvideos", "title1");
   }
 
@@ -157,7 +158,7 @@ void MainWindow::startup() {
 
   xbase::close_if_open(s, "lstcategories");
   if (xbase::WorkArea* usercat = s.find("usercat"))
-    Query::from(*usercat).order_by({"category"}).into_table(s, "lstcategories");
+    Query::from(*usercat).order_by({"category"}).into_table(s, "lstcategories", xbase::Durability::Scratch);
   xbase::close_if_open(s, "lstbookmarks");
   if (xbase::WorkArea* bookmark = xbase::open_if_there(s, "bookmark"))
     Query::from(*bookmark).order_by({"bookseq", "linkparid"}).into_table(s, "lstbookmarks");
@@ -197,7 +198,7 @@ void MainWindow::startup() {
       Query::from(*events)
           .where([&](const Row& r) { return has_second && xbase::query_equal(r.str("yearsort"), second); })
           .order_by({"year"})
-          .into_table(s, "lstevents");
+          .into_table(s, "lstevents", xbase::Durability::Scratch);
   }
 
   for (const char* name : {"linkpar", "sections", "person", "writings"}) xbase::open_if_there(s, name);

@@ -64,7 +64,10 @@ void PageRoad::clear_history() {
     historyt();
     s.close("historyt");
   }
-  s.reopen("historyt", xbase::OpenMode::Exclusive).zap();
+  // Emptied at every start before anything reads it: a scratch table.
+  xbase::WorkArea& h = s.reopen("historyt", xbase::OpenMode::Exclusive);
+  h.table().set_durability(xbase::Durability::Scratch);
+  h.zap();
   full_.clear();
   walking_to_.clear();
 }

@@ -88,7 +88,7 @@ void WritingsTab::rebuild_writers(MainWindow& window, bool with_extra_boxes) {
       })
       .select(cols)
       .order_by({window.sortby1 == "A" ? "ufather1" : "born"})
-      .into_table(s, "lstwriters");
+      .into_table(s, "lstwriters", xbase::Durability::Scratch);
 }
 
 void WritingsTab::rebuild_writings(MainWindow& window, long long personid) {
@@ -98,7 +98,7 @@ void WritingsTab::rebuild_writings(MainWindow& window, long long personid) {
   Query::from(writings_area)
       .where([&](const Row& r) { return any && r.id("personid") == personid; })
       .order_by({"titleshort"})
-      .into_table(s, "lstwritings");
+      .into_table(s, "lstwritings", xbase::Durability::Scratch);
 }
 
 void WritingsTab::getwriters(MainWindow& window) {

@@ -34,6 +34,10 @@ std::vector<Column> all_fields(const xbase::Table& t, const std::string& alias =
   return out;
 }
 
+// The tables made here are made again at every start before anything reads them, and the lists
+// again by the clicks that show them; all but lsttests, which is kept from one start to the next.
+constexpr xbase::Durability kScratch = xbase::Durability::Scratch;
+
 // Opens a library table for a query: open when not open, else the open one.
 xbase::WorkArea& source(common::Env& env, std::string_view name) { return env.session.use(name); }
 
@@ -73,7 +77,7 @@ const std::vector<std::string>& ency2_rows() {
 }
 
 void createency2(common::Env& env) {
-  xbase::WorkArea& ency2 = env.session.create("ency2", {text("arange", 206)});
+  xbase::WorkArea& ency2 = env.session.create("ency2", {text("arange", 206)}, {}, kScratch);
   xbase::Table& t = ency2.table();
   int f = t.field_index("arange");
   for (const auto& row : ency2_rows()) {
@@ -83,13 +87,15 @@ void createency2(common::Env& env) {
   ency2.go_top();
 }
 
-void createhistoryt(common::Env& env) { env.session.create("historyt", {text("url", 250), text("title", 100)}); }
+void createhistoryt(common::Env& env) {
+  env.session.create("historyt", {text("url", 250), text("title", 100)}, {}, kScratch);
+}
 
 void createlstfiles(common::Env& env) {
   auto& s = env.session;
 
-  Query::from(source(env, "tutor")).order_by({"tutorid"}).into_table(s, "lstvideos");
-  Query::from(source(env, "usercat")).order_by({"category"}).into_table(s, "lstcategories");
+  Query::from(source(env, "tutor")).order_by({"tutorid"}).into_table(s, "lstvideos", kScratch);
+  Query::from(source(env, "usercat")).order_by({"category"}).into_table(s, "lstcategories", kScratch);
 
   // Writers in upper-case name order, with no category filter.
   {
@@ -99,19 +105,19 @@ void createlstfiles(common::Env& env) {
     std::vector<Column> cols{xbase::computed("ufather1", text("ufather1", width),
                                             [](const Row& r) { return Value(xbase::upper(r.str("father1"))); })};
     for (auto& c : all_fields(person)) cols.push_back(c);
-    Query::from(source(env, "person")).select(cols).order_by({"ufather1"}).into_table(s, "lstwriters");
+    Query::from(source(env, "person")).select(cols).order_by({"ufather1"}).into_table(s, "lstwriters", kScratch);
   }
   bool has_writer = s.area("lstwriters").reccount() > 0;
   long long first_writer = has_writer ? s.area("lstwriters").id("personid") : 0;
   Query::from(source(env, "writings"))
       .where([&](const Row& r) { return has_writer && r.id("personid") == first_writer; })
       .order_by({"titleshort"})
-      .into_table(s, "lstwritings");
+      .into_table(s, "lstwritings", kScratch);
 
   Query::from(source(env, "writings"))
       .where([](const Row& r) { return xbase::query_equal(r.str("rectype"), "Bible"); })
       .order_by({"titleshort"})
-      .into_table(s, "lsttranslations");
+      .into_table(s, "lsttranslations", kScratch);
   bool has_translation = s.area("lsttranslations").reccount() > 0;
   long long translation = has_translation ? s.area("lsttranslations").id("writingid") : 0;
 
@@ -125,7 +131,7 @@ void createlstfiles(common::Env& env) {
         .join(source(env, "books"), "book")
         .select(cols)
         .order_by({"bookseq"})
-        .into_table(s, "lstbooks");
+        .into_table(s, "lstbooks", kScratch);
   }
   bool has_book = s.area("lstbooks").reccount() > 0;
   std::string first_book = has_book ? xbase::trim(s.area("lstbooks").str("book")) : std::string();
@@ -142,10 +148,10 @@ void createlstfiles(common::Env& env) {
           return has_book && r.id("writingid") == translation && xbase::query_equal(r.str("subtitle1"), first_book);
         })
         .select(cols)
-        .into_table(s, "lstchapters");
+        .into_table(s, "lstchapters", kScratch);
   }
 
-  Query::from(source(env, "yearsort")).order_by({"sorty1"}).into_table(s, "lstyearsort");
+  Query::from(source(env, "yearsort")).order_by({"sorty1"}).into_table(s, "lstyearsort", kScratch);
   // The events of the second period; without a second period there is nothing to choose, and
   // the list is built empty.
   xbase::WorkArea& periods = s.area("lstyearsort");
@@ -159,7 +165,7 @@ void createlstfiles(common::Env& env) {
   Query::from(source(env, "events1"))
       .where([&](const Row& r) { return has_second && xbase::query_equal(r.str("yearsort"), second); })
       .order_by({"year"})
-      .into_table(s, "lstevents");
+      .into_table(s, "lstevents", kScratch);
 
   lsttests(env);
 }

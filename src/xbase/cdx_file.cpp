@@ -571,8 +571,8 @@ void write_version(int fd, const fs::path& path, std::uint32_t version) {
   pwrite_all(fd, path, v, 4, 8);
 }
 
-void replace_file(const fs::path& path, const std::string& bytes) {
-  detail::ReplacementFile file(path, bytes, false);
+void replace_file(const fs::path& path, const std::string& bytes, bool flush) {
+  detail::ReplacementFile file(path, bytes, false, flush);
   file.commit();
 }
 

@@ -99,7 +99,8 @@ void write_version(int fd, const std::filesystem::path& path, std::uint32_t vers
 
 // Writes a whole file under a name of its own and renames it over `path`, so that a reader
 // sees the old file or the new one, never a part. Throws XbaseError.
-void replace_file(const std::filesystem::path& path, const std::string& bytes);
+// Without `flush`, as a scratch table's file: see ReplacementFile.
+void replace_file(const std::filesystem::path& path, const std::string& bytes, bool flush = true);
 
 // The version count of the index file on disk (0 when it cannot be read).
 std::uint32_t version_on_disk(const std::filesystem::path& path);

@@ -201,8 +201,9 @@ void MappedFile::sync() {
   if (fd_ >= 0) ::fdatasync(fd_);
 }
 
-ReplacementFile::ReplacementFile(std::filesystem::path target, const std::string& bytes, bool lock_exclusive)
-    : target_(std::move(target)) {
+ReplacementFile::ReplacementFile(std::filesystem::path target, const std::string& bytes, bool lock_exclusive,
+                                 bool flush)
+    : target_(std::move(target)), flush_(flush) {
   // A name of its own, so that two programs replacing one table do not write into one file.
   std::string name = target_.string() + ".XXXXXX.tmp";
   fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
@@ -220,7 +221,7 @@ ReplacementFile::ReplacementFile(std::filesystem::path target, const std::string
     done += static_cast<std::size_t>(n);
   }
   // On disk before it replaces anything: a crash after the rename must not leave an empty file.
-  if (::fsync(fd_) != 0) throw XbaseError(sys_error(target_, "cannot write the file to disk"));
+  if (flush_ && ::fsync(fd_) != 0) throw XbaseError(sys_error(target_, "cannot write the file to disk"));
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -255,7 +256,7 @@ void ReplacementFile::overwrite(std::size_t offset, const std::string& bytes) {
 }
 
 void ReplacementFile::commit() {
-  if (unsynced_ && ::fsync(fd_) != 0) throw XbaseError(sys_error(target_, "cannot write the file to disk"));
+  if (flush_ && unsynced_ && ::fsync(fd_) != 0) throw XbaseError(sys_error(target_, "cannot write the file to disk"));
   unsynced_ = false;
   if (::rename(temp_.c_str(), target_.c_str()) != 0)
     throw XbaseError(sys_error(target_, "cannot replace the file"));

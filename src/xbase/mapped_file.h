@@ -102,8 +102,12 @@ class MappedFile {
 class ReplacementFile {
  public:
   // Takes an exclusive flock on the new file when `lock_exclusive` (a table kept open
-  // exclusively after it is rewritten). Throws XbaseError naming the target.
-  ReplacementFile(std::filesystem::path target, const std::string& bytes, bool lock_exclusive);
+  // exclusively after it is rewritten). Without `flush` the file is renamed into place without
+  // being flushed to disk first: other programs still see the old file or the new one whole
+  // (they read the same page cache), but after a crash of the system the new file may be empty
+  // or hold zeros, so only a file that is always written again before it is read may skip it.
+  // Throws XbaseError naming the target.
+  ReplacementFile(std::filesystem::path target, const std::string& bytes, bool lock_exclusive, bool flush = true);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -121,6 +125,7 @@ class ReplacementFile {
   int fd_ = -1;
   bool committed_ = false;
   bool unsynced_ = false;
+  bool flush_ = true;
 };
 
 // Flushes a folder's entries (renames into it) to disk.

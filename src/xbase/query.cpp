@@ -605,11 +605,11 @@ void fill(Table& t, std::vector<std::vector<Value>>& rows) {
 }
 }  // namespace
 
-WorkArea& Query::into_table(Session& session, std::string_view name) {
+WorkArea& Query::into_table(Session& session, std::string_view name, Durability durability) {
   Plan::Result r = plan_->run();
   plan_->srcs.clear();  // let go of the sources: the result may overwrite one of them
   plan_->steps.clear();
-  WorkArea& w = session.create(name, r.defs);
+  WorkArea& w = session.create(name, r.defs, {}, durability);
   fill(w.table(), r.rows);
   w.go_top();
   return w;

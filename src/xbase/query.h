@@ -129,7 +129,8 @@ class Query {
 
   // Writes the result to a table file in the session's folder (overwriting it, closing a table
   // open under that name first), opens it and selects it, positioned on its first row.
-  WorkArea& into_table(Session& session, std::string_view name);
+  // A scratch list (built again before every read of it) may skip the flush (see Durability).
+  WorkArea& into_table(Session& session, std::string_view name, Durability durability = Durability::Flushed);
   // The result as an in-memory cursor under `alias`, selected and on its first row.
   WorkArea& into_cursor(Session& session, std::string_view alias);
   // The result as a memory table, outside any session.

@@ -417,7 +417,8 @@ WorkArea& Session::reopen(std::string_view name, OpenMode mode, std::string_view
   return adopt(a, std::move(table));
 }
 
-WorkArea& Session::create(std::string_view name, std::vector<FieldDef> fields, std::string_view alias) {
+WorkArea& Session::create(std::string_view name, std::vector<FieldDef> fields, std::string_view alias,
+                          Durability durability) {
   const std::string a = alias_for(name, alias);
   close(a);
   std::filesystem::path p = path_of(name);
@@ -429,7 +430,7 @@ WorkArea& Session::create(std::string_view name, std::vector<FieldDef> fields, s
     if (!area->table().in_memory() && std::filesystem::weakly_canonical(area->table().path(), ec) == canon)
       same.push_back(key);
   for (const auto& k : same) close(k);
-  auto table = Table::create(p, std::move(fields));
+  auto table = Table::create(p, std::move(fields), durability);
   return adopt(a, std::move(table));
 }
 

@@ -136,7 +136,8 @@ class Session {
   // Opens a table again under `alias`, closing a table of that alias first.
   WorkArea& reopen(std::string_view name, OpenMode mode = OpenMode::Shared, std::string_view alias = {});
   // Creates (overwriting) a table file and opens it under its name, closing an open one first.
-  WorkArea& create(std::string_view name, std::vector<FieldDef> fields, std::string_view alias = {});
+  WorkArea& create(std::string_view name, std::vector<FieldDef> fields, std::string_view alias = {},
+                   Durability durability = Durability::Flushed);
   // An in-memory cursor under `alias` (replacing one of that alias).
   WorkArea& create_cursor(std::string_view alias, std::vector<FieldDef> fields);
   WorkArea& adopt(std::string_view alias, std::shared_ptr<Table> table);

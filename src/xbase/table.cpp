@@ -189,6 +189,7 @@ struct Table::Impl {
   MemoFile memo;
   bool locked = false;  // holds its flock (shared or exclusive)
   bool date_written = false;
+  bool flush = true;  // new files are flushed before their rename (see Durability)
   // Memory tables.
   std::vector<char> mem;
   std::vector<std::string> mem_memos;
@@ -1010,7 +1011,7 @@ void Table::Impl::write_index(const Table& self, bool lock_held) {
   }
   const std::uint32_t version = cdx_version + 1;
   std::vector<cdx::Layout> layouts;
-  cdx::replace_file(cdx_path, cdx::build(data, version, &layouts));
+  cdx::replace_file(cdx_path, cdx::build(data, version, &layouts), flush);
   std::size_t i = 0;
   for (const auto& t : tags)
     if (t.in_file) t.layout = std::move(layouts[i++]);
@@ -1167,7 +1168,8 @@ std::vector<FieldInfo> layout(std::vector<FieldDef>& fields, bool memory, const 
 
 }  // namespace
 
-std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef> fields) {
+std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef> fields, Durability durability) {
+  const bool flush = durability == Durability::Flushed;
   fs::path p = file;
   if (!p.has_extension()) p += ".dbf";
   const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
@@ -1208,18 +1210,20 @@ std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef>
   // would leave the old rows pointing into an empty memo file.)
   // The new table is held exclusively until its memo file is in place too.
   {
-    detail::ReplacementFile table(p, bytes, true);
+    detail::ReplacementFile table(p, bytes, true, flush);
     std::optional<detail::ReplacementFile> memo;
-    if (memos) memo.emplace(find_file(folder, p.stem().string() + ".fpt"), MemoFile::empty_fpt(64), false);
+    if (memos) memo.emplace(find_file(folder, p.stem().string() + ".fpt"), MemoFile::empty_fpt(64), false, flush);
     table.commit();
     if (memo) memo->commit();
     // An index file left by an earlier table of this name belongs to that table.
     const fs::path old_index = find_file(folder, p.stem().string() + ".cdx");
     if (fs::exists(old_index, ec)) fs::remove(old_index, ec);
-    detail::sync_folder(folder);
+    if (flush) detail::sync_folder(folder);
   }
   old.close();
-  return open(p, OpenMode::Shared);
+  auto made = open(p, OpenMode::Shared);
+  made->set_durability(durability);
+  return made;
 }
 
 std::shared_ptr<Table> Table::create_memory(std::string name, std::vector<FieldDef> fields) {
@@ -1238,6 +1242,7 @@ std::shared_ptr<Table> Table::create_memory(std::string name, std::vector<FieldD
   return std::shared_ptr<Table>(new Table(std::move(impl)));
 }
 
+void Table::set_durability(Durability durability) { impl_->flush = durability == Durability::Flushed; }
 const fs::path& Table::path() const { return impl_->path; }
 const std::string& Table::name() const { return impl_->name; }
 OpenMode Table::mode() const { return impl_->mode; }
@@ -1551,7 +1556,7 @@ void Table::pack() {
     // The kept rows stream through a bounded buffer, read with pread rather than through the
     // mapping: a large table is never held in memory whole, and its pages are not kept mapped.
     const std::string header = t.header_bytes(0);
-    detail::ReplacementFile packed(t.path, header, true);
+    detail::ReplacementFile packed(t.path, header, true, t.flush);
     constexpr std::size_t kChunkBytes = 4 << 20;
     const std::size_t per_chunk = std::max<std::size_t>(1, kChunkBytes / t.record_len);
     std::string in(per_chunk * t.record_len, '\0'), out;
@@ -1579,7 +1584,7 @@ void Table::pack() {
     packed.append("\x1A", 1);
     packed.overwrite(0, t.header_bytes(kept));
     packed.commit();
-    detail::sync_folder(t.path.parent_path());
+    if (t.flush) detail::sync_folder(t.path.parent_path());
     t.dbf.adopt(packed.release(), t.path, true);
     t.count = kept;
   }
@@ -1600,12 +1605,12 @@ void Table::zap() {
     // The table first: emptied, it points at no memo, so a stop between the two files leaves
     // a whole table beside its old memo file.
     std::string bytes = t.header_bytes(0) + '\x1A';
-    detail::ReplacementFile emptied(t.path, bytes, true);
+    detail::ReplacementFile emptied(t.path, bytes, true, t.flush);
     emptied.commit();
     t.dbf.adopt(emptied.release(), t.path, true);
     t.count = 0;
     if (t.memo.is_open()) t.memo.zap();
-    detail::sync_folder(t.path.parent_path());
+    if (t.flush) detail::sync_folder(t.path.parent_path());
   }
   t.mark_all_tags_stale();
   t.write_index(*this);

@@ -42,6 +42,14 @@ class XbaseError : public std::runtime_error {
 
 enum class OpenMode { Shared, Exclusive, ReadOnly };
 
+// Whether a table's new files are flushed to disk before they are renamed into place (create,
+// pack, zap, and its index file). A scratch table is built again, from tables that are kept,
+// before anything reads it (the lists that each start and each click build), so one lost or
+// left with zeros by a crash of the system is never read; other programs see its files whole
+// either way, since a rename still puts each one in place at once. Its rows are appended
+// without a flush in both cases, as every table's are.
+enum class Durability { Flushed, Scratch };
+
 class Table;
 
 // An index key: bytes that sort in key order. A character key is the text as stored (padded);
@@ -93,9 +101,13 @@ class Table {
   static std::shared_ptr<Table> open(const std::filesystem::path& file, OpenMode mode = OpenMode::Shared);
   // Creates (overwriting) a table file: version 0x30 with an .fpt memo file when a field needs
   // one, version 0x03 without. The new table is open shared, as open() leaves it.
-  static std::shared_ptr<Table> create(const std::filesystem::path& file, std::vector<FieldDef> fields);
+  static std::shared_ptr<Table> create(const std::filesystem::path& file, std::vector<FieldDef> fields,
+                                       Durability durability = Durability::Flushed);
   // A table held only in memory (query cursors); same behaviour, no files.
   static std::shared_ptr<Table> create_memory(std::string name, std::vector<FieldDef> fields);
+
+  // For the table's files written from now on (pack, zap, the index file); create sets it.
+  void set_durability(Durability durability);
 
   const std::filesystem::path& path() const;  // empty for a memory table
   const std::string& name() const;            // file stem as found on disk, or the cursor name

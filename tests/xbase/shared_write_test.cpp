@@ -167,6 +167,13 @@ TEST(SharedWrites, LateWriterAfterTheTableWasReplaced) {
       {"create", [](auto& ex, auto& p) { ex.reset(); Table::create(p, support::TempLibrary::defs(kFields)); }, 0, true},
       {"create with other fields",
        [](auto& ex, auto& p) { ex.reset(); Table::create(p, {{"other", FieldType::Character, 3, 0}}); }, 0, false},
+      // A scratch table's files skip the flush to disk only: another program sees them as it
+      // sees any table's.
+      {"pack of a scratch table", [](auto& ex, auto&) { ex->set_durability(Durability::Scratch); ex->pack(); }, 2, true},
+      {"zap of a scratch table", [](auto& ex, auto&) { ex->set_durability(Durability::Scratch); ex->zap(); }, 0, true},
+      {"create as a scratch table",
+       [](auto& ex, auto& p) { ex.reset(); Table::create(p, support::TempLibrary::defs(kFields), Durability::Scratch); },
+       0, true},
   };
   for (const auto& c : cases) {
     support::TempLibrary lib;
