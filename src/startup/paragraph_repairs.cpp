@@ -25,7 +25,7 @@ void fixlinkpar(common::Env& env) {
   std::size_t n = linkpar.record_count();
   // The repairs after this one walk the writing ids: they are read in the same walk.
   xbase::read_id_columns(shared, {"linkparid", "writingid"});
-  const std::vector<long long>& column = xbase::id_column(shared, "linkparid");
+  const xbase::IdColumn& column = xbase::id_column(shared, "linkparid");
   std::vector<std::size_t> zero;
   for (std::size_t r = 1; r <= n; ++r)
     if (column[r - 1] == 0) zero.push_back(r);

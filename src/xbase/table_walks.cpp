@@ -49,7 +49,7 @@ struct CachedColumn {
   std::size_t rows = 0;
   std::optional<Table::FileState> file;  // the file as it was before the rows were read
   bool stored_in_record = false;         // the values come from the table file alone (no memo)
-  std::vector<long long> values;
+  IdColumn values;
 };
 
 // A handful of columns at most; the start runs in one thread.
@@ -128,7 +128,7 @@ void fill_columns(const std::shared_ptr<Table>& t, const std::vector<int>& field
 
 }  // namespace
 
-const std::vector<long long>& id_column(const std::shared_ptr<Table>& t, std::string_view field) {
+const IdColumn& id_column(const std::shared_ptr<Table>& t, std::string_view field) {
   int f = field_of(*t, field);
   fill_columns(t, {f});
   return column_slot(t, f).values;

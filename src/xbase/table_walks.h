@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "xbase/table.h"
@@ -28,13 +30,40 @@ std::unordered_map<long long, std::size_t> first_rows_by(const Table& t, std::st
 // Every row (physical order) whose field holds the id.
 std::vector<std::size_t> rows_with(const Table& t, std::string_view field, long long id);
 
+namespace detail {
+// Makes elements without zeroing them first, for storage that is filled right after: a million-
+// row column's pages are then first touched by the threads that fill it, at once, rather than
+// by one thread before them.
+template <class T>
+struct FilledLater : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = FilledLater<U>;
+  };
+  FilledLater() noexcept = default;
+  template <class U>
+  FilledLater(const FilledLater<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    std::construct_at(p, std::forward<Args>(args)...);
+  }
+  friend bool operator==(const FilledLater&, const FilledLater&) noexcept { return true; }
+};
+}  // namespace detail
+
+using IdColumn = std::vector<long long, detail::FilledLater<long long>>;
+
 // The whole-number values of a field over all rows (id_at of each), read once and kept while
 // nothing is seen to change the file: the start-up walks the paragraph table's writing ids many
 // times over, closing and opening the table between its repairs. A table opened again takes a
 // kept column only when its file is provably the one read (Table::FileState); any write through
 // a handle of this process, and a change by another program where the file's times show it,
 // has the column read again.
-const std::vector<long long>& id_column(const std::shared_ptr<Table>& t, std::string_view field);
+const IdColumn& id_column(const std::shared_ptr<Table>& t, std::string_view field);
 // Reads several such columns (those of the fields the table has) in one walk over its rows, for
 // the id_column calls that follow.
 void read_id_columns(const std::shared_ptr<Table>& t, std::initializer_list<std::string_view> fields);

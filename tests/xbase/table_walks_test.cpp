@@ -26,21 +26,21 @@ std::shared_ptr<Table> paragraphs(support::TempLibrary& lib) {
 TEST(IdColumn, FollowsWritesAppendsAndAFreshOpen) {
   support::TempLibrary lib;
   auto t = paragraphs(lib);
-  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{7, 7, 9, 7}));
-  EXPECT_EQ(id_column(t, "linkparid"), (std::vector<long long>{1, 2, 3, 4}));  // kept apart by field
+  EXPECT_EQ(id_column(t, "writingid"), (IdColumn{7, 7, 9, 7}));
+  EXPECT_EQ(id_column(t, "linkparid"), (IdColumn{1, 2, 3, 4}));  // kept apart by field
 
   t->put(2, "writingid", Value(9.0));
-  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{7, 9, 9, 7}));
+  EXPECT_EQ(id_column(t, "writingid"), (IdColumn{7, 9, 9, 7}));
   std::size_t r = t->append_blank();
   t->put(r, "writingid", Value(11.0));
-  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{7, 9, 9, 7, 11}));
+  EXPECT_EQ(id_column(t, "writingid"), (IdColumn{7, 9, 9, 7, 11}));
 
   // Another table over the same file, changed after the first was read: its own values.
   t.reset();
   auto again = Table::open(lib.folder() / "linkpar.dbf");
   again->put(1, "writingid", Value(5.0));
   auto fresh = Table::open(lib.folder() / "linkpar.dbf");
-  EXPECT_EQ(id_column(fresh, "writingid"), (std::vector<long long>{5, 9, 9, 7, 11}));
+  EXPECT_EQ(id_column(fresh, "writingid"), (IdColumn{5, 9, 9, 7, 11}));
 }
 
 // Columns read together in one walk are the ones read alone, stay right for a caller still
@@ -50,17 +50,17 @@ TEST(IdColumn, ColumnsReadTogetherFollowWritesAndStayWhereTheyAre) {
   auto t = paragraphs(lib);
   read_id_columns(t, {"linkparid", "writingid", "nosuch"});  // a field the table lacks is left out
   const auto& ids = id_column(t, "linkparid");
-  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{7, 7, 9, 7}));
-  EXPECT_EQ(ids, (std::vector<long long>{1, 2, 3, 4}));
+  EXPECT_EQ(id_column(t, "writingid"), (IdColumn{7, 7, 9, 7}));
+  EXPECT_EQ(ids, (IdColumn{1, 2, 3, 4}));
 
   t->put(3, "linkparid", Value(30.0));
   read_id_columns(t, {"writingid", "linkparid"});
-  EXPECT_EQ(ids, (std::vector<long long>{1, 2, 30, 4}));
-  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{7, 7, 9, 7}));
+  EXPECT_EQ(ids, (IdColumn{1, 2, 30, 4}));
+  EXPECT_EQ(id_column(t, "writingid"), (IdColumn{7, 7, 9, 7}));
 
   auto other = Table::open(lib.table("sections", {{"sectionid", 'N', 10}}, {{5}}));
-  EXPECT_EQ(id_column(other, "sectionid"), (std::vector<long long>{5}));
-  EXPECT_EQ(ids, (std::vector<long long>{1, 2, 30, 4}));
+  EXPECT_EQ(id_column(other, "sectionid"), (IdColumn{5}));
+  EXPECT_EQ(ids, (IdColumn{1, 2, 30, 4}));
 }
 
 // A table large enough to be read in slices at once: every row lands in its own place.
@@ -183,42 +183,42 @@ TEST(IdColumn, ATableOpenedAgainGetsTheFileAsItIsNow) {
   // may not change).
   auto t = Table::open(path);
   const auto& ids = id_column(t, "writingid");
-  EXPECT_EQ(ids, (std::vector<long long>{7, 7, 9}));
+  EXPECT_EQ(ids, (IdColumn{7, 7, 9}));
   auto other = Table::open(path);
   other->put(1, "writingid", Value(8.0));
-  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{8, 7, 9}));
+  EXPECT_EQ(id_column(t, "writingid"), (IdColumn{8, 7, 9}));
   other.reset();
   t.reset();
 
   // Written by a handle opened after the one read was closed.
   wait_until_settled(path);
   t = Table::open(path);
-  EXPECT_EQ(id_column(t, "writingid"), (std::vector<long long>{8, 7, 9}));
+  EXPECT_EQ(id_column(t, "writingid"), (IdColumn{8, 7, 9}));
   ASSERT_TRUE(t->file_state()->settled);
   t.reset();
   Table::open(path)->put(2, "writingid", Value(6.0));
-  EXPECT_EQ(id_column(Table::open(path), "writingid"), (std::vector<long long>{8, 6, 9}));
+  EXPECT_EQ(id_column(Table::open(path), "writingid"), (IdColumn{8, 6, 9}));
 
   // Another file of the same size renamed into place.
   lib.table("linkpar-new", {{"linkparid", 'N', 10}, {"writingid", 'N', 10}}, {{1, 4}, {2, 4}, {3, 4}});
   std::filesystem::rename(lib.path("linkpar-new.dbf"), path);
-  EXPECT_EQ(id_column(Table::open(path), "writingid"), (std::vector<long long>{4, 4, 4}));
+  EXPECT_EQ(id_column(Table::open(path), "writingid"), (IdColumn{4, 4, 4}));
 
   // Another program's write in place, once the file's times can show it.
   wait_until_settled(path);
   auto before = Table::open(path);
-  EXPECT_EQ(id_column(before, "writingid"), (std::vector<long long>{4, 4, 4}));
+  EXPECT_EQ(id_column(before, "writingid"), (IdColumn{4, 4, 4}));
   const std::size_t header = static_cast<std::size_t>(std::filesystem::file_size(path)) - 3 * 21 - 1;
   before.reset();
   write_behind_our_back(path, header + 21 * 2 + 11, "         5");
-  EXPECT_EQ(id_column(Table::open(path), "writingid"), (std::vector<long long>{4, 4, 5}));
+  EXPECT_EQ(id_column(Table::open(path), "writingid"), (IdColumn{4, 4, 5}));
 
   // And the same while a handle stays open on the file.
   wait_until_settled(path);
   auto open = Table::open(path);
-  EXPECT_EQ(id_column(open, "writingid"), (std::vector<long long>{4, 4, 5}));
+  EXPECT_EQ(id_column(open, "writingid"), (IdColumn{4, 4, 5}));
   write_behind_our_back(path, header + 11, "         3");
-  EXPECT_EQ(id_column(open, "writingid"), (std::vector<long long>{3, 4, 5}));
+  EXPECT_EQ(id_column(open, "writingid"), (IdColumn{3, 4, 5}));
 }
 
 TEST(IdColumn, AMissingFieldNamesTableAndField) {
