@@ -60,7 +60,8 @@ void MappedFile::swap(MappedFile& o) noexcept {
   std::swap(base_, o.base_);
   std::swap(capacity_, o.capacity_);
   writes_.swap(o.writes_);
-  read_pages_.store(o.read_pages_.exchange(read_pages_.load()));
+  std::swap(serial_, o.serial_);
+  read_pages_.pages.store(o.read_pages_.pages.exchange(read_pages_.pages.load()));
 }
 
 void MappedFile::open(const std::filesystem::path& path, bool writable) {
@@ -99,6 +100,8 @@ void MappedFile::adopt(int fd, const std::filesystem::path& path, bool writable)
     throw XbaseError(msg);
   }
   size_ = static_cast<std::size_t>(st.st_size);
+  static std::atomic<std::uint64_t> opens{0};
+  serial_ = ++opens;
 }
 
 void MappedFile::close() {
@@ -111,27 +114,51 @@ void MappedFile::close() {
   device_ = 0;
   inode_ = 0;
   writes_.reset();
-  read_pages_.store(0);
+  read_pages_.pages.store(0);
 }
 
 // A walk reads row after row: a page is counted once however many rows of it are read (per
 // thread, since threads read one table in slices at once). Reads from far apart count a page each.
+// A thread keeps its own counts of the few files it reads in turn (a table and its memo file
+// read row by row) and adds them to the file's count a few pages at a time: threads adding each
+// page to one count at once waited on each other for it.
 void MappedFile::count_read(std::size_t offset, std::size_t length) const {
-  thread_local const MappedFile* last_file = nullptr;
-  thread_local std::size_t last_page = 0;
+  struct Slot {
+    std::uint64_t serial = 0;  // 0: free
+    std::size_t last_page = 0;
+    std::size_t pending = 0;
+    std::uint64_t used = 0;
+  };
+  constexpr std::size_t kBatch = 16;  // pages a thread counts before the file's count hears of them
+  thread_local Slot slots[4];
+  thread_local std::uint64_t clock = 0;
+  Slot* slot = nullptr;
+  for (Slot& s : slots)
+    if (s.serial == serial_) slot = &s;
   const std::size_t page = page_size();
   const std::size_t first = offset / page, last = (offset + std::max<std::size_t>(length, 1) - 1) / page;
   std::size_t pages = last - first + 1;
-  if (last_file == this && first == last_page) --pages;
-  last_file = this;
-  last_page = last;
-  if (pages == 0) return;
-  const std::size_t now = read_pages_.fetch_add(pages, std::memory_order_relaxed) + pages;
+  if (slot) {
+    if (first == slot->last_page) --pages;
+  } else {
+    // The file read longest ago gives up its place; its few uncounted pages are forgotten.
+    slot = &slots[0];
+    for (Slot& s : slots)
+      if (s.used < slot->used) slot = &s;
+    *slot = Slot{serial_, 0, 0, 0};
+  }
+  slot->used = ++clock;
+  slot->last_page = last;
+  slot->pending += pages;
+  if (slot->pending < kBatch) return;
+  const std::size_t counted = slot->pending;
+  slot->pending = 0;
+  const std::size_t now = read_pages_.pages.fetch_add(counted, std::memory_order_relaxed) + counted;
   if (now * page > resident_bound()) release();
 }
 
 void MappedFile::release() const {
-  read_pages_.store(0, std::memory_order_relaxed);
+  read_pages_.pages.store(0, std::memory_order_relaxed);
   if (!base_) return;
   // Read-only shared pages: dropping them loses nothing, the next read faults the file's bytes in.
   const std::size_t page = page_size();

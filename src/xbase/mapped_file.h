@@ -92,8 +92,15 @@ class MappedFile {
   std::size_t size_ = 0;
   char* base_ = nullptr;
   std::size_t capacity_ = 0;
-  mutable std::atomic<std::size_t> read_pages_{0};  // pages read since they were last let go of
   std::shared_ptr<std::atomic<std::uint64_t>> writes_;  // shared by the handles on one file
+  std::uint64_t serial_ = 0;  // names this open of the file for the reading threads' own counts
+  // Pages read since they were last let go of. Threads walking one table at once count here, so
+  // the count has a cache line of its own: sharing one with the size and the base, which every
+  // read looks at, made each count stall every other thread's next read.
+  struct alignas(64) ReadCount {
+    std::atomic<std::size_t> pages{0};
+  };
+  mutable ReadCount read_pages_;
 };
 
 // A whole file written under a temporary name beside its target and flushed to disk, then put in
