@@ -51,15 +51,11 @@ xbase::WorkArea::KeyExpr key_field(std::string field) {
 bool goto_id(xbase::WorkArea& area, std::string_view field, long long id) {
   xbase::Table& t = area.table();
   if (t.has_tag(field) && t.tag_numeric(field)) {
-    const xbase::IndexKey key = xbase::key_of_number(static_cast<double>(id));
-    const auto& order = t.tag_order(field);
-    for (std::size_t i = t.tag_lower_bound(field, key); i < order.size(); ++i) {
-      if (t.tag_key(field, order[i]) != key) break;
-      if (area.visible(order[i])) {
-        area.go(order[i]);
+    for (std::size_t r : t.tag_records_of_key(field, xbase::key_of_number(static_cast<double>(id))))
+      if (area.visible(r)) {
+        area.go(r);
         return true;
       }
-    }
     // Past the end, as a failed search leaves a table (GO itself refuses that record).
     area.go_bottom();
     area.skip(1);

@@ -251,9 +251,18 @@ void IndexFile::walk(const TagHeader& tag, bool character, Sink&& sink) const {
     at = be32(p + 12 + klen + 4);
     p = page(at);
   }
+  leaves(tag, character, p, std::forward<Sink>(sink));
+}
+
+// The leaves from `p` on, each entry handed to `sink`; a sink that answers false stops the walk.
+// `p` is the tag's first leaf or one found down the tree (a leaf's first key is stored whole).
+template <class Sink>
+void IndexFile::leaves(const TagHeader& tag, bool character, const char* p, Sink&& sink) const {
+  const std::size_t klen = static_cast<std::size_t>(tag.key_length);
+  const std::size_t limit = file_.size() / kPage;
   std::string key(klen, '\0');
   const char pad = character ? ' ' : '\0';
-  visited = 0;
+  std::size_t visited = 0;
   for (;;) {
     if (++visited > limit) fail("the leaves of tag " + tag.name + " loop");
     if (!(le16(p) & 2)) fail("a leaf of tag " + tag.name + " links to an interior page");
@@ -283,7 +292,11 @@ void IndexFile::walk(const TagHeader& tag, bool character, Sink&& sink) const {
       if constexpr (std::decay_t<Sink>::keys) {
         std::memcpy(key.data() + dup, p + tail, stored);
         std::memset(key.data() + dup + stored, pad, trail);
-        sink(key, recno);
+        if constexpr (std::is_same_v<decltype(sink(key, recno)), bool>) {
+          if (!sink(key, recno)) return;
+        } else {
+          sink(key, recno);
+        }
       } else {
         sink(recno);
       }
@@ -305,10 +318,68 @@ struct EntrySink {
   std::vector<Entry>* out;
   void operator()(const std::string& k, std::uint32_t r) const { out->push_back({k, r}); }
 };
+// The records of one key, from the first leaf that may hold it on; stops past it.
+struct KeySink {
+  static constexpr bool keys = true;
+  const std::string* key;
+  std::vector<std::uint32_t>* out;
+  bool operator()(const std::string& k, std::uint32_t r) const {
+    const int c = std::memcmp(k.data(), key->data(), key->size());
+    if (c == 0) out->push_back(r);
+    return c <= 0;
+  }
+};
 }  // namespace
 
 void IndexFile::records(const TagHeader& tag, std::vector<std::size_t>& out) const {
   walk(tag, true, RecordSink{&out});
+}
+
+std::optional<std::vector<std::uint32_t>> IndexFile::records_of_key(const TagHeader& tag, bool character,
+                                                                    const std::string& key) const {
+  const std::size_t klen = static_cast<std::size_t>(tag.key_length);
+  if (key.size() != klen || tag.descending) return std::nullopt;
+  const std::size_t limit = file_.size() / kPage;
+  std::size_t visited = 0;
+  const char* p = page(tag.root);
+  // Each interior entry holds the last key below it: down the first child whose last key is not
+  // below `key`, where the first entry of that key lies.
+  while (!(le16(p) & 2)) {
+    if (++visited > limit) fail("the tree of tag " + tag.name + " loops");
+    const std::uint16_t n = le16(p + 2);
+    if (n == 0 || n > kInteriorRoom / (klen + 8)) fail("an interior page of tag " + tag.name + " has a bad key count");
+    std::size_t i = 0;
+    while (i < n && std::memcmp(p + 12 + i * (klen + 8), key.data(), klen) < 0) ++i;
+    if (i == n) return std::vector<std::uint32_t>{};  // above every key of the tag
+    p = page(be32(p + 12 + i * (klen + 8) + klen + 4));
+  }
+  std::vector<std::uint32_t> out;
+  leaves(tag, character, p, KeySink{&key, &out});
+  return out;
+}
+
+std::size_t IndexFile::entry_count(const TagHeader& tag) const {
+  const std::size_t klen = static_cast<std::size_t>(tag.key_length);
+  const std::size_t limit = file_.size() / kPage;
+  std::size_t visited = 0;
+  const char* p = page(tag.root);
+  while (!(le16(p) & 2)) {
+    if (++visited > limit) fail("the tree of tag " + tag.name + " loops");
+    const std::uint16_t n = le16(p + 2);
+    if (n == 0 || n > kInteriorRoom / (klen + 8)) fail("an interior page of tag " + tag.name + " has a bad key count");
+    p = page(be32(p + 12 + klen + 4));
+  }
+  std::size_t count = 0;
+  visited = 0;
+  for (;;) {
+    if (++visited > limit) fail("the leaves of tag " + tag.name + " loop");
+    if (!(le16(p) & 2)) fail("a leaf of tag " + tag.name + " links to an interior page");
+    count += le16(p + 2);
+    const std::uint32_t right = le32(p + 8);
+    if (right == kNone || right == 0) break;
+    p = page(right);
+  }
+  return count;
 }
 
 std::vector<Entry> IndexFile::entries(const TagHeader& tag, bool character) const {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +57,18 @@ class IndexFile {
   // blanks, any other key's as zero bytes).
   void records(const TagHeader& tag, std::vector<std::size_t>& out) const;
   std::vector<Entry> entries(const TagHeader& tag, bool character) const;
+  // The records whose key is exactly `key` (key_length bytes as stored), in the tag's order,
+  // found down the tree: only the leaves that hold them are read. Nothing for a descending tag.
+  std::optional<std::vector<std::uint32_t>> records_of_key(const TagHeader& tag, bool character,
+                                                           const std::string& key) const;
+  // The entries of the tag, counted from its leaves without reading their keys.
+  std::size_t entry_count(const TagHeader& tag) const;
 
  private:
   template <class Sink>
   void walk(const TagHeader& tag, bool character, Sink&& sink) const;
+  template <class Sink>
+  void leaves(const TagHeader& tag, bool character, const char* first, Sink&& sink) const;
   [[noreturn]] void fail(const std::string& what) const;
   const char* page(std::uint32_t offset) const;
   detail::MappedFile file_;

@@ -283,19 +283,25 @@ bool WorkArea::seek(const Value& key) {
   if (order_.empty()) throw XbaseError(table_->name() + ": no index order is set for a seek");
   table_->refresh();
   const IndexKey k = seek_key(*table_, order_, key);
-  const bool numeric = table_->tag_numeric(order_);
-  const auto& order = table_->tag_order(order_);
-  for (std::size_t i = table_->tag_lower_bound(order_, k); i < order.size(); ++i) {
-    const std::size_t r = order[i];
-    const IndexKey stored = table_->tag_key(order_, r);
-    const bool match = numeric ? stored == k : search_equal(stored, k);
-    if (!match) break;
-    if (visible(r)) {
-      recno_ = r;
-      eof_ = bof_ = false;
-      found_ = true;
-      moved();
-      return true;
+  auto hit = [&](std::size_t r) {
+    if (!visible(r)) return false;
+    recno_ = r;
+    eof_ = bof_ = false;
+    found_ = true;
+    moved();
+    return true;
+  };
+  if (table_->tag_numeric(order_)) {
+    // A number matches exactly: the rows of that key alone, which a large table's index file
+    // gives without its whole order being read.
+    for (std::size_t r : table_->tag_records_of_key(order_, k))
+      if (hit(r)) return true;
+  } else {
+    const auto& order = table_->tag_order(order_);
+    for (std::size_t i = table_->tag_lower_bound(order_, k); i < order.size(); ++i) {
+      const std::size_t r = order[i];
+      if (!search_equal(table_->tag_key(order_, r), k)) break;
+      if (hit(r)) return true;
     }
   }
   recno_ = table_->record_count() + 1;

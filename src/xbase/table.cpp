@@ -203,6 +203,8 @@ struct Table::Impl {
     std::function<bool(const Table&, std::size_t)> condition;  // rows in the tag; empty: all
     bool in_file = false;   // kept in the index file (the tag has an expression)
     mutable int file_tag = -1;  // its tag in `cdx`, while its order is still to be read from there
+    // The record count for which the file's entries were found as many as the rows.
+    mutable std::size_t file_count = std::numeric_limits<std::size_t>::max();
     mutable cdx::Layout layout;  // where its pages lie in the index file we last wrote
     KeyFunction compiled;        // an expression tag's keys (def.key stays the caller's own)
     mutable bool built = false;
@@ -716,6 +718,35 @@ struct Table::Impl {
     t.pending_flag.assign(count + 1, 0);
     t.built = true;
     return true;
+  }
+
+  // The records of one key as the index file has them, without reading the tag's order; nothing
+  // when the tag is read already or the file cannot answer (the order is read then, and a file
+  // that does not fit is told there). The file is taken only when its entries are as many as the
+  // table's rows (checked once for each count) and each record found holds the key.
+  std::optional<std::vector<std::size_t>> records_in_file(const Tag& t, const IndexKey& k, const Table& self) const {
+    if (t.built || t.file_tag < 0 || t.condition || t.def.descending || t.type == KeyType::Date) return std::nullopt;
+    std::vector<std::uint32_t> found;
+    try {
+      HeaderLock lock(dbf, HeaderLock::Kind::Shared, shared());
+      const cdx::TagHeader& h = cdx.tags().at(static_cast<std::size_t>(t.file_tag));
+      if (t.file_count != count) {
+        if (cdx.entry_count(h) != count) return std::nullopt;
+        t.file_count = count;
+      }
+      auto in_file = cdx.records_of_key(h, t.type == KeyType::Character, k);
+      if (!in_file) return std::nullopt;
+      found = std::move(*in_file);
+    } catch (const XbaseError&) {
+      return std::nullopt;
+    }
+    std::vector<std::size_t> out;
+    out.reserve(found.size());
+    for (std::uint32_t r : found) {
+      if (r < 1 || r > count || key(t, r, self) != k) return std::nullopt;
+      out.push_back(r);
+    }
+    return out;
   }
 
   void finish(const Tag& t, std::size_t from) const {
@@ -1737,6 +1768,18 @@ IndexKey Table::tag_key(std::string_view tag, std::size_t recno) const {
 }
 
 bool Table::tag_numeric(std::string_view tag) const { return impl_->tag(tag).numeric; }
+
+std::vector<std::size_t> Table::tag_records_of_key(std::string_view tag, const IndexKey& key) const {
+  const auto& t = impl_->tag(tag);
+  if (auto in_file = impl_->records_in_file(t, key, *this)) return std::move(*in_file);
+  const auto& order = tag_order(tag);
+  std::vector<std::size_t> out;
+  for (std::size_t i = tag_lower_bound(tag, key); i < order.size(); ++i) {
+    if (impl_->key(t, order[i], *this) != key) break;
+    out.push_back(order[i]);
+  }
+  return out;
+}
 
 std::size_t Table::tag_position(std::string_view tag, std::size_t recno) const {
   const auto& t = impl_->tag(tag);

@@ -162,6 +162,11 @@ class Table {
   const std::vector<std::size_t>& tag_order(std::string_view tag) const;
   IndexKey tag_key(std::string_view tag, std::size_t recno) const;
   bool tag_numeric(std::string_view tag) const;
+  // The records whose key in the tag is exactly `key`, in the tag's order. While the tag's order
+  // is still to be read from the index file they are found down its tree instead, so that a
+  // seek on a large table (a relation's child) leaves the order to be read by the first walk
+  // that needs it.
+  std::vector<std::size_t> tag_records_of_key(std::string_view tag, const IndexKey& key) const;
   // Place of a record in the tag's order (from 0).
   std::size_t tag_position(std::string_view tag, std::size_t recno) const;
   // First place in the tag's order whose key is not below `key` (in a descending tag: the

@@ -583,3 +583,61 @@ print "done\n";
   EXPECT_EQ(Table::tags_built_in_memory(), before);
   EXPECT_TRUE(reports.lines.empty()) << reports.lines.front();
 }
+
+// A seek by number on a tag still in the index file finds its rows down the tree; they must be
+// the rows that the tag's whole order gives, also when the index file does not fit the table.
+TEST(IndexFile, RowsOfOneKeyFoundDownTheTreeAreThoseOfTheWholeOrder) {
+  support::TempLibrary lib;
+  const auto path = lib.table("big", {{"id", 'N', 9}, {"name", 'C', 12}});
+  std::mt19937 rng(11);
+  support::Rows rows;
+  for (int i = 0; i < 30000; ++i) rows.push_back({static_cast<int>(rng() % 2000) * 2, "n" + std::to_string(i % 7)});
+  {
+    auto t = Table::open(path);
+    t->append_rows(rows);
+    t->add_tag("id", "id");
+  }
+  ASSERT_GT(fs::file_size(lib.folder() / "big.cdx"), 200u * 512u);  // interior levels
+  // Every key of a run of rows (several leaves each), keys between them, below and above all.
+  std::vector<double> keys{-1, 1, 4001, 5000};
+  for (int k = 0; k < 4000; k += 37) keys.push_back(k);
+  const auto expect = [&](const Table& sorted, double k) {
+    std::vector<std::size_t> out;
+    for (std::size_t r : sorted.tag_order("id"))
+      if (sorted.get(r, "id").number() == k) out.push_back(r);
+    return out;
+  };
+  {
+    auto eager = Table::open(path, OpenMode::ReadOnly);
+    eager->tag_order("id");
+    auto lazy = Table::open(path, OpenMode::ReadOnly);
+    for (double k : keys) EXPECT_EQ(lazy->tag_records_of_key("id", key_of_number(k)), expect(*eager, k)) << k;
+  }
+
+  // An index file a row short, or one naming a row past the end: the rows are those of the
+  // order built from the rows, never the file's.
+  const fs::path index = lib.folder() / "big.cdx";
+  const std::string dbf_before = slurp(path), cdx_before = slurp(index);
+  {
+    auto t = Table::open(path);
+    t->append_rows({{Value(4), Value("late")}});
+  }
+  const std::string dbf_after = slurp(path), cdx_after = slurp(index);
+  const struct {
+    const char* what;
+    const std::string &dbf, &cdx;
+  } cases[] = {
+      {"a row the index lacks", dbf_after, cdx_before},
+      {"a record number past the last row", dbf_before, cdx_after},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(path, c.dbf);
+    spit(index, c.cdx);
+    Reports quiet;
+    auto sorted = Table::open(path, OpenMode::ReadOnly);
+    sorted->tag_order("id");
+    auto lazy = Table::open(path, OpenMode::ReadOnly);
+    EXPECT_EQ(lazy->tag_records_of_key("id", key_of_number(4)), expect(*sorted, 4));
+  }
+}
