@@ -427,8 +427,11 @@ WorkArea& Session::create(std::string_view name, std::vector<FieldDef> fields, s
                           Durability durability) {
   const std::string a = alias_for(name, alias);
   close(a);
-  std::filesystem::path p = path_of(name);
-  if (!p.has_extension()) p += ".dbf";
+  // The table file is looked up with its extension: without it, a name of no file (as every
+  // name but the file's is) would have the whole folder read for nothing before the look-up
+  // of the ".dbf" (and the new file takes that name in the end either way).
+  std::filesystem::path p = std::filesystem::path(std::string(name)).has_extension() ? path_of(name)
+                                                                                      : path_of(std::string(name) + ".dbf");
   std::error_code ec;
   const auto canon = std::filesystem::weakly_canonical(p, ec);
   std::vector<std::string> same;
@@ -514,9 +517,14 @@ WorkArea& open_area(Session& s, std::string_view name) {
 WorkArea* open_if_there(Session& s, std::string_view name) {
   if (WorkArea* a = s.find(name)) return a;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(find_file(s.folder(), std::string(name) + ".dbf"), ec)) return nullptr;
+  const std::filesystem::path file = find_file(s.folder(), std::string(name) + ".dbf");
+  if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
   Session::SelectGuard keep(s);
-  return &s.use(name);
+  // The file found, under the name's alias: looked up again by the bare name, the whole folder
+  // would be read for a file of that name without ".dbf". (A folder given relative to the
+  // current one is looked up by name, so that the table's path stays relative too.)
+  if (!file.is_absolute()) return &s.use(name);
+  return &s.use(file.string(), OpenMode::Shared, alias_for(name, {}));
 }
 
 void close_if_open(Session& s, std::string_view name) {
