@@ -84,12 +84,12 @@ std::optional<std::int64_t> plain_whole_int(const char* s, const char* end) {
     ++s;
   }
   const char* digits = s;
-  std::int64_t v = 0;
-  while (s < end && *s >= '0' && *s <= '9') v = v * 10 + (*s++ - '0');
+  std::uint64_t v = 0;  // unsigned: a run of digits too long to be taken here may wrap it
+  while (s < end && *s >= '0' && *s <= '9') v = v * 10 + static_cast<unsigned>(*s++ - '0');
   const std::ptrdiff_t n = s - digits;
   if (n == 0 || n > 15 || (s < end && *s != ' ')) return std::nullopt;
   if (negative && v == 0) return std::nullopt;
-  return negative ? -v : v;
+  return negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
 }
 std::optional<double> plain_whole_number(const char* s, const char* end) {
   if (auto v = plain_whole_int(s, end)) return static_cast<double>(*v);
