@@ -335,27 +335,51 @@ void IndexFile::records(const TagHeader& tag, std::vector<std::size_t>& out) con
   walk(tag, true, RecordSink{&out});
 }
 
-std::optional<std::vector<std::uint32_t>> IndexFile::records_of_key(const TagHeader& tag, bool character,
-                                                                    const std::string& key) const {
+// Each interior entry holds the last key below it: down the first child whose last key is not
+// below `key`, where the first entry of that key (or of the next one above it) lies. Null when
+// `key` is above every key of the tag.
+const char* IndexFile::leaf_for(const TagHeader& tag, const std::string& key) const {
   const std::size_t klen = static_cast<std::size_t>(tag.key_length);
-  if (key.size() != klen || tag.descending) return std::nullopt;
   const std::size_t limit = file_.size() / kPage;
   std::size_t visited = 0;
   const char* p = page(tag.root);
-  // Each interior entry holds the last key below it: down the first child whose last key is not
-  // below `key`, where the first entry of that key lies.
   while (!(le16(p) & 2)) {
     if (++visited > limit) fail("the tree of tag " + tag.name + " loops");
     const std::uint16_t n = le16(p + 2);
     if (n == 0 || n > kInteriorRoom / (klen + 8)) fail("an interior page of tag " + tag.name + " has a bad key count");
     std::size_t i = 0;
     while (i < n && std::memcmp(p + 12 + i * (klen + 8), key.data(), klen) < 0) ++i;
-    if (i == n) return std::vector<std::uint32_t>{};  // above every key of the tag
+    if (i == n) return nullptr;
     p = page(be32(p + 12 + i * (klen + 8) + klen + 4));
   }
+  return p;
+}
+
+std::optional<std::vector<std::uint32_t>> IndexFile::records_of_key(const TagHeader& tag, bool character,
+                                                                    const std::string& key) const {
+  if (key.size() != static_cast<std::size_t>(tag.key_length) || tag.descending) return std::nullopt;
   std::vector<std::uint32_t> out;
-  leaves(tag, character, p, KeySink{&key, &out});
+  if (const char* p = leaf_for(tag, key)) leaves(tag, character, p, KeySink{&key, &out});
   return out;
+}
+
+namespace {
+struct FromSink {
+  static constexpr bool keys = true;
+  const std::string* key;
+  const std::function<bool(const std::string&, std::uint32_t)>* sink;
+  bool operator()(const std::string& k, std::uint32_t r) const {
+    if (std::memcmp(k.data(), key->data(), key->size()) < 0) return true;  // before the key, in its leaf
+    return (*sink)(k, r);
+  }
+};
+}  // namespace
+
+bool IndexFile::entries_from(const TagHeader& tag, bool character, const std::string& key,
+                             const std::function<bool(const std::string&, std::uint32_t)>& sink) const {
+  if (key.size() != static_cast<std::size_t>(tag.key_length) || tag.descending) return false;
+  if (const char* p = leaf_for(tag, key)) leaves(tag, character, p, FromSink{&key, &sink});
+  return true;
 }
 
 std::size_t IndexFile::entry_count(const TagHeader& tag) const {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,11 @@ class IndexFile {
   // found down the tree: only the leaves that hold them are read. Nothing for a descending tag.
   std::optional<std::vector<std::uint32_t>> records_of_key(const TagHeader& tag, bool character,
                                                            const std::string& key) const;
+  // The entries from the first whose key is not below `key` on, in the tag's order, each handed
+  // to `sink` until it answers false; only the leaves walked are read. False (and nothing
+  // handed) for a descending tag.
+  bool entries_from(const TagHeader& tag, bool character, const std::string& key,
+                    const std::function<bool(const std::string&, std::uint32_t)>& sink) const;
   // The entries of the tag, counted from its leaves without reading their keys.
   std::size_t entry_count(const TagHeader& tag) const;
 
@@ -69,6 +75,7 @@ class IndexFile {
   void walk(const TagHeader& tag, bool character, Sink&& sink) const;
   template <class Sink>
   void leaves(const TagHeader& tag, bool character, const char* first, Sink&& sink) const;
+  const char* leaf_for(const TagHeader& tag, const std::string& key) const;
   [[noreturn]] void fail(const std::string& what) const;
   const char* page(std::uint32_t offset) const;
   detail::MappedFile file_;

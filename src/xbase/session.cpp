@@ -108,6 +108,22 @@ void WorkArea::go(std::size_t recno) {
 }
 
 void WorkArea::skip(long n) {
+  // One row on in an order still in its index file (a section's paragraphs after the seek of
+  // its first): the next row from the file, without reading the whole order.
+  if (n == 1 && !eof_ && !order_.empty()) {
+    if (auto next = table_->tag_next_in_file(order_, recno_, [this](std::size_t r) { return visible(r); })) {
+      if (*next != 0) {
+        recno_ = *next;
+        eof_ = bof_ = false;
+      } else {
+        recno_ = table_->record_count() + 1;
+        eof_ = true;
+        bof_ = false;
+      }
+      moved();
+      return;
+    }
+  }
   Walker w{*table_, order_vector()};
   const std::size_t size = w.size();
   if (n == 0) {

@@ -724,16 +724,24 @@ struct Table::Impl {
   // when the tag is read already or the file cannot answer (the order is read then, and a file
   // that does not fit is told there). The file is taken only when its entries are as many as the
   // table's rows (checked once for each count) and each record found holds the key.
+  bool answers_in_file(const Tag& t) const {
+    return !t.built && t.file_tag >= 0 && !t.condition && !t.def.descending && t.type != KeyType::Date;
+  }
+  // Called under the header lock.
+  bool file_fits_count(const Tag& t, const cdx::TagHeader& h) const {
+    if (t.file_count != count) {
+      if (cdx.entry_count(h) != count) return false;
+      t.file_count = count;
+    }
+    return true;
+  }
   std::optional<std::vector<std::size_t>> records_in_file(const Tag& t, const IndexKey& k, const Table& self) const {
-    if (t.built || t.file_tag < 0 || t.condition || t.def.descending || t.type == KeyType::Date) return std::nullopt;
+    if (!answers_in_file(t)) return std::nullopt;
     std::vector<std::uint32_t> found;
     try {
       HeaderLock lock(dbf, HeaderLock::Kind::Shared, shared());
       const cdx::TagHeader& h = cdx.tags().at(static_cast<std::size_t>(t.file_tag));
-      if (t.file_count != count) {
-        if (cdx.entry_count(h) != count) return std::nullopt;
-        t.file_count = count;
-      }
+      if (!file_fits_count(t, h)) return std::nullopt;
       auto in_file = cdx.records_of_key(h, t.type == KeyType::Character, k);
       if (!in_file) return std::nullopt;
       found = std::move(*in_file);
@@ -747,6 +755,49 @@ struct Table::Impl {
       out.push_back(r);
     }
     return out;
+  }
+
+  // The row after `recno` in the tag's order that `accept` takes, as the index file has the
+  // order (0: none), taken as records_in_file takes its rows; nothing when the file cannot
+  // answer or does not hold the row where its key is.
+  std::optional<std::size_t> next_in_file(const Tag& t, std::size_t recno,
+                                          const std::function<bool(std::size_t)>& accept, const Table& self) const {
+    if (!answers_in_file(t) || recno < 1 || recno > count) return std::nullopt;
+    IndexKey from = key(t, recno, self);
+    std::size_t after = recno;  // the walk goes on after this entry of key `from`
+    constexpr std::size_t kBatch = 64;
+    for (;;) {
+      std::vector<std::size_t> batch;
+      bool fits = true, passed = false, more = false;
+      try {
+        HeaderLock lock(dbf, HeaderLock::Kind::Shared, shared());
+        const cdx::TagHeader& h = cdx.tags().at(static_cast<std::size_t>(t.file_tag));
+        if (!file_fits_count(t, h)) return std::nullopt;
+        const bool character = t.type == KeyType::Character;
+        const bool walked = cdx.entries_from(h, character, from, [&](const std::string& k, std::uint32_t r) {
+          if (!passed) {
+            if (k != from || r > after) return fits = false;
+            passed = r == after;
+            return true;
+          }
+          if (r < 1 || r > count || key(t, r, self) != k) return fits = false;
+          batch.push_back(r);
+          if (batch.size() < kBatch) return true;
+          from = k;
+          after = r;
+          more = true;
+          return false;
+        });
+        if (!walked) return std::nullopt;
+      } catch (const XbaseError&) {
+        return std::nullopt;
+      }
+      if (!fits || !passed) return std::nullopt;
+      // Out of the lock: a filter may read other tables.
+      for (std::size_t r : batch)
+        if (accept(r)) return r;
+      if (!more) return 0;
+    }
   }
 
   void finish(const Tag& t, std::size_t from) const {
@@ -1779,6 +1830,11 @@ std::vector<std::size_t> Table::tag_records_of_key(std::string_view tag, const I
     out.push_back(order[i]);
   }
   return out;
+}
+
+std::optional<std::size_t> Table::tag_next_in_file(std::string_view tag, std::size_t recno,
+                                                   const std::function<bool(std::size_t)>& accept) const {
+  return impl_->next_in_file(impl_->tag(tag), recno, accept, *this);
 }
 
 std::size_t Table::tag_position(std::string_view tag, std::size_t recno) const {

@@ -167,6 +167,12 @@ class Table {
   // seek on a large table (a relation's child) leaves the order to be read by the first walk
   // that needs it.
   std::vector<std::size_t> tag_records_of_key(std::string_view tag, const IndexKey& key) const;
+  // The row after `recno` in the tag's order that `accept` takes (0: none), while the tag's order
+  // is still to be read from the index file: found there, so that a short walk from a row
+  // found by a seek reads a few leaves rather than the whole order. Nothing once the order is
+  // read, or when the file cannot answer (the caller walks the order then).
+  std::optional<std::size_t> tag_next_in_file(std::string_view tag, std::size_t recno,
+                                              const std::function<bool(std::size_t)>& accept) const;
   // Place of a record in the tag's order (from 0).
   std::size_t tag_position(std::string_view tag, std::size_t recno) const;
   // First place in the tag's order whose key is not below `key` (in a descending tag: the

@@ -596,6 +596,7 @@ TEST(IndexFile, RowsOfOneKeyFoundDownTheTreeAreThoseOfTheWholeOrder) {
     auto t = Table::open(path);
     t->append_rows(rows);
     t->add_tag("id", "id");
+    for (std::size_t r = 5; r <= rows.size(); r += 9) t->set_deleted(r, true);
   }
   ASSERT_GT(fs::file_size(lib.folder() / "big.cdx"), 200u * 512u);  // interior levels
   // Every key of a run of rows (several leaves each), keys between them, below and above all.
@@ -613,6 +614,22 @@ TEST(IndexFile, RowsOfOneKeyFoundDownTheTreeAreThoseOfTheWholeOrder) {
     auto lazy = Table::open(path, OpenMode::ReadOnly);
     for (double k : keys) EXPECT_EQ(lazy->tag_records_of_key("id", key_of_number(k)), expect(*eager, k)) << k;
   }
+  // A walk on from a seek, rows marked deleted hidden, across keys and leaves to the end.
+  const auto walk = [&](bool read_order_first) {
+    Session s(lib.folder());
+    s.set_hide_deleted(true);
+    auto& a = s.use("big");
+    if (read_order_first) a.table().tag_order("id");
+    a.set_order("id");
+    std::vector<std::size_t> seen;
+    for (double k : {0.0, 1000.0, 3990.0}) {
+      a.seek(Value(k));
+      for (int i = 0; i < 300 && !a.eof(); ++i, a.skip(1)) seen.push_back(a.recno());
+      seen.push_back(0);
+    }
+    return seen;
+  };
+  EXPECT_EQ(walk(false), walk(true));
 
   // An index file a row short, or one naming a row past the end: the rows are those of the
   // order built from the rows, never the file's.
