@@ -1,5 +1,6 @@
 #include "xbase/table.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -1941,10 +1942,21 @@ fs::path find_file(const fs::path& folder, std::string_view name) {
   const fs::path direct = folder / std::string(name);
   std::error_code ec;
   if (fs::exists(direct, ec)) return direct;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (iequal(it->path().filename().string(), name)) return it->path();
+  // The entries' names as the folder gives them, compared in place: a name of no file (an index
+  // file a new table may have left, a memo file) reads the whole folder, at every table made.
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return direct;
+  fs::path found = direct;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    if (iequal(entry, name)) {
+      found = folder / std::string(entry);
+      break;
+    }
   }
-  return direct;
+  ::closedir(dir);
+  return found;
 }
 
 }  // namespace tessarine::xbase
