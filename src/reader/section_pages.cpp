@@ -273,7 +273,7 @@ void MainWindow::newrefform(const std::string& linkparid_text) {
   }
   {
     xbase::Session::SelectGuard keep(s);
-    xbase::WorkArea& parto = s.create("parto", partopar.table().fields());
+    xbase::WorkArea& parto = s.create("parto", partopar.table().fields(), {}, xbase::Durability::Scratch);
     if (!refs.empty()) parto.table().append_rows(refs);
     parto.go_top();
   }
@@ -298,7 +298,7 @@ void MainWindow::newrefform(const std::string& linkparid_text) {
         .join(person, "writings.personid", "personid")
         .select(cols)
         .order_by({"bookseq", "linkparid"})
-        .into_table(s, "linkpar3");
+        .into_table(s, "linkpar3", xbase::Durability::Scratch);
   }
 
   goto_id(linkpar, "linkparid", linkparid);

@@ -31,7 +31,9 @@ xbase::WorkArea& build_lststrongs(xbase::Session& s, double number) {
   xbase::close_if_open(s, "lststrongs");
   xbase::WorkArea& strong3 = open_area(s, "strong3");
   xbase::Session::SelectGuard keep(s);
-  return Query::from(strong3).where([&](const Row& r) { return r.num("strong") == number; }).into_table(s, "lststrongs");
+  return Query::from(strong3)
+      .where([&](const Row& r) { return r.num("strong") == number; })
+      .into_table(s, "lststrongs", xbase::Durability::Scratch);
 }
 
 // The field's layout in a table, under the same name; a fallback when the table lacks it.
@@ -217,7 +219,7 @@ void StrongPages::verse_page(MainWindow& window, const std::string& value, bool 
     xbase::Session::SelectGuard keep(s);
     Query rows = Query::from(*found);
     if (first_only) rows.order_by({"linkparid"}).top(kStrongCap);
-    strongtest = &rows.into_table(s, "strongtest");
+    strongtest = &rows.into_table(s, "strongtest", xbase::Durability::Scratch);
     s.close("strongtest2");
   }
 
