@@ -5,6 +5,7 @@
 
 #include "common/staging_table.h"
 #include "xbase/query.h"
+#include "xbase/table_walks.h"
 #include "xbase/text.h"
 
 namespace tessarine::startup {
@@ -143,8 +144,19 @@ void createlstfiles(common::Env& env) {
       std::string l = r.str("longsub");
       return Value(l.substr(0, std::min<std::size_t>(l.size(), 100)));
     }));
-    Query::from(source(env, "sections"))
+    // The sections' writing ids as the kept column that the Writings tab reads too: a row whose
+    // id is further than 1 from the translation's (rounded there, cut off here) is passed over
+    // without its record being read; every other row is judged as it stands.
+    xbase::WorkArea& sections_area = source(env, "sections");
+    const bool narrow = has_book && sections_area.has_field("writingid") && translation > -(1LL << 62) &&
+                        translation < (1LL << 62);
+    const xbase::IdColumn* of_writing = narrow ? &xbase::id_column(sections_area.shared_table(), "writingid") : nullptr;
+    Query::from(sections_area)
         .where([&](const Row& r) {
+          if (of_writing && r.recno() >= 1 && r.recno() <= of_writing->size()) {
+            const long long v = (*of_writing)[r.recno() - 1];
+            if (v != xbase::kNoNumber && (v < translation - 1 || v > translation + 1)) return false;
+          }
           return has_book && r.id("writingid") == translation && xbase::query_equal(r.str("subtitle1"), first_book);
         })
         .select(cols)
