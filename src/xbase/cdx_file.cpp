@@ -238,20 +238,7 @@ const char* IndexFile::page(std::uint32_t offset) const {
 
 template <class Sink>
 void IndexFile::walk(const TagHeader& tag, bool character, Sink&& sink) const {
-  const std::size_t klen = static_cast<std::size_t>(tag.key_length);
-  const std::size_t limit = file_.size() / kPage;  // no walk visits more pages than the file has
-  std::size_t visited = 0;
-  std::uint32_t at = tag.root;
-  const char* p = page(at);
-  // Down the first child of each interior page to the first leaf.
-  while (!(le16(p) & 2)) {
-    if (++visited > limit) fail("the tree of tag " + tag.name + " loops");
-    const std::uint16_t n = le16(p + 2);
-    if (n == 0 || n > kInteriorRoom / (klen + 8)) fail("an interior page of tag " + tag.name + " has a bad key count");
-    at = be32(p + 12 + klen + 4);
-    p = page(at);
-  }
-  leaves(tag, character, p, std::forward<Sink>(sink));
+  leaves(tag, character, leaf_for(tag, nullptr), std::forward<Sink>(sink));
 }
 
 // The leaves from `p` on, each entry handed to `sink`; a sink that answers false stops the walk.
@@ -336,9 +323,10 @@ void IndexFile::records(const TagHeader& tag, std::vector<std::size_t>& out) con
 }
 
 // Each interior entry holds the last key below it: down the first child whose last key is not
-// below `key`, where the first entry of that key (or of the next one above it) lies. Null when
-// `key` is above every key of the tag.
-const char* IndexFile::leaf_for(const TagHeader& tag, const std::string& key) const {
+// below `key`, where the first entry of that key (or of the next one above it) lies; without a
+// key, down the first child of each page to the tag's first leaf. Null when `key` is above every
+// key of the tag. No descent visits more pages than the file has.
+const char* IndexFile::leaf_for(const TagHeader& tag, const std::string* key) const {
   const std::size_t klen = static_cast<std::size_t>(tag.key_length);
   const std::size_t limit = file_.size() / kPage;
   std::size_t visited = 0;
@@ -348,7 +336,8 @@ const char* IndexFile::leaf_for(const TagHeader& tag, const std::string& key) co
     const std::uint16_t n = le16(p + 2);
     if (n == 0 || n > kInteriorRoom / (klen + 8)) fail("an interior page of tag " + tag.name + " has a bad key count");
     std::size_t i = 0;
-    while (i < n && std::memcmp(p + 12 + i * (klen + 8), key.data(), klen) < 0) ++i;
+    if (key)
+      while (i < n && std::memcmp(p + 12 + i * (klen + 8), key->data(), klen) < 0) ++i;
     if (i == n) return nullptr;
     p = page(be32(p + 12 + i * (klen + 8) + klen + 4));
   }
@@ -359,7 +348,7 @@ std::optional<std::vector<std::uint32_t>> IndexFile::records_of_key(const TagHea
                                                                     const std::string& key) const {
   if (key.size() != static_cast<std::size_t>(tag.key_length) || tag.descending) return std::nullopt;
   std::vector<std::uint32_t> out;
-  if (const char* p = leaf_for(tag, key)) leaves(tag, character, p, KeySink{&key, &out});
+  if (const char* p = leaf_for(tag, &key)) leaves(tag, character, p, KeySink{&key, &out});
   return out;
 }
 
@@ -378,23 +367,15 @@ struct FromSink {
 bool IndexFile::entries_from(const TagHeader& tag, bool character, const std::string& key,
                              const std::function<bool(const std::string&, std::uint32_t)>& sink) const {
   if (key.size() != static_cast<std::size_t>(tag.key_length) || tag.descending) return false;
-  if (const char* p = leaf_for(tag, key)) leaves(tag, character, p, FromSink{&key, &sink});
+  if (const char* p = leaf_for(tag, &key)) leaves(tag, character, p, FromSink{&key, &sink});
   return true;
 }
 
 std::size_t IndexFile::entry_count(const TagHeader& tag) const {
-  const std::size_t klen = static_cast<std::size_t>(tag.key_length);
   const std::size_t limit = file_.size() / kPage;
-  std::size_t visited = 0;
-  const char* p = page(tag.root);
-  while (!(le16(p) & 2)) {
-    if (++visited > limit) fail("the tree of tag " + tag.name + " loops");
-    const std::uint16_t n = le16(p + 2);
-    if (n == 0 || n > kInteriorRoom / (klen + 8)) fail("an interior page of tag " + tag.name + " has a bad key count");
-    p = page(be32(p + 12 + klen + 4));
-  }
+  const char* p = leaf_for(tag, nullptr);
   std::size_t count = 0;
-  visited = 0;
+  std::size_t visited = 0;
   for (;;) {
     if (++visited > limit) fail("the leaves of tag " + tag.name + " loop");
     if (!(le16(p) & 2)) fail("a leaf of tag " + tag.name + " links to an interior page");

@@ -75,7 +75,7 @@ class IndexFile {
   void walk(const TagHeader& tag, bool character, Sink&& sink) const;
   template <class Sink>
   void leaves(const TagHeader& tag, bool character, const char* first, Sink&& sink) const;
-  const char* leaf_for(const TagHeader& tag, const std::string& key) const;
+  const char* leaf_for(const TagHeader& tag, const std::string* key) const;
   [[noreturn]] void fail(const std::string& what) const;
   const char* page(std::uint32_t offset) const;
   detail::MappedFile file_;
