@@ -248,6 +248,10 @@ int main(int argc, char** argv) {
     fs::remove_all(home);
     return 1;
   }
+  // The copy (and a library built just before it) is written out first: the start's own flushes
+  // would otherwise wait behind half a gigabyte of someone else's writes, which is no start a
+  // person makes.
+  ::sync();
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
   platform::return_large_blocks_when_freed();
