@@ -69,11 +69,13 @@ std::string strong_links(std::string_view text) {
     if (end == i + 1 || end >= text.size() || text[end] != close) continue;
     const std::string_view number = text.substr(i + 1, end - i - 1);
     out += html_escape(text.substr(plain, i - plain));
-    out += "<sup><a class=\"strong\" href=\"lnkx://StrongID/";
+    // The page's style raises the link as a superscript would: one element a number, not two,
+    // since a chapter holds hundreds of them and the web view pays for each.
+    out += "<a class=\"strong\" href=\"lnkx://StrongID/";
     out += url_encode(number);
     out += "\">";
     out += number;
-    out += "</a></sup>";
+    out += "</a>";
     plain = end + 1;
     i = end;
   }

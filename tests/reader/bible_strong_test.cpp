@@ -59,8 +59,8 @@ TEST(BibleStrongLinks, NumbersBecomeLinksAndTheRestIsEscaped) {
   };
   for (const Case& c : std::vector<Case>{
            {"God <430> created (11254).",
-            "God <sup><a class=\"strong\" href=\"lnkx://StrongID/430\">430</a></sup> created "
-            "<sup><a class=\"strong\" href=\"lnkx://StrongID/11254\">11254</a></sup>."},
+            "God <a class=\"strong\" href=\"lnkx://StrongID/430\">430</a> created "
+            "<a class=\"strong\" href=\"lnkx://StrongID/11254\">11254</a>."},
            {"a (b) <c> x < y & (12", "a (b) &lt;c&gt; x &lt; y &amp; (12"},
            {"<>()", "&lt;&gt;()"},
            {"", ""}})
@@ -227,8 +227,8 @@ TEST_F(BibleStrongPages, ChapterTextOfTheTaggedVersesLinksItsNumbers) {
                    "[<%- strongtext(linkpar.linkparid) %>]\n<% end %>");
   window().bible.showbibleform(window(), "1004");
   const std::string page = reader().page();
-  EXPECT_NE(page.find("[For God <sup><a class=\"strong\" href=\"lnkx://StrongID/2316\">2316</a></sup> so loved "
-                      "<sup><a class=\"strong\" href=\"lnkx://StrongID/25\">25</a></sup> the world]"),
+  EXPECT_NE(page.find("[For God <a class=\"strong\" href=\"lnkx://StrongID/2316\">2316</a> so loved "
+                      "<a class=\"strong\" href=\"lnkx://StrongID/25\">25</a> the world]"),
             std::string::npos)
       << page;
   EXPECT_NE(page.find("[]"), std::string::npos);  // John 3:17 has no tagged text
