@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <atomic>
 #include <exception>
-#include <optional>
 #include <thread>
 
 #include "common/end_program.h"
@@ -39,31 +38,28 @@ int run_startup_beside_web_engine(common::Env& env, MainThreadUi& ui, startup::S
     QMetaObject::invokeMethod(&waker, [] {}, Qt::QueuedConnection);
   });
 
-  // Whatever happens here, the checks' thread is waited for before anything it uses goes.
+  // Whatever happens here, the checks' thread is waited for before anything it uses goes, with
+  // this thread's events handled meanwhile: the checks may be waiting on a message it shows.
   struct Join {
     std::thread& t;
+    const std::atomic<bool>& done;
     ~Join() {
+      while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       if (t.joinable()) t.join();
     }
-  } join{checks};
-  std::optional<QtBrowser> browser;
-  try {
-    browser.emplace();
-    browser->warm_up();
-  } catch (...) {
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    throw;
-  }
+  } join{checks, done};
+  QtBrowser browser;
+  browser.warm_up();
   // The first page waits for the empty one (see QtBrowser::warming), but not for ever.
   bool gave_up = false;
   QTimer::singleShot(kWarmUpMs, &waker, [&] { gave_up = true; });
-  while (!done || (browser->warming() && !gave_up))
+  while (!done || (browser.warming() && !gave_up))
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   checks.join();
   if (error) std::rethrow_exception(error);
   if (!reached_window) return status;
   try {
-    return main_window(env, *browser);
+    return main_window(env, browser);
   } catch (const common::EndProgram& end) {
     return end.status();
   }

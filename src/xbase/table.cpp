@@ -715,9 +715,7 @@ struct Table::Impl {
       return false;
     }
     t.order.swap(order);
-    t.pending.clear();
-    t.pending_flag.assign(count + 1, 0);
-    t.built = true;
+    finish(t, t.order.size());  // every place is set already
     return true;
   }
 
@@ -1476,7 +1474,6 @@ void copy_records(Table::Impl& t, const Table::Impl& src, const std::vector<int>
 // the memos get their blocks, the rows go after the last row on disk and the count is written
 // last: until then a reader (here or in another program) sees the old rows only, and a writer
 // killed half-way leaves no row that is counted.
-
 void Table::append_rows(const std::vector<std::vector<Value>>& rows) {
   Impl& t = *impl_;
   t.check_writable(true);
