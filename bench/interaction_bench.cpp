@@ -9,15 +9,21 @@
 // the pages write to its tables; the copy gets this tree's page templates. Goals: every step under 100 ms, but the first search under 300 ms
 // and the first screen of a common word's every-row page under 1 s; resident memory after the
 // walk under 700 MB.
+//
+// After the walk the same pages are loaded again by the web engine alone (a bare view in a
+// process of its own, with nothing of the program around it), so that each step's figure can be
+// told apart into what the engine itself needs and what the program adds.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cctype>
@@ -164,7 +170,81 @@ fs::path built_library() {
 struct Step {
   std::string name;
   double ms;
+  std::string page;  // the page file on show after the step (empty: none of its own)
 };
+
+double median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The web engine alone, in a process of its own: `--engine-alone W H page...`. The first page is
+// timed from this process's start, as the program's start page is; each further page from the
+// ask to its load and layout, after the page before it (as the walk reaches it), and the middle
+// of five such loads is printed. One line per page: its index and milliseconds.
+int engine_alone(int argc, char** argv) {
+  gui::prepare_web_engine();
+  QApplication app(argc, argv);
+  QElapsedTimer since_start;
+  since_start.start();
+  auto* profile = new QWebEngineProfile(&app);
+  QWebEngineView view;
+  auto* page = new QWebEnginePage(profile, &view);
+  view.setPage(page);
+  view.resize(std::atoi(argv[2]), std::atoi(argv[3]));
+  view.show();
+  int loads = 0;
+  QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool) { ++loads; });
+  auto load = [&](const char* file) {
+    const int before = loads;
+    QElapsedTimer t;
+    t.start();
+    page->load(QUrl::fromLocalFile(QString::fromLocal8Bit(file)));
+    if (!wait_for([&] { return loads > before; })) return -1.0;
+    js(page, "document.body ? document.body.getBoundingClientRect().height : 0");
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+  };
+  if (argc < 5) return 1;
+  if (load(argv[4]) < 0) return 1;
+  std::printf("0 %.1f\n", static_cast<double>(since_start.nsecsElapsed()) / 1e6);
+  for (int i = 5; i < argc; ++i) {
+    std::vector<double> ms;
+    for (int r = 0; r < 5; ++r) {
+      load(argv[i - 1]);
+      ms.push_back(load(argv[i]));
+    }
+    std::printf("%d %.1f\n", i - 4, median(ms));
+  }
+  return 0;
+}
+
+// Runs engine_alone over the walk's pages and prints each step beside it.
+void print_engine_alone(const std::vector<Step>& steps, QSize size) {
+  QStringList args{"--engine-alone", QString::number(size.width()), QString::number(size.height())};
+  std::vector<const Step*> timed;
+  for (const Step& s : steps)
+    if (!s.page.empty()) {
+      timed.push_back(&s);
+      args << QString::fromStdString(s.page);
+    }
+  if (timed.empty()) return;
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), args);
+  if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+    std::printf("the web engine alone: not measured (its process failed)\n");
+    return;
+  }
+  std::map<std::size_t, double> alone;
+  std::istringstream out(child.readAllStandardOutput().toStdString());
+  for (std::size_t i; out >> i;) out >> alone[i];
+  std::printf("the same pages, the web engine alone (a bare view; after the first, the middle of five loads):\n");
+  for (std::size_t i = 0; i < timed.size(); ++i) {
+    if (!alone.count(i)) continue;
+    std::printf("  %-42s %9.1f ms  (the walk: %.1f ms)\n", timed[i]->name.c_str(), alone[i], timed[i]->ms);
+  }
+}
 
 class Walk {
  public:
@@ -182,7 +262,8 @@ class Walk {
     bool ok = wait_for([&] { return loads_ > before; });
     if (ok) js(page_, "document.body ? document.body.getBoundingClientRect().height : 0");
     double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    steps.push_back({name, ok ? ms : -1});
+    const QUrl url = page_->url();
+    steps.push_back({name, ok ? ms : -1, ok && url.isLocalFile() ? url.toLocalFile().toStdString() : std::string()});
     std::printf("%-44s %9.1f ms  (input handled in %.1f ms)%s\n", name.c_str(), ms, handled, ok ? "" : "  (no page)");
     std::fflush(stdout);
   }
@@ -231,6 +312,7 @@ void type(QLineEdit* box, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--engine-alone") return engine_alone(argc, argv);
   fs::path source = argc > 1 ? fs::path(argv[1]) : built_library();
   if (source.empty() || !fs::exists(source / "t50.dbf")) {
     std::cerr << "interaction_bench: no library (sword_export and mklibrary are built with the program)\n";
@@ -402,6 +484,7 @@ int main(int argc, char** argv) {
       std::printf("resident: %.0f MB of the program's own memory, %.0f MB of mapped files\n", status_mb("RssAnon"),
                   status_mb("RssFile"));
       print_top_mappings();
+      print_engine_alone(walk.steps, browser.view()->size());
       std::printf("interaction: worst %.0f ms (%s), first search %.0f ms, all-rows page %.0f ms, rss %.0f MB\n",
                   worst ? worst->ms : 0, worst ? worst->name.c_str() : "-", first_search, all_rows, status_mb("VmRSS"));
       std::fflush(stdout);
