@@ -364,11 +364,12 @@ int main(int argc, char** argv) {
       front.set_parent(&view);
       browser.set_trusted_folders({e.state.cache});
       Walk walk(browser.view()->page());
+      // As the program does: the window is shown once it is filled.
       view.resize(1400, 900);
-      view.show();
       walk.step("start to start page", [&] {
         window.open();
         view.sync();
+        view.show();
       });
       walk.steps.back().ms = static_cast<double>(since_start.nsecsElapsed()) / 1e6;
       std::printf("  (from the program's start: %.1f ms)\n", walk.steps.back().ms);
