@@ -41,6 +41,54 @@ void prepare_web_engine() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+// Holds a window's repaints back while a navigation takes its first few short turns of this
+// thread (the engine's answer to leaving the page, the request, the hand-over to the page
+// process): the repaint that the same input caused would otherwise go first, and the page
+// process start that much later. The window keeps what is to be painted, and it is painted on
+// release: once the new page is committed, once the load ends either way, or after a short
+// while at the latest. Paints the window is sent at once (its first showing) are not held.
+class PaintHold : public QObject {
+ public:
+  explicit PaintHold(QObject* parent) : QObject(parent) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &PaintHold::release);
+  }
+  void hold(QWidget* window) {
+    if (!window) return;
+    if (window_ != window) {
+      release();
+      window_ = window;
+      window->installEventFilter(this);
+    }
+    timer_.start(kLongestMs);
+  }
+  void release() {
+    timer_.stop();
+    if (!window_) return;
+    QWidget* w = window_;
+    window_ = nullptr;
+    w->removeEventFilter(this);
+    // The window asks for one repaint and then waits for it: the one held back is asked again.
+    if (held_) {
+      held_ = false;
+      QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+    held_ = true;
+    return true;
+  }
+
+ private:
+  static constexpr int kLongestMs = 150;
+  QPointer<QWidget> window_;
+  bool held_ = false;
+  QTimer timer_;
+};
+
 namespace {
 
 // Without a handler the engine blanks the page on a script-made click; the navigation hook has
@@ -121,6 +169,9 @@ QtBrowser::QtBrowser(QWidget* parent) : QObject(parent) {
     if (ready_ != 1) ready_before_ = ready_;
     ready_ = 1;
   });
+  paint_hold_ = new PaintHold(this);
+  connect(page, &QWebEnginePage::urlChanged, paint_hold_, &PaintHold::release);
+  connect(page, &QWebEnginePage::loadFinished, paint_hold_, &PaintHold::release);
   connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
     if (warming_) {
       warming_ = false;
@@ -224,10 +275,14 @@ void QtBrowser::navigate(const std::string& target) {
   ready_before_ = ready_;
   ready_ = 1;
   last_cancelled_ = false;
+  paint_hold_->hold(view_->window());
   view_->load(url);
 }
 
-void QtBrowser::go_back() { view_->back(); }
+void QtBrowser::go_back() {
+  if (view_->history()->canGoBack()) paint_hold_->hold(view_->window());
+  view_->back();
+}
 
 std::string QtBrowser::location() const { return callback_form(view_->url()); }
 

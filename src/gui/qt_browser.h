@@ -30,6 +30,7 @@ inline constexpr const char* kLinkScheme = "lnkx";
 void prepare_web_engine();
 
 class QtBrowser;
+class PaintHold;
 
 // The object the page's script receives through SetRef.
 class WindowBridge : public QObject {
@@ -92,6 +93,7 @@ class QtBrowser : public QObject, public platform::Browser {
   bool last_cancelled_ = false;
   bool warming_ = false;        // the empty page of warm_up() is loading
   bool forget_warm_up_ = false;  // its history entry goes once the first page has loaded
+  PaintHold* paint_hold_ = nullptr;
 };
 
 }  // namespace tessarine::gui

@@ -145,6 +145,66 @@ TEST(QtBrowser, LinksReachTheCallbackAndThePageCallsBackAfterTheHandOver) {
   EXPECT_EQ(seen.back(), page.string() + "#link");
 }
 
+// Counts its paints.
+class PaintCount : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// The window's repaints wait while a navigation starts; none may be lost, however the navigation
+// ends: a new page, the page on show again (no new address), a link the callback cancels, Back,
+// and a second page asked for before the first came.
+TEST(QtBrowser, ARepaintAskedWithANavigationIsPaintedHoweverTheNavigationEnds) {
+  support::TempLibrary lib;
+  fs::path first = lib.file("cache/first.htm", "<html><body><h1>First</h1></body></html>");
+  fs::path second = lib.file("cache/second.htm", "<html><body><h1>Second</h1></body></html>");
+  QWidget window;
+  window.resize(640, 400);
+  QtBrowser browser(&window);
+  browser.view()->setGeometry(0, 0, 640, 300);
+  auto* counter = new PaintCount(&window);
+  counter->setGeometry(0, 300, 640, 100);
+  browser.set_before_navigate([](const std::string& url, bool& cancel) { cancel = url.rfind("lnkx://", 0) == 0; });
+  window.show();
+  ASSERT_TRUE(wait_for([&] { return counter->paints > 0; }));
+  browser.navigate(first.string());
+  ASSERT_TRUE(wait_for([&] { return browser.ready_state() == 4; }));
+
+  struct Case {
+    const char* what;
+    std::function<void()> go;
+    std::string lands_on;
+  };
+  const std::vector<Case> cases{
+      {"a new page", [&] { browser.navigate(second.string()); }, second.string()},
+      {"the page on show again", [&] { browser.navigate(second.string()); }, second.string()},
+      {"a cancelled link", [&] { browser.navigate("lnkx://SectionID/5"); }, second.string()},
+      {"Back", [&] { browser.go_back(); }, first.string()},
+      {"a page asked for twice over",
+       [&] {
+         browser.navigate(second.string());
+         browser.navigate(first.string());
+       },
+       first.string()},
+  };
+  for (const Case& c : cases) {
+    const int before = counter->paints;
+    c.go();
+    counter->update();
+    EXPECT_TRUE(wait_for([&] { return counter->paints > before; }, 5000)) << c.what;
+    EXPECT_TRUE(wait_for([&] { return browser.ready_state() == 4 && browser.location() == c.lands_on; }, 5000))
+        << c.what << ": " << browser.location();
+    // And the window paints on as before once it is over.
+    const int after = counter->paints;
+    counter->update();
+    EXPECT_TRUE(wait_for([&] { return counter->paints > after; }, 1000)) << c.what;
+  }
+}
+
 TEST(ThermometerWindow, DrawsTheBarToTheValue) {
   ThermometerWindow view;
   platform::ThermometerBar bar(&view);
