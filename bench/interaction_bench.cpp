@@ -251,9 +251,15 @@ class Walk {
   Walk(QWebEnginePage* page) : page_(page) {
     QObject::connect(page, &QWebEnginePage::loadFinished, [this](bool) { ++loads_; });
   }
+  // A person's next click comes a while after the page before it has come, when the engine has
+  // painted it and gone quiet: a step timed at once would also time the end of the one before.
+  static void think() {
+    wait_for([] { return false; }, kThinkMs);
+  }
   // Times `input` until the page it leads to has loaded and is laid out (a layout forced from
   // the page's script: the first screen is painted from it).
   void step(const std::string& name, const std::function<void()>& input) {
+    if (!steps.empty()) think();  // the first step is the start
     const int before = loads_;
     QElapsedTimer t;
     t.start();
@@ -270,6 +276,7 @@ class Walk {
   // Times `input` until the page it leads to shows its first screen of `selector`, while the
   // rest of a long page may still be loading.
   void first_screen(const std::string& name, const char* selector, const std::function<void()>& input) {
+    think();
     js(page_, "window.walkOld = true");
     const int before = loads_;
     QElapsedTimer t;
@@ -289,6 +296,7 @@ class Walk {
     std::printf("  (the whole page loaded at %.1f ms)\n", static_cast<double>(t.nsecsElapsed()) / 1e6);
     std::fflush(stdout);
   }
+  static constexpr int kThinkMs = 200;
   QWebEnginePage* page_;
   int loads_ = 0;
   std::vector<Step> steps;
@@ -383,10 +391,16 @@ int main(int argc, char** argv) {
 
       gui::BibleTabView* bible = view.bible_view();
       walk.step("Bible tab", [&] { emit view.tabs()->tabBar()->tabBarClicked(1); });
+      // The picks on the way to a step are not timed, but a person's next click comes after the
+      // page they lead to has come: the step does not wait for their loads.
+      auto settle = [&] { wait_for([&] { return browser.ready_state() == platform::Browser::kReadyComplete; }); };
       pick(bible->lstTranslations(), "Bible - KJV");
+      settle();
       pick(bible->lstBooks(), "Psalms");
+      settle();
       walk.step("Psalm 119", [&] { pick(bible->lstChapters(), "Psalms 119"); });
       pick(bible->lstBooks(), "John");
+      settle();
       walk.step("John 3", [&] { pick(bible->lstChapters(), "John 3"); });
       QWebEnginePage* page = browser.view()->page();
       walk.step("references of John 3:16", [&] {
@@ -410,6 +424,7 @@ int main(int argc, char** argv) {
       wait_for([&] { return browser.ready_state() == platform::Browser::kReadyComplete; });
       QWidget* tab = view.tabs()->widget(0);
       tab->findChild<QPushButton*>("Command4")->click();
+      settle();
       auto* word1 = tab->findChild<QLineEdit*>("txtWordtoSearch");
       auto* word2 = tab->findChild<QLineEdit*>("txtWordtoSearch2");
       auto* go = tab->findChild<QPushButton*>("cmdSearchGo");
@@ -433,6 +448,7 @@ int main(int argc, char** argv) {
       walk.step("Encyclopedia tab", [&] { emit view.tabs()->tabBar()->tabBarClicked(2); });
       gui::EncyclopediaTabView* ency = view.encyclopedia_view();
       ency->searchText()->click();
+      settle();
       type(ency->txtWordtoSearch(), "grace");
       walk.step("Encyclopedia Search Text: grace", [&] { ency->cmdSearchGo()->click(); });
 
@@ -454,6 +470,7 @@ int main(int argc, char** argv) {
         nav_previewer.set_link_handler([&](const std::string& url) {
           if (auto link = navigator::parse_report_link(url)) navigator::runreport(nav, link->code, link->key, &nav_previewer);
         });
+        Walk::think();
         QElapsedTimer t;
         t.start();
         navigator::runreport(nav);
@@ -462,6 +479,7 @@ int main(int argc, char** argv) {
         double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
         std::printf("%-44s %9.1f ms%s\n", "navigator: master index", ms, ok ? "" : "  (no page)");
         walk.steps.push_back({"navigator: master index", ok ? ms : -1});
+        Walk::think();
         t.restart();
         nav_previewer.current_view()->page()->runJavaScript("document.querySelector('a').click();");
         ok = wait_for([&] { return nav_previewer.tab_count() == 2; }) && nav_previewer.wait_loaded(60000);
