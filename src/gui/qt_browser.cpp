@@ -91,6 +91,8 @@ class PaintHold : public QObject {
 
 namespace {
 
+constexpr int kWarmUpMs = 10000;
+
 // Without a handler the engine blanks the page on a script-made click; the navigation hook has
 // already dealt with the link, so the request itself is simply refused.
 class LinkSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -174,7 +176,7 @@ QtBrowser::QtBrowser(QWidget* parent) : QObject(parent) {
   connect(page, &QWebEnginePage::loadFinished, paint_hold_, &PaintHold::release);
   connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
     if (warming_) {
-      warming_ = false;
+      end_warm_up();
       return;
     }
     if (forget_warm_up_ && ok) {
@@ -229,14 +231,27 @@ std::string QtBrowser::callback_form(const QUrl& url) {
   return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
-void QtBrowser::warm_up() {
+void QtBrowser::warm_up(const QUrl& page) {
   warming_ = forget_warm_up_ = true;
-  page_->setUrl(QUrl(QStringLiteral("about:blank")));
+  warm_page_ = page.isEmpty() ? QUrl(QStringLiteral("about:blank")) : page;
+  // A warm-up that never ends must not keep the first page back for good.
+  QTimer::singleShot(kWarmUpMs, this, [this] {
+    if (warming_) end_warm_up();
+  });
+  page_->setUrl(warm_page_);
+}
+
+void QtBrowser::end_warm_up() {
+  warming_ = false;
+  if (after_warm_up_.isEmpty()) return;
+  const QUrl url = after_warm_up_;
+  after_warm_up_.clear();
+  view_->load(url);
 }
 
 bool QtBrowser::accept_navigation(const QUrl& url, bool main_frame) {
   (void)main_frame;
-  if (warming_ && url == QUrl(QStringLiteral("about:blank"))) return true;
+  if (warming_ && url == warm_page_) return true;
   // The window object stays with the view for good (a channel taken off and put back never
   // reaches a page again); each call is checked against the page on show instead.
   bool cancel = before_navigate(callback_form(url));
@@ -268,14 +283,15 @@ void QtBrowser::navigate(const std::string& target) {
       return;
     }
   }
-  // A page asked for while the empty one still loads replaces it (the engine then reports the
-  // two loads as one): only a start that gave up waiting for the empty page comes here so.
-  warming_ = false;
   // Until the new page has loaded, the old one must not pass for it.
   ready_before_ = ready_;
   ready_ = 1;
   last_cancelled_ = false;
   paint_hold_->hold(view_->window());
+  if (warming_) {
+    after_warm_up_ = url;
+    return;
+  }
   view_->load(url);
 }
 

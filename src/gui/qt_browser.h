@@ -60,12 +60,14 @@ class QtBrowser : public QObject, public platform::Browser {
   void set_trusted_folders(std::vector<std::filesystem::path> folders);
   bool trusted(const QUrl& url) const;
 
-  // Starts the engine's page process on an empty page, so that the first page shown does not
-  // wait for it. The empty page is seen by no one: no navigation callback, no ready state, no
-  // entry to go back to.
-  void warm_up();
-  // The empty page is still loading. The first page must wait for it: a page asked for while
-  // it loads would be reported with it as one load, ending when either ends.
+  // Starts the engine's page process on `page` (an empty page when it is empty), so that the
+  // first page shown does not wait for it; warmed on the page the window shows first, the engine
+  // also has that page's fonts ready for it. The page is seen by no one: no navigation callback,
+  // no ready state, no entry to go back to.
+  // A page asked for meanwhile waits for it (the engine would report the two as one load, ending
+  // when either ends) and is loaded once it has loaded, or after a while at the latest.
+  void warm_up(const QUrl& page = QUrl());
+  // The warm-up page is still loading.
   bool warming() const { return warming_; }
 
   void navigate(const std::string& target) override;
@@ -94,6 +96,9 @@ class QtBrowser : public QObject, public platform::Browser {
   bool warming_ = false;        // the empty page of warm_up() is loading
   bool forget_warm_up_ = false;  // its history entry goes once the first page has loaded
   PaintHold* paint_hold_ = nullptr;
+  QUrl warm_page_;    // the page of warm_up()
+  QUrl after_warm_up_;  // the page asked for while it loads
+  void end_warm_up();
 };
 
 }  // namespace tessarine::gui

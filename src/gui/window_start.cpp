@@ -3,22 +3,26 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
-#include <QTimer>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "common/end_program.h"
+#include "gui/qt_text.h"
+#include "reader/main_window.h"
 
 namespace tessarine::gui {
 
-namespace {
-constexpr int kWarmUpMs = 10000;
-}
+namespace fs = std::filesystem;
 
 int run_startup_beside_web_engine(common::Env& env, MainThreadUi& ui, startup::StartupHooks hooks,
                                   const std::function<int(common::Env&, QtBrowser&)>& main_window) {
   ui.attach(env);
+  // Read before the checks' thread starts: it sets the session's folder.
+  std::error_code ec;
+  const fs::path start_file = env.session.folder() / reader::MainWindow::kStartPage;
+  const QUrl start_page = fs::is_regular_file(start_file, ec) ? QUrl::fromLocalFile(path_to_qt(start_file)) : QUrl();
   bool reached_window = false;
   hooks.main_window = [&](common::Env&) {
     reached_window = true;
@@ -49,12 +53,11 @@ int run_startup_beside_web_engine(common::Env& env, MainThreadUi& ui, startup::S
     }
   } join{checks, done};
   QtBrowser browser;
-  browser.warm_up();
-  // The first page waits for the empty one (see QtBrowser::warming), but not for ever.
-  bool gave_up = false;
-  QTimer::singleShot(kWarmUpMs, &waker, [&] { gave_up = true; });
-  while (!done || (browser.warming() && !gave_up))
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  // Warmed on the start page, the engine has its fonts ready when the window shows it: their
+  // first use costs more than the page process's start. The window opens once the checks are
+  // done; its first page waits for the warm-up page (see QtBrowser::warm_up) if need be.
+  browser.warm_up(start_page);
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   checks.join();
   if (error) std::rethrow_exception(error);
   if (!reached_window) return status;

@@ -11,13 +11,16 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gui/main_thread_ui.h"
 #include "gui/qt_browser.h"
+#include "gui/qt_text.h"
 #include "gui/window_start.h"
 #include "gui_support.h"
 #include "support/fixture.h"
 #include "support/scripted_ui.h"
+#include "reader/main_window.h"
 #include "xbase/session.h"
 
 namespace tessarine::gui {
@@ -76,10 +79,21 @@ TEST(WindowStart, TheChecksRunBesideTheEngineAndTheWindowOpensOnItsThreadAfterTh
   int status = start.run([&](common::Env& env, QtBrowser& browser) {
     opened = true;
     EXPECT_TRUE(on_window_thread());
-    EXPECT_FALSE(browser.warming());
     // The checks are done: the home folder is known, and the Ui still answers here.
     EXPECT_FALSE(env.state.home.empty());
     env.ui.transient("window open");
+    // The engine warms up on the start page, unseen: the window's own showing of it is the
+    // first the callback sees, whether or not the warm-up has ended.
+    std::vector<std::string> seen;
+    browser.set_before_navigate([&](const std::string& url, bool&) { seen.push_back(url); });
+    const std::string start_page = (env.session.folder() / reader::MainWindow::kStartPage).string();
+    browser.navigate(start_page);
+    QElapsedTimer t;
+    t.start();
+    while (browser.ready_state() != platform::Browser::kReadyComplete && t.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(browser.ready_state(), platform::Browser::kReadyComplete);
+    EXPECT_EQ(seen, std::vector<std::string>{start_page});
     return 7;
   });
   EXPECT_EQ(status, 7);
@@ -131,28 +145,49 @@ TEST(WindowStart, AFailureOfTheWindowsUiReachesTheThreadThatAsked) {
   EXPECT_EQ(caught, "no window");
 }
 
-TEST(WindowStart, TheEmptyFirstPageIsNoPageToGoBackTo) {
+// The warm-up page, empty or a page of the library, is seen by no one: not by the callback, not
+// as a ready state, not as a page to go back to, also when the first page is asked for while it
+// still loads (the first page then comes after it).
+TEST(WindowStart, TheWarmUpPageIsNoPageToGoBackTo) {
   support::TempLibrary lib;
   fs::path first = lib.file("cache/first.htm", "<html><body><p>first</p></body></html>");
-  QtBrowser browser;
-  browser.warm_up();
-  QElapsedTimer t;
-  t.start();
-  while (browser.warming() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_FALSE(browser.warming());
-  std::vector<std::string> seen;
-  browser.set_before_navigate([&](const std::string& url, bool&) { seen.push_back(url); });
-  EXPECT_EQ(browser.ready_state(), 0) << "the empty page passed for a page";
-  browser.navigate(first.string());
-  t.restart();
-  while (browser.ready_state() != platform::Browser::kReadyComplete && t.elapsed() < 10000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_EQ(browser.ready_state(), platform::Browser::kReadyComplete);
-  EXPECT_EQ(seen, std::vector<std::string>{first.string()});
-  browser.go_back();
-  t.restart();
-  while (t.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(browser.location(), first.string());
+  fs::path start = lib.file("open1.htm", "<html><body><h1>Welcome</h1></body></html>");
+  struct Case {
+    const char* what;
+    QUrl warm_page;
+    bool ask_while_warming;
+  };
+  const std::vector<Case> cases{
+      {"the empty page", QUrl(), false},
+      {"a page of the library", QUrl::fromLocalFile(path_to_qt(start)), false},
+      {"a page of the library, the first page asked at once", QUrl::fromLocalFile(path_to_qt(start)), true},
+      {"the start page itself, asked at once", QUrl::fromLocalFile(path_to_qt(first)), true},
+  };
+  for (const Case& c : cases) {
+    QtBrowser browser;
+    std::vector<std::string> seen;
+    browser.set_before_navigate([&](const std::string& url, bool&) { seen.push_back(url); });
+    browser.warm_up(c.warm_page);
+    QElapsedTimer t;
+    t.start();
+    if (!c.ask_while_warming) {
+      while (browser.warming() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      ASSERT_FALSE(browser.warming()) << c.what;
+      EXPECT_EQ(browser.ready_state(), 0) << c.what << ": the warm-up page passed for a page";
+    }
+    browser.navigate(first.string());
+    EXPECT_NE(browser.ready_state(), platform::Browser::kReadyComplete) << c.what;
+    t.restart();
+    while (browser.ready_state() != platform::Browser::kReadyComplete && t.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(browser.ready_state(), platform::Browser::kReadyComplete) << c.what;
+    EXPECT_EQ(seen, std::vector<std::string>{first.string()}) << c.what;
+    EXPECT_EQ(browser.location(), first.string()) << c.what;
+    browser.go_back();
+    t.restart();
+    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(browser.location(), first.string()) << c.what;
+  }
 }
 
 }  // namespace
