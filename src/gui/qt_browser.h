@@ -93,7 +93,7 @@ class QtBrowser : public QObject, public platform::Browser {
   int ready_ = 0;
   int ready_before_ = 0;
   bool last_cancelled_ = false;
-  bool warming_ = false;        // the empty page of warm_up() is loading
+  bool warming_ = false;        // the page of warm_up() is loading
   bool forget_warm_up_ = false;  // its history entry goes once the first page has loaded
   PaintHold* paint_hold_ = nullptr;
   QUrl warm_page_;    // the page of warm_up()

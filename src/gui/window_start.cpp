@@ -47,18 +47,18 @@ int run_startup_beside_web_engine(common::Env& env, MainThreadUi& ui, startup::S
   struct Join {
     std::thread& t;
     const std::atomic<bool>& done;
-    ~Join() {
+    void wait() {
       while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       if (t.joinable()) t.join();
     }
+    ~Join() { wait(); }
   } join{checks, done};
   QtBrowser browser;
   // Warmed on the start page, the engine has its fonts ready when the window shows it: their
   // first use costs more than the page process's start. The window opens once the checks are
   // done; its first page waits for the warm-up page (see QtBrowser::warm_up) if need be.
   browser.warm_up(start_page);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  checks.join();
+  join.wait();
   if (error) std::rethrow_exception(error);
   if (!reached_window) return status;
   try {
