@@ -51,18 +51,55 @@ const std::vector<std::string_view> kHtmlconv2 = {"<br />", "<br>", "<o:p>", "</
 // Removes each opening up to the ">" of the first closing anywhere in the text when that closing
 // lies after it; an opening with no closing after it is turned into "<X" so it is not found
 // again. The names are found without regard to case ("</A>" closes an anchor too).
+//
+// One pass over the text: what lies before the first opening holds no opening and no closing,
+// so it is final once the opening's block is cut out, and both searches go on from the end of
+// that block. Only a cut can make a new opening or closing, where the text before it meets the
+// text after it; that seam is looked at after every cut. Once the first closing stands before
+// the first opening (or there is none), no block is cut any more and every opening left is
+// turned.
 void remove_blocks(std::string& text, std::string_view open, std::string_view close) {
+  if (xbase::ifind(text, open) == std::string::npos) return;
+  const std::size_t n = text.size();
+  std::string out;  // the final text so far
+  out.reserve(n);
+  std::size_t q = 0;  // the rest of the text, text[q..], as it stands
+  // Where a pattern lies across the seam of out and text[q..]: its start counted back from the
+  // end of out (1 to size - 1), or 0 when none does.
+  auto across = [&](std::string_view pattern) -> std::size_t {
+    const std::size_t k = pattern.size() - 1;
+    const std::size_t back = std::min(k, out.size());
+    std::string seam = out.substr(out.size() - back);
+    seam.append(text, q, std::min(k, n - q));
+    std::size_t at = xbase::ifind(seam, pattern);
+    return at != std::string::npos && at < back ? back - at : 0;
+  };
+  std::size_t next_open = xbase::ifind(text, open, q), next_close = xbase::ifind(text, close, q);
   for (;;) {
-    std::size_t i = xbase::ifind(text, open);
-    if (i == std::string::npos) return;
-    std::size_t j = xbase::ifind(text, close);
-    if (j != std::string::npos && j > i) {
-      text.erase(i, j + close.size() - i);
-    } else {
-      text[i] = '<';
-      text[i + 1] = 'X';
+    if (next_open != std::string::npos && next_open < q) next_open = xbase::ifind(text, open, q);
+    if (next_close != std::string::npos && next_close < q) next_close = xbase::ifind(text, close, q);
+    const std::size_t seam_open = across(open), seam_close = across(close);
+    const bool any_open = seam_open != 0 || next_open != std::string::npos;
+    if (!any_open) break;
+    // A closing across the seam stands before every opening after it; one of text[q..] only
+    // counts when it lies after the first opening there.
+    const bool cut = seam_close == 0 && next_close != std::string::npos &&
+                     (seam_open != 0 || next_close > next_open);
+    if (!cut) {
+      out.append(text, q, std::string::npos);
+      q = n;
+      for (std::size_t i = xbase::ifind(out, open); i != std::string::npos; i = xbase::ifind(out, open, i + 2)) out[i + 1] = 'X';
+      text = std::move(out);
+      return;
     }
+    if (seam_open != 0)
+      out.resize(out.size() - seam_open);
+    else
+      out.append(text, q, next_open - q);
+    q = next_close + close.size();
   }
+  out.append(text, q, std::string::npos);
+  text = std::move(out);
 }
 
 bool convert(platform::Ui& ui, const fs::path& input, const fs::path& output, std::string (*how)(std::string)) {

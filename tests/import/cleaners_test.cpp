@@ -6,6 +6,7 @@
 
 #include "import/converters.h"
 #include "import/tag_cleaners.h"
+#include "xbase/text.h"
 #include "support/fixture.h"
 #include "support/scripted_ui.h"
 
@@ -92,6 +93,49 @@ TEST(Converters, BreakTheListedTagsOnly) {
       {"a tag beginning with a is taken for an anchor", "<abbr>x</abbr> b</a>c", "c"},
   };
   for (const auto& c : conv3) EXPECT_EQ(htmlconv3_text(c.in), c.out) << c.what;
+}
+
+// The removal as the converter states it, one search from the start per block: slow, and the
+// measure of the one-pass removal on texts where cuts make new openings and closings.
+void remove_blocks_stepwise(std::string& text, std::string_view open, std::string_view close) {
+  for (;;) {
+    std::size_t i = xbase::ifind(text, open);
+    if (i == std::string::npos) return;
+    std::size_t j = xbase::ifind(text, close);
+    if (j != std::string::npos && j > i)
+      text.erase(i, j + close.size() - i);
+    else
+      text[i + 1] = 'X';
+  }
+}
+
+TEST(Converters, AnchorAndListRemovalMatchesTheStepwiseRemovalOnEveryText) {
+  const Case seams[] = {
+      {"a cut that joins a bracket to an a opens an anchor", "x<<a b/a>a q/a>z", "xz"},
+      {"a cut that joins a slash to a> closes before the next anchor", "x/<a/a>a> <a>k</a>", "x/a> <X>k</a>"},
+      {"a list opened across a cut", "p<u<a/a>l>i/ul>e", "pe"},
+      {"an anchor left open at the end is turned", "a</a>b<a c", "a</a>b<X c"},
+  };
+  for (const auto& c : seams) {
+    std::string slow = c.in;
+    remove_blocks_stepwise(slow, "<a", "/a>");
+    remove_blocks_stepwise(slow, "<ul", "/ul>");
+    EXPECT_EQ(slow, c.out) << c.what;
+    EXPECT_EQ(htmlconv3_text(c.in), c.out) << c.what;
+  }
+  // Texts of the characters the patterns are made of, where seams arise often.
+  const std::string alphabet = "<<//aAuUlL>>x ";
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string in;
+    for (std::size_t k = 0, len = next() % 40; k < len; ++k) in += alphabet[next() % alphabet.size()];
+    std::string slow = in;
+    remove_blocks_stepwise(slow, "<a", "/a>");
+    remove_blocks_stepwise(slow, "<ul", "/ul>");
+    // No break tag can be made of these characters: the conversion is the removal alone.
+    ASSERT_EQ(htmlconv3_text(in), slow) << in;
+  }
 }
 
 TEST(Converters, RefuseAnEmptyOrMissingPageAndLeaveAnEmptyOutput) {
