@@ -16,14 +16,10 @@ namespace {
 constexpr long long kFirstRelinked = 1360, kLastRelinked = 1368;
 constexpr long long kDumpedWriting = 3654;
 
-// The run of a writing's rows from its first row (physical order) while they belong to it.
+// A writing's rows by writing id in paragraph order, wherever they lie: a re-import appends
+// its new paragraphs at the end of the table.
 std::vector<std::size_t> run_of(const xbase::Table& t, long long writingid) {
-  std::vector<std::size_t> out;
-  std::size_t r = xbase::first_row_with(t, "writingid", writingid);
-  if (r == 0) return out;
-  int wid = xbase::field_of(t, "writingid");
-  for (std::size_t n = t.record_count(); r <= n && xbase::id_at(t, r, wid) == writingid; ++r) out.push_back(r);
-  return out;
+  return xbase::rows_with_ordered_by(t, "writingid", writingid, "par");
 }
 
 }  // namespace

@@ -48,16 +48,11 @@ class Linker {
   }
 
   void run(long long writingid) {
-    auto& s = env_.session;
-    xbase::WorkArea& area = s.area("linkpar");
-    // The writing's paragraphs lie together: from its first row in the table's current order
-    // while the rows belong to it.
-    area.go_top();
-    while (!area.eof() && area.id("writingid") != writingid) area.skip();
-    while (!area.eof() && area.id("writingid") == writingid) {
-      paragraph(area);
-      area.skip();
-    }
+    // By writing id in paragraph order, wherever the rows lie: a re-import appends the
+    // paragraphs that are new at the end of the table, after other writings' rows.
+    const bool hide = env_.session.hide_deleted();
+    for (std::size_t r : xbase::rows_with_ordered_by(*lp_, "writingid", writingid, "par"))
+      if (!hide || !lp_->deleted(r)) paragraph(r);
   }
 
  private:
@@ -77,16 +72,16 @@ class Linker {
 
   static bool only_blanks(std::string_view s) { return xbase::trim_view(s).empty(); }
 
-  void paragraph(xbase::WorkArea& area) {
-    std::string t = xbase::trim(area.str("partext"));
-    long long id = area.id("linkparid");
+  void paragraph(std::size_t row) {
+    std::string t = xbase::trim(lp_->get(row, "partext").text());
+    long long id = xbase::id_at(*lp_, row, xbase::field_of(*lp_, "linkparid"));
     for (std::size_t c = t.find(':'); c != std::string::npos; c = t.find(':')) {
-      reference(area, t, c, id);
+      reference(row, t, c, id);
       t[c] = '~';
     }
   }
 
-  void reference(xbase::WorkArea& area, const std::string& t, std::size_t c, long long pid) {
+  void reference(std::size_t row, const std::string& t, std::size_t c, long long pid) {
     long long first = leading_number(std::string_view(t).substr(c + 1));
     if (first <= 0) return;
     std::string before = xbase::rtrim(std::string_view(t).substr(0, c));
@@ -117,7 +112,7 @@ class Linker {
     }
     if (found == nullptr) return;
     previous_ = found->stored;
-    area.replace("refind", Value("R"));
+    lp_->put(row, "refind", Value("R"));
     long long to = first;
     std::size_t dash = t.find('-', c + 1);
     if (dash != std::string::npos && dash <= c + 4) {

@@ -42,6 +42,19 @@ std::vector<std::size_t> rows_with(const Table& t, std::string_view field, long 
   return out;
 }
 
+std::vector<std::size_t> rows_with_ordered_by(const Table& t, std::string_view field, long long id,
+                                              std::string_view order_field) {
+  std::vector<std::size_t> rows = rows_with(t, field, id);
+  const int o = t.field_index(order_field);
+  if (o < 0) return rows;
+  std::vector<std::pair<long long, std::size_t>> keyed;
+  keyed.reserve(rows.size());
+  for (std::size_t r : rows) keyed.emplace_back(id_at(t, r, o), r);
+  std::sort(keyed.begin(), keyed.end());  // record numbers differ: equal keys stay in table order
+  for (std::size_t i = 0; i < keyed.size(); ++i) rows[i] = keyed[i].second;
+  return rows;
+}
+
 namespace {
 struct CachedColumn {
   std::weak_ptr<Table> table;

@@ -29,6 +29,12 @@ std::size_t first_row_with(const Table& t, std::string_view field, long long id)
 std::unordered_map<long long, std::size_t> first_rows_by(const Table& t, std::string_view field);
 // Every row (physical order) whose field holds the id.
 std::vector<std::size_t> rows_with(const Table& t, std::string_view field, long long id);
+// Every row whose field holds the id, in the order of a second whole-number field (equal values
+// in physical order; physical order alone when the table lacks that field): a writing's
+// paragraphs by `par` wherever in the table they lie, since an import appends the paragraphs
+// that are new at the table's end.
+std::vector<std::size_t> rows_with_ordered_by(const Table& t, std::string_view field, long long id,
+                                              std::string_view order_field);
 
 namespace detail {
 // Makes elements without zeroing them first, for storage that is filled right after: a million-

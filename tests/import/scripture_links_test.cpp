@@ -1,9 +1,12 @@
 // The scripture-reference linker over a small library of verses and citing paragraphs.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "common/library_ids.h"
+#include "documents_fixture.h"
+#include "import/council_documents.h"
 #include "import/scripture_links.h"
 #include "import_fixture.h"
 #include "xbase/text.h"
@@ -112,6 +115,63 @@ TEST_F(ScriptureLinks, AListMarkLetsThePreviousBookInFromAnEarlierParagraph) {
   EXPECT_EQ(links_of(2), std::set<std::string>{"John 4:2"});
   EXPECT_EQ(refind(3), "R");  // "10:30" after a list mark takes the previous book too
   EXPECT_TRUE(links_of(3).empty());
+}
+
+// A re-import appends the paragraphs that are new at the end of the table, after rows of other
+// writings: the linker still reads every paragraph of the writing.
+TEST(ScriptureLinksAfterReimport, EveryParagraphOfTheWritingIsLinkedWhereverItLies) {
+  testing::DocumentLibrary lib("tsunit_red");
+  lib.f.lib.table("abbrev", {{"abbrev", 'C', 10}, {"book", 'C', 20}}, {{"Jn", "John"}});
+  lib.f.lib.table("partopar", {{"linkparid", 'N', 10}, {"childid", 'N', 10}, {"sortid", 'N', 10}});
+  // Records 1 to 138 become paragraphs 1 to 137 (records 4 and 5 are joined); records 147 on
+  // become paragraphs 139 on.
+  std::vector<std::string> page = testing::labels(149);
+  page[1] = "Second, as Jn 3:16 says.";   // paragraph 2
+  page[14] = "Fourteenth, Jn 3:17 too.";  // paragraph 14
+  lib.page("tsunit_red", page);
+  ASSERT_TRUE(tsunit_red(lib.f.env));
+
+  // The Bible's verses arrive after the first import and lie after the writing's rows.
+  xbase::Table& lp = lib.f.session.use("linkpar").table();
+  const long long verses[][2] = {{3, 16}, {3, 17}, {4, 2}, {4, 3}};
+  for (std::size_t i = 0; i < std::size(verses); ++i) {
+    std::size_t r = lp.append_blank();
+    lp.put(r, "linkparid", xbase::Value(static_cast<long long>(800 + i)));
+    lp.put(r, "writingid", xbase::Value(common::ids::kRsv));
+    lp.put(r, "book", xbase::Value("John"));
+    lp.put(r, "chapter", xbase::Value(verses[i][0]));
+    lp.put(r, "verse", xbase::Value(verses[i][1]));
+  }
+
+  // The page grew by six records: paragraphs 142 to 147 are new and appended after the verses.
+  page = testing::labels(155);
+  page[1] = "Second, as Jn 3:16 says.";
+  page[14] = "Fourteenth, Jn 3:17 too.";
+  page[151] = "New at 144: Jn 4:2.";
+  page[154] = "New at 147: Jn 4:3.";
+  lib.page("tsunit_red", page);
+  ASSERT_TRUE(tsunit_red(lib.f.env));
+  ASSERT_EQ(lib.section_texts(501).size(), 147u);
+  ASSERT_EQ(lp.get(lp.record_count(), "writingid").integer(), 7);  // after the verses
+
+  tsvq3_partopar(lib.f.env, 7);
+  // (paragraph number, verse id) for every reference, both ways.
+  std::set<std::pair<long long, long long>> found;
+  const xbase::Table& pp = lib.f.session.use("partopar").table();
+  std::map<long long, long long> par_of;
+  for (std::size_t r = 1; r <= lp.record_count(); ++r)
+    if (lp.get(r, "writingid").integer() == 7) par_of[lp.get(r, "linkparid").integer()] = lp.get(r, "par").integer();
+  for (std::size_t r = 1; r <= pp.record_count(); ++r) {
+    long long from = pp.get(r, "linkparid").integer(), to = pp.get(r, "childid").integer();
+    if (par_of.count(from)) found.emplace(par_of[from], to);
+    if (par_of.count(to)) found.emplace(par_of[to], -from);
+  }
+  EXPECT_EQ(found, (std::set<std::pair<long long, long long>>{
+                       {2, 800}, {2, -800}, {14, 801}, {14, -801}, {144, 802}, {144, -802}, {147, 803}, {147, -803}}));
+  std::set<long long> marked;
+  for (std::size_t r = 1; r <= lp.record_count(); ++r)
+    if (lp.get(r, "writingid").integer() == 7 && lp.get(r, "refind").text() == "R") marked.insert(lp.get(r, "par").integer());
+  EXPECT_EQ(marked, (std::set<long long>{2, 14, 144, 147}));
 }
 
 }  // namespace
