@@ -285,6 +285,25 @@ bool tceverlast(common::Env& env) {
   auto& s = env.session;
   const ClassicBookSettings set = classic_book_settings();
 
+  // The new writing takes its writer from the template: without one it would be listed under
+  // nobody and no one could reach it, so the run stops before anything is fetched.
+  {
+    xbase::Table& writings = s.use("writings").table();
+    const std::size_t templ = first_row_beginning(env, writings, "titleshort", set.template_title);
+    const long long writer = templ != 0 ? writings.get(templ, "personid").integer() : 0;
+    bool known = false;
+    if (writer != 0) {
+      xbase::Session::SelectGuard keep(s);
+      known = xbase::first_row_with(s.use("person").table(), "personid", writer) != 0;
+    }
+    if (!known) {
+      env.ui.message(set.book_title + " was not imported: it is added as a copy of its writer's other book, \"" +
+                     set.template_title + "\", and the library holds no writing of that title " +
+                     (templ == 0 ? "at all." : "with a writer."));
+      return false;
+    }
+  }
+
   // 1-2. Every scratch table starts afresh; files are overwritten without a question.
   for (const char* alias : {"writings9", "linkpar9", "sections9", "ffchest"}) xbase::close_if_open(env.session, alias);
   fs::path folder = download_folder(env, kFolder);

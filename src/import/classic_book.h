@@ -22,8 +22,9 @@ struct ClassicBookSettings {
   // The new writing's short and long title, and the key of the test whether the library has it.
   std::string book_title = "Everlast";
   // The short title (its beginning) of the writer's other book, whose row the new one copies. It
-  // must not begin with the book's title, or the other book would pass for this one.
-  std::string template_title = "Template Book";
+  // must not begin with the book's title, or the other book would pass for this one. The sample
+  // library holds it.
+  std::string template_title = "The Practice of Presence";
   // The book's contents page on the default prefix of the classic-book site; its chapter pages
   // lie in the same folder.
   std::string contents_address = "https://classics.example/everlast/tc-index.htm";
@@ -53,7 +54,8 @@ const ChapterTrim* chapter_trim(std::string_view file_name);
 void apply_chapter_trim(xbase::Table& ff, const ChapterTrim& trim);
 
 // Runs the import. True when the book was added or was in the library already; false, after a
-// message, when the contents page did not arrive or gave no chapters.
+// message, when the library lacks the template or its writer (before anything is fetched), or
+// when the contents page did not arrive or gave no chapters.
 bool tceverlast(common::Env& env);
 
 // Adds the classic-book routine to a registry.

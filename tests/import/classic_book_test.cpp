@@ -118,6 +118,7 @@ class ClassicBook : public ::testing::Test {
                 {{700, 10, "Old chapter"}, {650, 40, "Genesis"}});
     f.linkpar({{5000, 700, 10, 553, "old text", 1, ""}, {4000, 650, 40, 1, "In the beginning", 1, ""}});
     f.lib.table("prefs", {{"newtab", 'C', 1}}, {{"Y"}});
+    f.lib.table("person", {{"personid", 'N', 10}, {"father1", 'C', 60}}, {{1, "Bible - Test"}, {553, "A Classic Writer"}});
   }
   void TearDown() override { classic_book_settings() = saved; }
 
@@ -301,19 +302,40 @@ TEST_F(ClassicBook, ABookAlreadyInTheLibraryIsFetchedButNotAddedAgain) {
   EXPECT_EQ(count("linkpar"), 2u);
 }
 
-TEST_F(ClassicBook, WithoutTheTemplateTheWritingHasOnlyItsIdAndTitles) {
-  classic_book_settings().template_title = "No Such Book";
-  contents({{"one.htm", "One"}, {"appenb.htm", "Appendix"}});
-  chapter("one.htm", {"first"});
-  chapter("appenb.htm", {"Nav", "Appendix nav. Real appendix"});
-  ASSERT_TRUE(tceverlast(f.env));
-  xbase::WorkArea& w = f.session.use("writings");
-  w.go(3);
-  EXPECT_EQ(w.id("writingid"), 41);
-  EXPECT_EQ(xbase::trim(w.str("titleshort")), "Test Classic");
-  EXPECT_EQ(w.id("personid"), 0);
-  EXPECT_EQ(xbase::trim(w.str("rectype")), "");
-  EXPECT_EQ(rows_of("linkpar", "writingid", 41).size(), 2u);
+// A writing copied from no template, or from one without a writer, would be listed under nobody.
+TEST_F(ClassicBook, WithoutTheTemplateOrItsWriterNothingIsFetchedOrAdded) {
+  struct Case {
+    const char* what;
+    std::string template_title;
+    long long template_writer;
+    const char* message_ends;
+  };
+  const Case cases[] = {
+      {"no such writing", "No Such Book", 553, "at all."},
+      {"the template's writer cleared", "Other Classic", 0, "with a writer."},
+      {"the template's writer not in the library", "Other Classic", 999, "with a writer."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    classic_book_settings().template_title = c.template_title;
+    f.lib.table("writings", {{"writingid", 'N', 10}, {"personid", 'N', 10}, {"titleshort", 'C', 60}},
+                {{10, c.template_writer, "Other Classic"}});
+    contents({{"one.htm", "One"}, {"appenb.htm", "Appendix"}});
+    chapter("one.htm", {"first"});
+    chapter("appenb.htm", {"Nav", "Appendix nav. Real appendix"});
+    const std::size_t before = f.ui.messages().size();
+    EXPECT_FALSE(tceverlast(f.env));
+    ASSERT_EQ(f.ui.messages().size(), before + 1);
+    const std::string m = f.ui.messages().back();
+    EXPECT_NE(m.find("Test Classic was not imported"), std::string::npos) << m;
+    EXPECT_NE(m.find("\"" + c.template_title + "\""), std::string::npos) << m;
+    EXPECT_TRUE(m.ends_with(c.message_ends)) << m;
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(count("writings"), 1u);
+    EXPECT_EQ(count("sections"), 2u);
+    EXPECT_EQ(count("linkpar"), 2u);
+    f.session.close_all();
+  }
 }
 
 // A contents page that did not arrive, or is not the book's, stops before any chapter is fetched.
