@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "xbase/byte_order.h"
-#include "xbase/table.h"
+#include "xbase/error.h"
 #include "xbase/text.h"
 
 namespace tessarine::xbase::cdx {

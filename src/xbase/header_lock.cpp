@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "xbase/mapped_file.h"
-#include "xbase/table.h"
+#include "xbase/error.h"
 
 namespace tessarine::xbase::detail {
 

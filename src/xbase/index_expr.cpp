@@ -12,9 +12,11 @@
 
 namespace tessarine::xbase {
 
+using detail::Record;
+
 namespace {
 
-using Eval = std::function<Value(const Table&, std::size_t)>;
+using Eval = std::function<Value(const Record&)>;
 
 struct Node {
   KeyType type = KeyType::Character;
@@ -30,7 +32,7 @@ struct Token {
 
 class Parser {
  public:
-  Parser(const Table& table, std::string_view source) : table_(table), src_(source) { next(); }
+  Parser(const detail::RecordCodec& table, std::string_view source) : table_(table), src_(source) { next(); }
 
   Node key() {
     Node n = sum();
@@ -118,8 +120,8 @@ class Parser {
     while (take(".OR.")) {
       Node right = conjunction();
       logical(left), logical(right);
-      left = Node{KeyType::Logical, 1, -1, [a = left.eval, b = right.eval](const Table& t, std::size_t r) {
-                    return Value(a(t, r).logical() || b(t, r).logical());
+      left = Node{KeyType::Logical, 1, -1, [a = left.eval, b = right.eval](const Record& t) {
+                    return Value(a(t).logical() || b(t).logical());
                   }};
     }
     return left;
@@ -129,8 +131,8 @@ class Parser {
     while (take(".AND.")) {
       Node right = negation();
       logical(left), logical(right);
-      left = Node{KeyType::Logical, 1, -1, [a = left.eval, b = right.eval](const Table& t, std::size_t r) {
-                    return Value(a(t, r).logical() && b(t, r).logical());
+      left = Node{KeyType::Logical, 1, -1, [a = left.eval, b = right.eval](const Record& t) {
+                    return Value(a(t).logical() && b(t).logical());
                   }};
     }
     return left;
@@ -139,7 +141,7 @@ class Parser {
     if (take(".NOT.") || take("!")) {
       Node inner = negation();
       logical(inner);
-      return Node{KeyType::Logical, 1, -1, [a = inner.eval](const Table& t, std::size_t r) { return Value(!a(t, r).logical()); }};
+      return Node{KeyType::Logical, 1, -1, [a = inner.eval](const Record& t) { return Value(!a(t).logical()); }};
     }
     return comparison();
   }
@@ -158,8 +160,8 @@ class Parser {
     const bool text = left.type == KeyType::Character;
     if ((left.type == KeyType::Character) != (right.type == KeyType::Character))
       fail("a text is compared with something that is not a text");
-    return Node{KeyType::Logical, 1, -1, [a = left.eval, b = right.eval, op, text](const Table& t, std::size_t r) {
-                  const Value x = a(t, r), y = b(t, r);
+    return Node{KeyType::Logical, 1, -1, [a = left.eval, b = right.eval, op, text](const Record& t) {
+                  const Value x = a(t), y = b(t);
                   int cmp;
                   bool equal;
                   if (text) {
@@ -192,10 +194,10 @@ class Parser {
       Node right = primary();
       if (left.type == KeyType::Character && right.type == KeyType::Character && plus) {
         left = Node{KeyType::Character, left.length + right.length, -1,
-                    [a = left.eval, b = right.eval](const Table& t, std::size_t r) { return Value(a(t, r).text() + b(t, r).text()); }};
+                    [a = left.eval, b = right.eval](const Record& t) { return Value(a(t).text() + b(t).text()); }};
       } else if (left.type == KeyType::Numeric && right.type == KeyType::Numeric) {
-        left = Node{KeyType::Numeric, 8, -1, [a = left.eval, b = right.eval, plus](const Table& t, std::size_t r) {
-                      const double x = a(t, r).number(), y = b(t, r).number();
+        left = Node{KeyType::Numeric, 8, -1, [a = left.eval, b = right.eval, plus](const Record& t) {
+                      const double x = a(t).number(), y = b(t).number();
                       return Value(plus ? x + y : x - y);
                     }};
       } else {
@@ -215,28 +217,31 @@ class Parser {
       Value v(tok_.text);
       const int len = static_cast<int>(tok_.text.size());
       next();
-      return Node{KeyType::Character, len, -1, [v](const Table&, std::size_t) { return v; }};
+      return Node{KeyType::Character, len, -1, [v](const Record&) { return v; }};
     }
     if (tok_.kind == Token::Number) {
       Value v(std::strtod(tok_.text.c_str(), nullptr));
       next();
-      return Node{KeyType::Numeric, 8, -1, [v](const Table&, std::size_t) { return v; }};
+      return Node{KeyType::Numeric, 8, -1, [v](const Record&) { return v; }};
     }
     if (is_op(".T.") || is_op(".F.")) {
       Value v(is_op(".T."));
       next();
-      return Node{KeyType::Logical, 1, -1, [v](const Table&, std::size_t) { return v; }};
+      return Node{KeyType::Logical, 1, -1, [v](const Record&) { return v; }};
     }
     if (tok_.kind != Token::Name) fail(tok_.kind == Token::End ? "the expression ends early" : "unexpected \"" + tok_.text + "\"");
     const std::string name = tok_.text;
     next();
     if (take("(")) return call(name);
-    const int f = table_.field_index(name);
+    const int f = table_.index_of(name);
     if (f < 0) fail("no field named " + name);
-    const FieldDef& def = table_.field(f);
+    const FieldDef& def = table_.info(f).def;
     Node n;
     n.field = f;
-    n.eval = [f](const Table& t, std::size_t r) { return t.get(r, f); };
+    n.eval = [f](const Record& t) {
+      if (!t.bytes) throw XbaseError("a field cannot stand where a fixed number is needed");
+      return t.get(f);
+    };
     switch (def.type) {
       case FieldType::Character: n.type = KeyType::Character, n.length = def.width; break;
       case FieldType::Numeric: case FieldType::Float: case FieldType::Integer: case FieldType::Currency:
@@ -259,37 +264,40 @@ class Parser {
     auto literal_int = [&](std::size_t i, int fallback) {
       if (args.size() <= i) return fallback;
       if (args[i].type != KeyType::Numeric) fail(name + "() takes a number there");
-      return static_cast<int>(args[i].eval(table_, 0).number());
+      return static_cast<int>(args[i].eval(Record{}).number());
     };
     if (name == "UPPER" && args.size() == 1 && args[0].type == KeyType::Character) {
       return Node{KeyType::Character, args[0].length, -1,
-                  [a = args[0].eval](const Table& t, std::size_t r) { return Value(upper(a(t, r).text())); }};
+                  [a = args[0].eval](const Record& t) { return Value(upper(a(t).text())); }};
     }
     if (name == "STR" && !args.empty() && args.size() <= 3 && args[0].type == KeyType::Numeric) {
       for (std::size_t i = 1; i < args.size(); ++i)
         if (args[i].field >= 0) fail("STR() takes fixed widths");
       const int width = literal_int(1, 10), decimals = literal_int(2, 0);
       if (width < 1 || width > 240 || decimals < 0 || decimals > 18) fail("STR() has a bad width");
-      return Node{KeyType::Character, width, -1, [a = args[0].eval, width, decimals](const Table& t, std::size_t r) {
+      return Node{KeyType::Character, width, -1, [a = args[0].eval, width, decimals](const Record& t) {
                     char buf[400];
-                    const int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, a(t, r).number());
+                    const int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, a(t).number());
                     if (n < 0 || n > width) return Value(std::string(width, '*'));
                     return Value(std::string(buf, n));
                   }};
     }
     if (name == "DTOS" && args.size() == 1 && args[0].type == KeyType::Date) {
-      return Node{KeyType::Character, 8, -1, [a = args[0].eval](const Table& t, std::size_t r) {
-                    const Date d = a(t, r).date();
+      return Node{KeyType::Character, 8, -1, [a = args[0].eval](const Record& t) {
+                    const Date d = a(t).date();
                     return Value(d.empty() ? std::string(8, ' ') : d.to_dbf());
                   }};
     }
     if (name == "DELETED" && args.empty()) {
-      return Node{KeyType::Logical, 1, -1, [](const Table& t, std::size_t r) { return Value(t.deleted(r)); }};
+      return Node{KeyType::Logical, 1, -1, [](const Record& t) {
+        if (!t.bytes) throw XbaseError("DELETED() cannot stand where a fixed number is needed");
+        return Value(t.deleted());
+      }};
     }
     fail(name + "() is not known here");
   }
 
-  const Table& table_;
+  const detail::RecordCodec& table_;
   std::string_view src_;
   std::size_t pos_ = 0;
   Token tok_;
@@ -303,15 +311,15 @@ std::int64_t julian_of(const Date& d) {
 
 }  // namespace
 
-KeyExpression compile_key(const Table& table, std::string_view expression) {
+KeyExpression compile_key(const detail::RecordCodec& table, std::string_view expression) {
   Node n = Parser(table, expression).key();
   if (n.length < 1 || n.length > 240) throw XbaseError("cannot evaluate \"" + std::string(expression) + "\": the key is too long");
   return KeyExpression{n.type, n.length, n.field, std::move(n.eval)};
 }
 
-std::function<bool(const Table&, std::size_t)> compile_condition(const Table& table, std::string_view condition) {
+std::function<bool(const Record&)> compile_condition(const detail::RecordCodec& table, std::string_view condition) {
   Node n = Parser(table, condition).condition();
-  return [e = std::move(n.eval)](const Table& t, std::size_t r) { return e(t, r).logical(); };
+  return [e = std::move(n.eval)](const Record& t) { return e(t).logical(); };
 }
 
 IndexKey memory_key(const Value& v, KeyType type, int length) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string_view>
 
+#include "xbase/record_codec.h"
 #include "xbase/table.h"
 
 namespace tessarine::xbase {
@@ -18,11 +19,12 @@ struct KeyExpression {
   KeyType type = KeyType::Character;
   int length = 0;  // key bytes in an index file
   int field = -1;  // the field when the expression is one field alone
-  std::function<Value(const Table&, std::size_t recno)> eval;
+  std::function<Value(const detail::Record&)> eval;
 };
 
-KeyExpression compile_key(const Table& table, std::string_view expression);
-std::function<bool(const Table&, std::size_t recno)> compile_condition(const Table& table, std::string_view condition);
+// Compiled against a table's fields; evaluated over one of its records.
+KeyExpression compile_key(const detail::RecordCodec& fields, std::string_view expression);
+std::function<bool(const detail::Record&)> compile_condition(const detail::RecordCodec& fields, std::string_view condition);
 
 // The key bytes of a value in the tag's order, in memory and in the file (they differ for
 // dates: "YYYYMMDD" in memory, the day number in the file).

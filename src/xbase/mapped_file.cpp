@@ -13,7 +13,7 @@
 #include <mutex>
 #include <utility>
 
-#include "xbase/table.h"
+#include "xbase/error.h"
 
 namespace tessarine::xbase::detail {
 

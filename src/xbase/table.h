@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/error.h"
 #include "xbase/value.h"
 
 namespace tessarine::xbase {
@@ -34,11 +35,6 @@ namespace tessarine::xbase {
 namespace detail {
 class MappedFile;
 }
-
-class XbaseError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 enum class OpenMode { Shared, Exclusive, ReadOnly };
 

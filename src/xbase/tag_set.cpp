@@ -1,0 +1,662 @@
+#include "xbase/tag_set.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+
+#include "xbase/header_lock.h"
+#include "xbase/shared_file.h"
+#include "xbase/slices.h"
+#include "xbase/text.h"
+
+namespace tessarine::xbase {
+
+namespace {
+
+std::mutex g_reporter_mutex;
+void report_to_stderr(const std::string& m) { std::cerr << m << '\n'; }
+std::function<void(const std::string&)>& reporter() {
+  static std::function<void(const std::string&)> r = report_to_stderr;
+  return r;
+}
+
+}  // namespace
+
+void set_index_reporter(std::function<void(const std::string&)> r) {
+  std::lock_guard lock(g_reporter_mutex);
+  reporter() = r ? std::move(r) : report_to_stderr;
+}
+
+}  // namespace tessarine::xbase
+
+namespace tessarine::xbase::detail {
+
+namespace fs = std::filesystem;
+
+void report_index_problem(const std::string& message) {
+  std::lock_guard lock(g_reporter_mutex);
+  if (reporter()) reporter()(message);
+}
+
+namespace {
+
+std::atomic<std::uint64_t> g_built_in_memory{0};
+
+// A tag's (key, record) pairs in its order. No two pairs are equal (records differ), so slices
+// sorted at once and then merged give the order one sort gives.
+template <class K>
+void sort_entries(std::vector<std::pair<K, std::uint32_t>>& e, bool descending) {
+  using Entry = std::pair<K, std::uint32_t>;
+  auto sort = [&](auto before) {
+    const std::size_t n = e.size();
+    const std::size_t parts = detail::slice_count(n);
+    detail::in_slices(n, [&](std::size_t begin, std::size_t end) {
+      std::sort(e.begin() + static_cast<std::ptrdiff_t>(begin), e.begin() + static_cast<std::ptrdiff_t>(end), before);
+    });
+    auto at = [&](std::size_t p) { return e.begin() + static_cast<std::ptrdiff_t>(n * std::min(p, parts) / parts); };
+    for (std::size_t width = 1; width < parts; width *= 2)
+      for (std::size_t p = 0; p + width < parts; p += 2 * width) std::inplace_merge(at(p), at(p + width), at(p + 2 * width), before);
+  };
+  if (!descending)
+    sort(std::less<Entry>());
+  else
+    sort([](const Entry& a, const Entry& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+}
+
+// A key expression's keys as the tags keep them in memory.
+std::function<IndexKey(const Record&)> memory_keys(const KeyExpression& k) {
+  return [eval = k.eval, type = k.type, length = k.length](const Record& r) { return memory_key(eval(r), type, length); };
+}
+
+}  // namespace
+
+std::uint64_t TagSet::built_in_memory() { return g_built_in_memory.load(); }
+
+void TagSet::mark_all_stale() {
+  cdx_whole_ = true;
+  for (auto& t : tags_) {
+    t.built = false;
+    t.file_tag = -1;
+    t.pending.clear();
+    t.pending_flag.clear();
+  }
+}
+void TagSet::note_change(std::size_t recno, int field) {
+  const std::size_t count = rows_.row_count();
+  for (auto& t : tags_) {
+    if (!t.built) continue;
+    // A condition may read any field.
+    if (t.field >= 0 && field >= 0 && t.field != field && !t.condition) continue;
+    if (t.pending_flag.size() <= recno) t.pending_flag.resize(std::max(recno + 1, count + 1), 0);
+    if (!t.pending_flag[recno]) {
+      t.pending_flag[recno] = 1;
+      t.pending.push_back(recno);
+    }
+  }
+}
+
+IndexKey TagSet::key(const Tag& t, std::size_t recno) const {
+  if (t.field < 0) {
+    if (t.compiled) return t.compiled(rows_.record(recno));
+    return t.def.key ? t.def.key(rows_.table(), recno) : IndexKey();
+  }
+  const RecordCodec& codec = rows_.layout();
+  const FieldInfo& f = codec.info(t.field);
+  const Record rec = rows_.record(recno);
+  if (f.def.type == FieldType::Character) return IndexKey(rec.bytes + f.offset, f.def.width);
+  return key_of(codec.decode(f, rec.bytes, *rec.memos), f.numeric ? FieldType::Numeric : f.def.type);
+}
+bool TagSet::in_tag(const Tag& t, std::size_t recno) const {
+  return !t.condition || t.condition(rows_.record(recno));
+}
+namespace {
+// (ka, ra) comes before (kb, rb) in the tag's order.
+bool before(const TagSet::Tag& t, const IndexKey& ka, std::size_t ra, const IndexKey& kb, std::size_t rb) {
+  if (ka != kb) return t.def.descending ? ka > kb : ka < kb;
+  return ra < rb;
+}
+}  // namespace
+
+void TagSet::build(const Tag& t) const {
+  if (t.built && t.pending.empty()) return;
+  const std::size_t count = rows_.row_count();
+  const RecordCodec& codec = rows_.layout();
+  if (!t.built && t.file_tag >= 0 && load(t)) return;
+  if (t.built && t.pending.size() * 8 < count + 64) {
+    merge_pending(t);
+    return;
+  }
+  if (count > 0) ++g_built_in_memory;
+  const MemoStore* memos = count > 0 ? rows_.record(1).memos : nullptr;
+  t.order.clear();
+  const bool desc = t.def.descending;
+  if (t.field >= 0 && codec.info(t.field).def.type == FieldType::Character) {
+    const FieldInfo& f = codec.info(t.field);
+    std::vector<std::pair<std::string_view, std::uint32_t>> e;
+    e.reserve(count);
+    for (std::size_t r = 1; r <= count; ++r)
+      if (in_tag(t, r))
+        e.push_back({std::string_view(rows_.record(r).bytes + f.offset, f.def.width), static_cast<std::uint32_t>(r)});
+    sort_entries(e, desc);
+    for (const auto& x : e) t.order.push_back(x.second);
+  } else if (t.field >= 0 && codec.info(t.field).numeric) {
+    const FieldInfo& f = codec.info(t.field);
+    std::vector<std::pair<double, std::uint32_t>> e;
+    if (!t.condition) {
+      e.resize(count);
+      detail::in_slices(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin + 1; r <= end; ++r) e[r - 1] = {codec.decode(f, rows_.record(r).bytes, *memos).number(), static_cast<std::uint32_t>(r)};
+      });
+    } else {
+      e.reserve(count);
+      for (std::size_t r = 1; r <= count; ++r)
+        if (in_tag(t, r)) e.push_back({codec.decode(f, rows_.record(r).bytes, *memos).number(), static_cast<std::uint32_t>(r)});
+    }
+    sort_entries(e, desc);
+    for (const auto& x : e) t.order.push_back(x.second);
+  } else {
+    std::vector<std::pair<IndexKey, std::uint32_t>> e;
+    e.reserve(count);
+    for (std::size_t r = 1; r <= count; ++r)
+      if (in_tag(t, r)) e.push_back({key(t, r), static_cast<std::uint32_t>(r)});
+    sort_entries(e, desc);
+    for (const auto& x : e) t.order.push_back(x.second);
+  }
+  finish(t, 0);
+}
+
+// Reads a tag's order from the index file. A file that does not fit the table (a record
+// number past the end, a row twice, rows missing) is told and the tag is built instead.
+bool TagSet::load(const Tag& t) const {
+  const std::size_t count = rows_.row_count();
+  const int which = t.file_tag;
+  t.file_tag = -1;
+  // Read straight into the order, and checked through the places by record number that the
+  // order needs anyway: a large tag is read with no copy of itself on the way.
+  SharedFile* file = rows_.shared_file();
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  try {
+    // A writer of ours changes pages in place under the table's header lock.
+    HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
+    cdx_.records(cdx_.tags().at(static_cast<std::size_t>(which)), order);
+  } catch (const XbaseError& e) {
+    report_index_problem(std::string(e.what()) + "; tag " + t.def.name + " is built in memory");
+    cdx_whole_ = true;
+    return false;
+  }
+  constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
+  bool fits = t.condition || order.size() == count;
+  if (fits) t.pos.assign(count + 1, kNowhere);
+  for (std::size_t i = 0; fits && i < order.size(); ++i) {
+    const std::size_t r = order[i];
+    if (r < 1 || r > count || t.pos[r] != kNowhere) fits = false;
+    else t.pos[r] = static_cast<std::uint32_t>(i);
+  }
+  if (!fits) {
+    t.pos.clear();
+    report_index_problem(cdx_path_.string() + ": index tag " + t.def.name + " does not fit the table; it is built in memory");
+    cdx_whole_ = true;
+    return false;
+  }
+  t.order.swap(order);
+  finish(t, t.order.size());  // every place is set already
+  return true;
+}
+
+// The records of one key as the index file has them, without reading the tag's order; nothing
+// when the tag is read already or the file cannot answer (the order is read then, and a file
+// that does not fit is told there). The file is taken only when its entries are as many as the
+// table's rows (checked once for each count) and each record found holds the key.
+bool TagSet::answers_in_file(const Tag& t) const {
+  return !t.built && t.file_tag >= 0 && !t.condition && !t.def.descending && t.type != KeyType::Date;
+}
+// Called under the header lock.
+bool TagSet::file_fits_count(const Tag& t, const cdx::TagHeader& h) const {
+  const std::size_t count = rows_.row_count();
+  if (t.file_count != count) {
+    if (cdx_.entry_count(h) != count) return false;
+    t.file_count = count;
+  }
+  return true;
+}
+std::optional<std::vector<std::size_t>> TagSet::records_in_file(const Tag& t, const IndexKey& k) const {
+  if (!answers_in_file(t)) return std::nullopt;
+  const std::size_t count = rows_.row_count();
+  SharedFile* file = rows_.shared_file();
+  std::vector<std::uint32_t> found;
+  try {
+    HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
+    const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(t.file_tag));
+    if (!file_fits_count(t, h)) return std::nullopt;
+    auto in_file = cdx_.records_of_key(h, t.type == KeyType::Character, k);
+    if (!in_file) return std::nullopt;
+    found = std::move(*in_file);
+  } catch (const XbaseError&) {
+    return std::nullopt;
+  }
+  std::vector<std::size_t> out;
+  out.reserve(found.size());
+  for (std::uint32_t r : found) {
+    if (r < 1 || r > count || key(t, r) != k) return std::nullopt;
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The row after `recno` in the tag's order that `accept` takes, as the index file has the
+// order (0: none), taken as records_in_file takes its rows; nothing when the file cannot
+// answer or does not hold the row where its key is.
+std::optional<std::size_t> TagSet::next_in_file(const Tag& t, std::size_t recno,
+                                        const std::function<bool(std::size_t)>& accept) const {
+  const std::size_t count = rows_.row_count();
+  if (!answers_in_file(t) || recno < 1 || recno > count) return std::nullopt;
+  SharedFile* file = rows_.shared_file();
+  IndexKey from = key(t, recno);
+  std::size_t after = recno;  // the walk goes on after this entry of key `from`
+  constexpr std::size_t kBatch = 64;
+  for (;;) {
+    std::vector<std::size_t> batch;
+    bool fits = true, passed = false, more = false;
+    try {
+      HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
+      const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(t.file_tag));
+      if (!file_fits_count(t, h)) return std::nullopt;
+      const bool character = t.type == KeyType::Character;
+      const bool walked = cdx_.entries_from(h, character, from, [&](const std::string& k, std::uint32_t r) {
+        if (!passed) {
+          if (k != from || r > after) return fits = false;
+          passed = r == after;
+          return true;
+        }
+        if (r < 1 || r > count || key(t, r) != k) return fits = false;
+        batch.push_back(r);
+        if (batch.size() < kBatch) return true;
+        from = k;
+        after = r;
+        more = true;
+        return false;
+      });
+      if (!walked) return std::nullopt;
+    } catch (const XbaseError&) {
+      return std::nullopt;
+    }
+    if (!fits || !passed) return std::nullopt;
+    // Out of the lock: a filter may read other tables.
+    for (std::size_t r : batch)
+      if (accept(r)) return r;
+    if (!more) return 0;
+  }
+}
+
+void TagSet::finish(const Tag& t, std::size_t from) const {
+  const std::size_t count = rows_.row_count();
+  t.pos.resize(count + 1);
+  if (from == 0) std::fill(t.pos.begin(), t.pos.end(), std::numeric_limits<std::uint32_t>::max());
+  for (std::size_t i = from; i < t.order.size(); ++i) t.pos[t.order[i]] = static_cast<std::uint32_t>(i);
+  t.pending.clear();
+  t.pending_flag.assign(count + 1, 0);
+  t.built = true;
+}
+
+// Takes the changed records out and puts them back at their new places; cheaper than a full
+// sort when a few rows changed since the tag was last used.
+void TagSet::merge_pending(const Tag& t) const {
+  const std::size_t count = rows_.row_count();
+  std::vector<std::size_t> kept;
+  kept.reserve(count);
+  for (std::size_t r : t.order)
+    if (r <= count && !(r < t.pending_flag.size() && t.pending_flag[r])) kept.push_back(r);
+  std::vector<std::pair<IndexKey, std::size_t>> fresh;
+  for (std::size_t r : t.pending)
+    if (r >= 1 && r <= count && in_tag(t, r)) fresh.push_back({key(t, r), r});
+  std::sort(fresh.begin(), fresh.end(),
+            [&](const auto& a, const auto& b) { return before(t, a.first, a.second, b.first, b.second); });
+  std::vector<std::size_t> merged;
+  merged.reserve(kept.size() + fresh.size());
+  std::size_t i = 0;
+  for (const auto& [k, r] : fresh) {
+    // First kept entry that sorts after (k, r).
+    std::size_t lo = i, hi = kept.size();
+    while (lo < hi) {
+      std::size_t mid = (lo + hi) / 2;
+      if (before(t, key(t, kept[mid]), kept[mid], k, r))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    merged.insert(merged.end(), kept.begin() + i, kept.begin() + lo);
+    merged.push_back(r);
+    i = lo;
+  }
+  merged.insert(merged.end(), kept.begin() + i, kept.end());
+  t.order.swap(merged);
+  finish(t, 0);
+}
+
+void TagSet::ready() const {
+  if (cdx_path_.empty()) return;
+  for (const auto& t : tags_)
+    if (t.in_file && !t.built) build(t);
+}
+const TagSet::Tag& TagSet::tag(std::string_view name) const {
+  for (const auto& t : tags_)
+    if (iequal(t.def.name, name)) return t;
+  rows_.layout().fail("no index tag named " + std::string(name));
+}
+
+
+void TagSet::open_index() {
+  const RecordCodec& codec = rows_.layout();
+  SharedFile* file = rows_.shared_file();
+  if (!file || !(codec.flags & kStructuralIndex)) return;
+  const fs::path& table = file->path();
+  const fs::path p = find_file(table.parent_path(), table.stem().string() + ".cdx");
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) {
+    report_index_problem(table.string() + ": the header marks an index file, but " + p.filename().string() +
+                         " is missing; the tags are built in memory");
+    return;
+  }
+  cdx_path_ = p;
+  try {
+    HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
+    cdx_.open(p);
+  } catch (const XbaseError& e) {
+    cdx_damaged_ = true;
+    report_index_problem(std::string(e.what()) + "; the tags are built in memory");
+    return;
+  }
+  cdx_version_ = cdx_.version();
+  const auto& headers = cdx_.tags();
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const cdx::TagHeader& h = headers[i];
+    Tag t;
+    try {
+      KeyExpression k = compile_key(codec, h.expression);
+      if (k.length != h.key_length) throw XbaseError("its keys are " + std::to_string(k.length) + " bytes, the file's " + std::to_string(h.key_length));
+      if (!h.condition.empty()) t.condition = compile_condition(codec, h.condition);
+      t.type = k.type;
+      t.length = k.length;
+      t.numeric = k.type == KeyType::Numeric;
+      t.field = k.field;
+      if (k.field < 0) t.compiled = memory_keys(k);
+    } catch (const XbaseError& e) {
+      report_index_problem(p.string() + ": index tag " + h.name + ": " + e.what() +
+                           "; it is built in memory when it is used and left out when the file is written again");
+      continue;
+    }
+    t.def.name = h.name;
+    t.def.field = t.field >= 0 ? codec.fields[t.field].name : std::string();
+    t.def.numeric = t.numeric;
+    t.def.expression = h.expression;
+    t.def.condition = h.condition;
+    t.def.descending = h.descending;
+    t.in_file = true;
+    t.file_tag = static_cast<int>(i);
+    tags_.push_back(std::move(t));
+  }
+}
+
+void TagSet::count_changed(std::size_t before, std::size_t after) {
+  if (after < before)
+    mark_all_stale();
+  else
+    for (std::size_t r = before + 1; r <= after; ++r) note_change(r, -1);
+}
+
+bool TagSet::index_writable() const {
+  const SharedFile* file = rows_.shared_file();
+  return file && !cdx_damaged_ && file->writable();
+}
+
+bool TagSet::file_keyed_by(int field) const {
+  for (const auto& t : tags_)
+    if (t.in_file && (t.field < 0 || t.field == field || t.condition)) return true;
+  return false;
+}
+
+bool TagSet::any_condition() const {
+  for (const auto& t : tags_)
+    if (t.condition) return true;
+  return false;
+}
+
+void TagSet::write(bool lock_held) {
+  if (cdx_path_.empty() || !index_writable()) return;
+  SharedFile& file = *rows_.shared_file();
+  if (!lock_held) ready();  // reads of the file take the lock, so they come first
+  std::optional<HeaderLock> lock;
+  if (!lock_held && file.shared()) {
+    lock.emplace(file.dbf(), HeaderLock::Kind::Exclusive);
+    rows_.take_rows_on_disk();
+  }
+  // Another program rewrote the index since we read or wrote it: our orders rest on what we
+  // saw then, so they are built again from the rows as they are now.
+  std::error_code ec;
+  bool whole = cdx_whole_ || !fs::exists(cdx_path_, ec);
+  if (!whole && cdx::version_on_disk(cdx_path_) != cdx_version_) {
+    for (auto& t : tags_) t.file_tag = -1;
+    mark_all_stale();
+    whole = true;
+  }
+  if (!whole && write_changes()) return;
+  std::vector<cdx::TagData> data;
+  for (const auto& t : tags_) {
+    if (!t.in_file) continue;
+    build(t);
+    cdx::TagData d;
+    d.name = t.def.name;
+    d.expression = t.def.expression;
+    d.condition = t.def.condition;
+    d.key_length = t.length;
+    d.descending = t.def.descending;
+    d.character = t.type == KeyType::Character;
+    d.entries.resize(t.order.size());
+    auto keys = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        const std::size_t r = t.order[i];
+        std::string k = file_key(key(t, r), t.type);
+        k.resize(static_cast<std::size_t>(t.length), d.character ? ' ' : '\0');
+        d.entries[i] = {std::move(k), static_cast<std::uint32_t>(r)};
+      }
+    };
+    // A field's keys are read straight from the rows, so slices of them are read at once; an
+    // expression is the program's own code and is left on this thread.
+    if (t.field >= 0)
+      in_slices(t.order.size(), keys);
+    else
+      keys(0, t.order.size());
+    data.push_back(std::move(d));
+  }
+  const std::uint32_t version = cdx_version_ + 1;
+  std::vector<cdx::Layout> layouts;
+  cdx::replace_file(cdx_path_, cdx::build(data, version, &layouts), file.flush());
+  std::size_t i = 0;
+  for (const auto& t : tags_)
+    if (t.in_file) t.layout = std::move(layouts[i++]);
+  cdx_version_ = version;
+  cdx_whole_ = false;
+  rows_.mark_index_in_header();
+}
+
+// The few keys a write changed go into the pages that hold them, in place. False when the
+// file is better written whole (a tag not laid out by us, many changes).
+bool TagSet::write_changes() {
+  const std::size_t count = rows_.row_count();
+  struct Plan {
+    const Tag* tag;
+    std::vector<std::size_t> removed, rows;
+  };
+  std::vector<Plan> plans;
+  for (const auto& t : tags_) {
+    if (!t.in_file) continue;
+    if (t.layout.header == 0 || !t.built || t.pending.size() * 8 >= count + 64) return false;
+    if (t.pending.empty()) continue;
+    Plan p{&t, {}, t.pending};
+    for (std::size_t r : t.pending)
+      if (r < t.pos.size() && t.pos[r] != std::numeric_limits<std::uint32_t>::max()) p.removed.push_back(t.pos[r]);
+    plans.push_back(std::move(p));
+  }
+  const int fd = ::open(cdx_path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  for (auto& p : plans) {
+    const Tag& t = *p.tag;
+    build(t);
+    cdx::Change change;
+    change.removed = std::move(p.removed);
+    for (std::size_t r : p.rows) {
+      if (r > count || r >= t.pos.size() || t.pos[r] == std::numeric_limits<std::uint32_t>::max()) continue;
+      std::string k = file_key(key(t, r), t.type);
+      k.resize(static_cast<std::size_t>(t.length), t.type == KeyType::Character ? ' ' : '\0');
+      change.added.push_back({t.pos[r], {std::move(k), static_cast<std::uint32_t>(r)}});
+    }
+    std::sort(change.added.begin(), change.added.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!cdx::update_tag(fd, cdx_path_, t.layout, t.length, t.type == KeyType::Character, change)) {
+      t.layout = {};
+      return false;
+    }
+  }
+  cdx::write_version(fd, cdx_path_, cdx_version_ + 1);
+  ++cdx_version_;
+  return true;
+}
+
+void TagSet::write_whole() {
+  ready();
+  cdx_whole_ = true;
+  if (cdx_path_.empty()) {
+    const fs::path& table = rows_.shared_file()->path();
+    cdx_path_ = find_file(table.parent_path(), table.stem().string() + ".cdx");
+  }
+  write();
+}
+
+bool TagSet::add(std::vector<TagDef> defs) {
+  const RecordCodec& codec = rows_.layout();
+  // Every tag is made ready first, so that one that cannot be made leaves the table as it was.
+  std::vector<Tag> entries;
+  for (TagDef& tag : defs) {
+    Tag entry;
+    if (!tag.field.empty()) {
+      entry.field = codec.must_index(tag.field);
+      entry.numeric = codec.info(entry.field).numeric;
+      if (tag.expression.empty()) tag.expression = codec.info(entry.field).def.name;
+    } else if (tag.expression.empty() || tag.key) {
+      if (!tag.key) codec.fail("index tag " + tag.name + " has neither a field nor a key");
+      entry.numeric = tag.numeric;
+      tag.expression.clear();  // the program's own key: the file could not say what it is
+    }
+    if (!tag.expression.empty()) {
+      // Throws for an expression that cannot be evaluated (a field tag's always can, but a memo
+      // field's keys cannot go into the file: such a tag stays in memory).
+      std::optional<KeyExpression> k;
+      try {
+        k = compile_key(codec, tag.expression);
+      } catch (const XbaseError&) {
+        if (entry.field < 0) throw;
+      }
+      if (k) {
+        entry.type = k->type;
+        entry.length = k->length;
+        entry.numeric = k->type == KeyType::Numeric;
+        entry.in_file = true;
+        if (entry.field < 0 && k->field >= 0) entry.field = k->field;
+        if (entry.field < 0) entry.compiled = memory_keys(*k);
+      } else {
+        tag.expression.clear();
+      }
+    }
+    if (!tag.condition.empty()) entry.condition = compile_condition(codec, tag.condition);
+    if (tag.name.empty()) tag.name = tag.field;
+    tag.numeric = entry.numeric;
+    entry.def = std::move(tag);
+    entries.push_back(std::move(entry));
+  }
+  bool changed = false;
+  for (Tag& entry : entries) {
+    bool replaced = false, same = false;
+    for (auto& existing : tags_)
+      if (iequal(existing.def.name, entry.def.name)) {
+        same = existing.in_file && entry.in_file && iequal(existing.def.expression, entry.def.expression) &&
+               iequal(existing.def.condition, entry.def.condition) && existing.def.descending == entry.def.descending;
+        if (!same) existing = std::move(entry);
+        replaced = true;
+        break;
+      }
+    if (!replaced) tags_.push_back(std::move(entry));
+    changed = changed || !same;
+  }
+  return changed;
+}
+
+void TagSet::drop() {
+  tags_.clear();
+  cdx_whole_ = true;
+  write();
+}
+
+bool TagSet::has(std::string_view name) const {
+  for (const auto& t : tags_)
+    if (iequal(t.def.name, name)) return true;
+  return false;
+}
+
+std::vector<TagDef> TagSet::defs() const {
+  std::vector<TagDef> r;
+  for (const auto& t : tags_) r.push_back(t.def);
+  return r;
+}
+
+const std::vector<std::size_t>& TagSet::order(const Tag& t) const {
+  build(t);
+  return t.order;
+}
+
+std::vector<std::size_t> TagSet::records_of_key(const Tag& t, const IndexKey& k) const {
+  if (auto in_file = records_in_file(t, k)) return std::move(*in_file);
+  const auto& all = order(t);
+  std::vector<std::size_t> out;
+  for (std::size_t i = lower_bound(t, k); i < all.size(); ++i) {
+    if (key(t, all[i]) != k) break;
+    out.push_back(all[i]);
+  }
+  return out;
+}
+
+std::size_t TagSet::position(const Tag& t, std::size_t recno) const {
+  build(t);
+  if (recno < 1 || recno >= t.pos.size() || t.pos[recno] == std::numeric_limits<std::uint32_t>::max())
+    return t.order.size();
+  return t.pos[recno];
+}
+
+std::size_t TagSet::lower_bound(const Tag& t, const IndexKey& k) const {
+  build(t);
+  std::size_t lo = 0, hi = t.order.size();
+  // Descending: the keys above `k` that do not begin with it come first.
+  auto ahead = [&](const IndexKey& x) {
+    if (!t.def.descending) return x < k;
+    return x > k && x.compare(0, k.size(), k) != 0;
+  };
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    if (ahead(key(t, t.order[mid])))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace tessarine::xbase::detail
