@@ -13,6 +13,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "gui/qt_text.h"
+#include "platform/file_mode.h"
+
 namespace tessarine::gui {
 
 namespace {
@@ -105,7 +108,10 @@ bool save_page_pdf(QWebEngineView* view, const QString& file, QWidget* parent) {
   view->page()->printToPdf(file, QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
   if (!*done) loop.exec();
   if (!*done) *cancelled = true;
-  return *done && *ok && !*cancelled;
+  bool saved = *done && *ok && !*cancelled;
+  // The engine writes the file private to its owner; it is the person's document like any other.
+  if (saved) platform::give_usual_mode(path_from_qt(file));
+  return saved;
 }
 
 }  // namespace tessarine::gui

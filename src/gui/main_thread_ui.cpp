@@ -97,5 +97,11 @@ void MainThreadUi::changed(const platform::ThermometerBar& bar) {
 void MainThreadUi::released(const platform::ThermometerBar& bar) {
   on_window([&] { progress_->released(bar); });
 }
+void MainThreadUi::cancellable_changed(const platform::ThermometerBar& bar) {
+  on_window([&] { progress_->cancellable_changed(bar); });
+}
+bool MainThreadUi::cancel_pressed() {
+  return on_window([&] { return progress_->cancel_pressed(); });
+}
 
 }  // namespace tessarine::gui

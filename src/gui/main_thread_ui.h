@@ -33,6 +33,8 @@ class MainThreadUi : public platform::Ui, public platform::ProgressView {
   void shown(const platform::ThermometerBar& bar) override;
   void changed(const platform::ThermometerBar& bar) override;
   void released(const platform::ThermometerBar& bar) override;
+  void cancellable_changed(const platform::ThermometerBar& bar) override;
+  bool cancel_pressed() override;
 
  private:
   platform::Ui& window_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionFrame>
 
@@ -15,9 +16,34 @@ ThermometerWindow::ThermometerWindow(QWidget* parent)
   setObjectName("gsThermometer");
   setFixedSize(kWidth, kHeight);
   setAttribute(Qt::WA_ShowWithoutActivating);
+  cancel_ = new QPushButton("Cancel", this);
+  cancel_->setObjectName("cancel");
+  cancel_->setGeometry(kWidth - 6 - 88, 70, 88, 28);
+  cancel_->setFocusPolicy(Qt::NoFocus);  // the window never takes the keyboard from the job's
+  cancel_->setEnabled(false);
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    pressed_ = true;
+    cancel_->setEnabled(false);
+    cancel_->setText("Cancelling...");
+  });
+}
+
+void ThermometerWindow::cancellable_changed(const platform::ThermometerBar& bar) {
+  cancel_->setEnabled(bar.cancellable() && !pressed_);
+  let_window_repaint();
+}
+
+bool ThermometerWindow::cancel_pressed() {
+  if (!isVisible()) return false;
+  // Asked while a transfer waits: the window repaints and takes the click meanwhile.
+  let_window_repaint();
+  return pressed_;
 }
 
 void ThermometerWindow::shown(const platform::ThermometerBar& bar) {
+  pressed_ = false;
+  cancel_->setText("Cancel");
+  cancel_->setEnabled(bar.cancellable());
   bar_width_ = bar.bar_width();
   caption_ = to_qt(bar.caption());
   // Centred over the application window, or over the screen when there is none.

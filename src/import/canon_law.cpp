@@ -29,7 +29,7 @@ std::string text_library_name(common::Env& env) {
   return host.substr(0, host.find_first_of(".:"));
 }
 
-void canondown(common::Env& env, platform::ThermometerBar* bar, int start, int end) {
+PageListResult canondown(common::Env& env, platform::ThermometerBar* bar, int start, int end) {
   PageListFetch how;
   how.table = kPages;
   how.folder = kFolder;
@@ -37,7 +37,7 @@ void canondown(common::Env& env, platform::ThermometerBar* bar, int start, int e
   how.bar = bar;
   how.start = start;
   how.end = end;
-  fetch_page_list(env, how);
+  return fetch_page_list(env, how);
 }
 
 bool canproc(common::Env& env, platform::ThermometerBar* bar, int start, int end) {
@@ -130,7 +130,15 @@ bool canon(common::Env& env) {
   auto& s = env.session;
   platform::ThermometerBar bar(env.progress_view);
   bar.show();
-  canondown(env, &bar, 0, 37);
+  PageListResult fetched;
+  if (!fetch_with_cancel(env, bar, "The import of the Code of Canon Law was cancelled. Nothing was imported.",
+                         [&] { fetched = canondown(env, &bar, 0, 37); }))
+    return false;
+  if (!fetched.ok()) {
+    bar.release();
+    env.ui.message(fetched.failure + ". Nothing was imported.");
+    return false;
+  }
   if (!canproc(env, &bar, 37, 93)) return false;
   canproc2(env);
   if (s.area("canon").table().record_count() == 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/env.h"
+#include "import/page_lists.h"
 #include "import/routines.h"
 #include "platform/progress.h"
 
@@ -12,13 +13,13 @@ namespace tessarine::import {
 
 inline constexpr long long kCanonLawWriter = 270;
 
-// The whole import, run by name. False, with the user told why, when the pages could not all be
-// processed or gave no paragraphs: the library's paragraphs are then untouched and the writing
-// stays read online.
+// The whole import, run by name. False, with the user told why, when a page could not be
+// fetched, the pages could not all be processed or gave no paragraphs, or the fetching was
+// cancelled: the library's paragraphs are then untouched and the writing stays read online.
 bool canon(common::Env& env);
 
 // The steps, each given the progress window and its range.
-void canondown(common::Env& env, platform::ThermometerBar* bar, int start, int end);
+PageListResult canondown(common::Env& env, platform::ThermometerBar* bar, int start, int end);
 bool canproc(common::Env& env, platform::ThermometerBar* bar, int start, int end);
 void canproc2(common::Env& env);
 void canproc3(common::Env& env, platform::ThermometerBar* bar, int start, int end);

@@ -103,18 +103,22 @@ std::string unlisted_commandments_address(common::Env& env) {
   return slash == std::string::npos ? std::string() : first.substr(0, slash + 1) + kCommandments;
 }
 
-void fetch_commandments(common::Env& env, bool again) {
+// The failure in words when the commandments' page was to be fetched and could not be.
+std::string fetch_commandments(common::Env& env, bool again) {
   std::string address = unlisted_commandments_address(env);
-  if (address.empty()) return;
+  if (address.empty()) return {};
   fs::path target = listed_page(page_list_folder(env, kFolder), kCommandments);
   std::error_code ec;
-  if (again || !fs::exists(target, ec)) grabfile(env, address, target);
+  std::string failure;
+  if (again || !fs::exists(target, ec))
+    if (Fetch fetch = grabfile(env, address, target); !fetch) failure = fetch.failure();
   env.session.select(kPages);
+  return failure;
 }
 
 }  // namespace
 
-void cccdown(common::Env& env, CccProgress p) {
+PageListResult cccdown(common::Env& env, CccProgress p) {
   PageListFetch how;
   how.table = kPages;
   how.folder = kFolder;
@@ -122,8 +126,9 @@ void cccdown(common::Env& env, CccProgress p) {
   how.bar = p.bar;
   how.start = p.start;
   how.end = p.end;
-  bool all = fetch_page_list(env, how);
-  fetch_commandments(env, all);
+  PageListResult result = fetch_page_list(env, how);
+  if (result.ok()) result.failure = fetch_commandments(env, result.all);
+  return result;
 }
 
 bool tsvatican2(common::Env& env) {
@@ -152,6 +157,12 @@ bool cccproc(common::Env& env, CccRows& rows, CccProgress p) {
   // Paragraphs are written by position: a page left out would put every later text into the
   // wrong paragraph, so nothing is imported until every page is there.
   std::vector<std::string> missing = missing_pages(env, kPages, folder);
+  // The commandments' page is read by a later step whether the list names it or not.
+  fs::path commandments = listed_page(folder, kCommandments);
+  std::error_code ec;
+  if ((!fs::is_regular_file(commandments, ec) || fs::file_size(commandments, ec) == 0) &&
+      std::none_of(missing.begin(), missing.end(), [](const std::string& m) { return xbase::iequal(m, kCommandments); }))
+    missing.push_back(kCommandments);
   if (!missing.empty()) {
     std::string list;
     for (const auto& m : missing) list += (list.empty() ? "" : ", ") + m;
@@ -488,7 +499,15 @@ bool ccc(common::Env& env) {
   auto& s = env.session;
   platform::ThermometerBar bar(env.progress_view);
   bar.show();
-  cccdown(env, {&bar, 0, 31});
+  PageListResult fetched;
+  if (!fetch_with_cancel(env, bar, "The import of the Catechism was cancelled. Nothing was imported.",
+                         [&] { fetched = cccdown(env, {&bar, 0, 31}); }))
+    return false;
+  if (!fetched.ok()) {
+    bar.release();
+    env.ui.message(fetched.failure + ". Nothing was imported.");
+    return false;
+  }
   CccRows rows;
   if (!cccproc(env, rows, {&bar, 31, 48})) return false;
   cccproc2(env, rows, {&bar, 49, 66});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "import/page_lists.h"
 #include "import/routines.h"
 #include "platform/progress.h"
 
@@ -32,9 +33,10 @@ struct CccRow {
 };
 using CccRows = std::vector<CccRow>;
 
-// The whole import, run by name. False, with the user told why, when a page is missing or the
-// pages do not have the layout the fixed repairs are made for: nothing in the library changes
-// then and the writing stays read online.
+// The whole import, run by name. False, with the user told why, when a page (the commandments'
+// page too) cannot be fetched or is missing, the fetching was cancelled, or the pages do not
+// have the layout the fixed repairs are made for: nothing in the library changes then and the
+// writing stays read online.
 bool ccc(common::Env& env);
 // Fetches the pages again, without question or progress window.
 bool tsvatican2(common::Env& env);
@@ -44,7 +46,9 @@ struct CccProgress {
   int start = 0, end = 0;
 };
 
-void cccdown(common::Env& env, CccProgress p);
+// Fetches the listed pages and the commandments' page; the failure names the first that could
+// not be fetched.
+PageListResult cccdown(common::Env& env, CccProgress p);
 // False when a listed page is missing (after a message); rows is then left empty.
 bool cccproc(common::Env& env, CccRows& rows, CccProgress p = {});
 void cccproc2(common::Env& env, CccRows& rows, CccProgress p = {});

@@ -86,17 +86,9 @@ bool tsperf_car(common::Env& env) { return run(env, "tsperf_car"); }
 bool tsdei_verbum(common::Env& env) { return run(env, "tsdei_verbum"); }
 
 bool tsv2all(common::Env& env) {
-  platform::ThermometerBar bar(env.progress_view);
-  bar.show();
   const auto& docs = council_documents();
-  bool all = true;
-  auto v2doc = [&](std::size_t i, const CouncilDocument& doc) {
-    all = run_council_document(env, doc) && all;
-    bar.set_value(platform::whole_share(i, docs.size()));
-  };
-  for (std::size_t i = 0; i < docs.size(); ++i) v2doc(i + 1, docs[i]);
-  bar.release();
-  return all;
+  auto v2doc = [&](std::size_t i) { return run_council_document(env, docs[i]); };
+  return run_batch(env, docs.size(), v2doc);
 }
 
 void register_council_routines(RoutineRegistry& registry) {

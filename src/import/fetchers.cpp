@@ -16,6 +16,8 @@ using xbase::Value;
 
 namespace {
 
+constexpr int kUnsupportedProtocol = 1;  // the transfer library's number for it
+
 // The host of a prefix ("https://host:port" gives "host:port").
 std::string host_of(std::string_view prefix) {
   std::size_t at = prefix.find("://");
@@ -23,8 +25,18 @@ std::string host_of(std::string_view prefix) {
   return std::string(rest.substr(0, rest.find('/')));
 }
 
-// The publisher's domain suffix: the host's last dot and what follows it, its port left out.
+// A host given by number (192.0.2.7, [2001:db8::1]), its port left out: it has no domain.
+bool host_by_number(const std::string& host) {
+  if (host.starts_with('[')) return true;
+  std::string h = host.substr(0, host.find(':'));
+  return !h.empty() && h.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// The publisher's domain suffix: the host's last dot and what follows it, its port left out. A
+// host by number has no domain: the whole host stands for it (its last part, ".1", would be
+// found in any other address by number).
 std::string suffix_of(const std::string& host) {
+  if (host_by_number(host)) return host;
   std::string h = host.substr(0, host.find(':'));
   std::size_t dot = h.rfind('.');
   return dot == std::string::npos ? std::string() : h.substr(dot);
@@ -58,19 +70,49 @@ std::string site_address(common::Env& env, std::string_view address) {
   return std::string(address);
 }
 
-bool tsgrabfile(common::Env& env, const std::string& address, const fs::path& target) {
-  std::string where = site_address(env, xbase::trim(address));
-  bool ok = false;
+std::string Fetch::failure() const {
+  std::string text = address + " could not be downloaded";
+  if (!result.final_address.empty() && platform::address_host(result.final_address) != platform::address_host(address))
+    text += " (redirected to " + result.final_address + ")";
+  return text + ": " + (result.message.empty() ? std::string("it failed") : result.message);
+}
+
+std::string Fetch::redirect_note() const {
+  if (result.final_address.empty() || platform::address_host(result.final_address) == platform::address_host(address))
+    return {};
+  return address + " came from " + result.final_address;
+}
+
+Fetch tsgrabfile(common::Env& env, const std::string& address, const fs::path& target) {
+  Fetch fetch;
+  fetch.address = site_address(env, xbase::trim(address));
+  auto cancel = [&env] { return platform::cancel_pressed(env.progress_view); };
+  if (cancel()) throw platform::Cancelled();
   // A table's address must not reach a local file or another protocol.
-  if (platform::is_web_address(where)) ok = platform::system_downloader().download(where, target).ok();
-  env.ui.transient("");
-  return ok;
+  if (platform::is_web_address(fetch.address)) {
+    platform::DownloadOptions options = platform::download_options(env.home());
+    options.cancelled = cancel;
+    fetch.result = platform::CurlDownloader(options).download(fetch.address, target);
+  } else {
+    fetch.result.code = kUnsupportedProtocol;
+    fetch.result.message = "only http and https addresses are fetched";
+  }
+  if (fetch.result.cancelled) {
+    env.ui.transient("");
+    throw platform::Cancelled();
+  }
+  // A page that another host sent is named; the next message replaces the note.
+  env.ui.transient(fetch.ok() ? fetch.redirect_note() : std::string());
+  return fetch;
 }
 
 std::string shown_address(common::Env& env, std::string_view address) {
   std::string host = host_of(env.site_prefix("publisher"));
   std::string suffix = suffix_of(host);
   if (!suffix.empty() && xbase::icontains(address, suffix)) return host;
+  // Another address by number is named by its own host, as the publisher's is.
+  if (std::string own = host_of(address); address.find("://") != std::string_view::npos && host_by_number(own))
+    return own;
   for (const char* s : {".COM", ".NET", ".EDU", ".ORG"}) {
     std::size_t at = xbase::ifind(address, s);
     if (at != std::string::npos) return std::string(address.substr(0, at + 5));
@@ -94,7 +136,7 @@ void downurl(common::Env& env, const std::string& address, const fs::path& targe
     }
     // Named as the site it really comes from.
     env.ui.transient("Downloading from... " + shown_address(env, site_address(env, address)));
-    bool ok = tsgrabfile(env, address, target);
+    bool ok = tsgrabfile(env, address, target).ok();
     env.state.vars.set(kCacheFile, Value(ok ? target.string() : std::string()));
   }
   env.state.vars.set("mcache", Value(address));
@@ -157,9 +199,9 @@ std::string tcenc2down(common::Env& env, std::string_view name) {
   std::string link = xbase::trim(writings.str("link"));
   env.ui.transient("Downloading " + link);
   fs::path target = folder / page_file_name(link);
-  if (!tsgrabfile(env, link, target)) {
+  if (Fetch fetch = tsgrabfile(env, link, target); !fetch) {
     // An older copy of the page may still lie there; it must not pass for this download.
-    env.ui.message(link + " could not be downloaded");
+    env.ui.message(fetch.failure());
     return {};
   }
   return target.string();

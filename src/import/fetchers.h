@@ -13,16 +13,33 @@
 #include <string_view>
 
 #include "common/env.h"
+#include "platform/download.h"
 
 namespace tessarine::import {
 
 // The address a fetch really goes to: a default site prefix replaced by the configured one.
 std::string site_address(common::Env& env, std::string_view address);
 
-// Fetches the address into the target and clears the transient message window. True when the
-// whole page arrived; an address that is not http or https is not fetched.
-bool tsgrabfile(common::Env& env, const std::string& address, const std::filesystem::path& target);
-inline bool grabfile(common::Env& env, const std::string& address, const std::filesystem::path& target) {
+// One fetch: where it went and how it ended.
+struct Fetch {
+  std::string address;  // the address really fetched (the configured site's)
+  platform::DownloadResult result;
+  bool ok() const { return result.ok(); }
+  explicit operator bool() const { return ok(); }
+  // "<address> could not be downloaded: <cause>", naming the host a redirect led to.
+  std::string failure() const;
+  // When the page came from another host than the address names: "<address> came from
+  // <final address>"; else empty.
+  std::string redirect_note() const;
+};
+
+// Fetches the address into the target and clears the transient message window (or names there
+// the other host a redirect led to). The whole page arrives or nothing is written; an address
+// that is not http or https is not fetched. The stall limit is the library's setting. Throws
+// platform::Cancelled when the shown progress window's Cancel was pressed, before the fetch or
+// while it ran.
+Fetch tsgrabfile(common::Env& env, const std::string& address, const std::filesystem::path& target);
+inline Fetch grabfile(common::Env& env, const std::string& address, const std::filesystem::path& target) {
   return tsgrabfile(env, address, target);
 }
 

@@ -43,7 +43,7 @@ fs::path listed_page(const fs::path& folder, std::string_view filename) {
   return xbase::find_file(folder, page_file_name(filename));
 }
 
-bool fetch_page_list(common::Env& env, const PageListFetch& how) {
+PageListResult fetch_page_list(common::Env& env, const PageListFetch& how) {
   auto& s = env.session;
   xbase::WorkArea& list = s.use(how.table);
   s.select(how.table);
@@ -51,7 +51,8 @@ bool fetch_page_list(common::Env& env, const PageListFetch& how) {
   const xbase::Table& t = list.table();
   int weblink = xbase::field_of(t, "weblink");
   std::size_t count = t.record_count();
-  bool all = true;
+  PageListResult result;
+  bool& all = result.all;
   std::optional<platform::ProgressStep> step;
   if (how.bar) step.emplace(*how.bar, how.start, how.end);
   for (std::size_t r = 1; r <= count; ++r) {
@@ -68,9 +69,32 @@ bool fetch_page_list(common::Env& env, const PageListFetch& how) {
                                           platform::Icon::Question, platform::DefaultButton::Second);
       if (a != platform::Answer::Yes) all = false;
     }
-    if (!exists || all) grabfile(env, link, target);
+    if (!exists || all) {
+      Fetch fetch = grabfile(env, link, target);
+      if (!fetch) {
+        result.failure = fetch.failure();
+        break;
+      }
+    }
   }
-  return all;
+  return result;
+}
+
+bool fetch_with_cancel(common::Env& env, platform::ThermometerBar& bar, const std::string& cancelled_text,
+                       const std::function<void()>& fetch) {
+  bar.set_cancellable(true);
+  try {
+    fetch();
+    // A press after the last transfer still counts: nothing has been written yet.
+    if (bar.cancel_pressed()) throw platform::Cancelled();
+  } catch (const platform::Cancelled&) {
+    bar.release();
+    env.ui.transient("");
+    env.ui.message(cancelled_text);
+    return false;
+  }
+  bar.set_cancellable(false);
+  return true;
 }
 
 std::vector<std::string> missing_pages(common::Env& env, std::string_view table, const fs::path& folder) {

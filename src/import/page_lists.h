@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,24 @@ struct PageListFetch {
   int start = 0, end = 0;
 };
 
+struct PageListResult {
+  bool all = true;      // every page was fetched (false after the No)
+  std::string failure;  // the fetch that failed, in words ("<address> could not be downloaded: ...")
+  bool ok() const { return failure.empty(); }
+};
+
 // Fetches the pages of the list into the folder. With `ask`, when the first page's file exists
 // the user is asked whether to fetch every page again; No fetches only the missing ones.
-// Returns whether every page was fetched (false after that No).
-bool fetch_page_list(common::Env& env, const PageListFetch& how);
+// Stops at the first page that cannot be fetched. A Cancel pressed on the shown progress window
+// throws platform::Cancelled (between pages or during a transfer).
+PageListResult fetch_page_list(common::Env& env, const PageListFetch& how);
+
+// Runs the fetching part of an import with the progress window's Cancel offered, and turns a
+// Cancel into `cancelled_text` in a message box (the window released first). Once it returns
+// the window's Cancel is off: what follows writes into the library and runs to its end.
+// False after a Cancel.
+bool fetch_with_cancel(common::Env& env, platform::ThermometerBar& bar, const std::string& cancelled_text,
+                       const std::function<void()>& fetch);
 
 // The local file of a listed page: its `filename` made safe and found without regard to case.
 std::filesystem::path listed_page(const std::filesystem::path& folder, std::string_view filename);

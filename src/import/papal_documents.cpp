@@ -272,17 +272,9 @@ bool tsvq3_slavorum(common::Env& env) { return run(env, "tsvq3_slavorum"); }
 bool tsvq3_splendor(common::Env& env) { return run(env, "tsvq3_splendor"); }
 
 bool tsvq3_all(common::Env& env) {
-  platform::ThermometerBar bar(env.progress_view);
-  bar.show();
   const auto& docs = papal_documents();
-  bool all = true;
-  auto vq3enc = [&](std::size_t i, const PapalDocument& doc) {
-    all = run_papal_document(env, doc) && all;
-    bar.set_value(platform::whole_share(i, docs.size()));
-  };
-  for (std::size_t i = 0; i < docs.size(); ++i) vq3enc(i + 1, docs[i]);
-  bar.release();
-  return all;
+  auto vq3enc = [&](std::size_t i) { return run_papal_document(env, docs[i]); };
+  return run_batch(env, docs.size(), vq3enc);
 }
 
 void register_papal_routines(RoutineRegistry& registry) {

@@ -8,6 +8,7 @@
 
 #include "xbase/table_walks.h"
 #include "import/fetchers.h"
+#include "platform/progress.h"
 #include "import/page_processors.h"
 #include "xbase/text.h"
 
@@ -390,6 +391,29 @@ bool import_document(common::Env& env, const DocumentImport& doc) {
   if (!held) return false;
   mark_held_locally(env, writing);
   return true;
+}
+
+bool run_batch(common::Env& env, std::size_t count, const std::function<bool(std::size_t i)>& run_one) {
+  platform::ThermometerBar bar(env.progress_view);
+  bar.show();
+  bar.set_cancellable(true);
+  bool all = true;
+  std::size_t done = 0;
+  try {
+    for (; done < count; ++done) {
+      if (bar.cancel_pressed()) throw platform::Cancelled();
+      all = run_one(done) && all;
+      bar.set_value(platform::whole_share(done + 1, count));
+    }
+  } catch (const platform::Cancelled&) {
+    bar.release();
+    env.ui.transient("");
+    env.ui.message("The batch was cancelled at document " + std::to_string(done + 1) + " of " + std::to_string(count) +
+                   ". The documents before it were imported as they ran; it and the ones after it were not changed.");
+    return false;
+  }
+  bar.release();
+  return all;
 }
 
 }  // namespace tessarine::import

@@ -95,4 +95,11 @@ struct DocumentImport {
 // need; nothing in the library changes then and the writing stays read online.
 bool import_document(common::Env& env, const DocumentImport& doc);
 
+// A batch runner: runs `count` document routines in turn under the progress window, the bar at
+// the whole part of i / count * 100 after the i-th. Cancel stops the batch at the next fetch
+// (between routines or during a transfer); the routine then fetching has changed nothing, the
+// ones before it stay imported, and the message says where it stopped. True when every routine
+// succeeded.
+bool run_batch(common::Env& env, std::size_t count, const std::function<bool(std::size_t i)>& run_one);
+
 }  // namespace tessarine::import

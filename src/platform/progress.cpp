@@ -10,6 +10,7 @@ ThermometerBar::~ThermometerBar() {
 
 void ThermometerBar::show() {
   visible_ = true;
+  cancellable_ = false;
   if (view_) view_->shown(*this);
 }
 
@@ -19,9 +20,18 @@ void ThermometerBar::set_value(int value) {
   if (view_) view_->changed(*this);
 }
 
+void ThermometerBar::set_cancellable(bool on) {
+  if (on == cancellable_) return;
+  cancellable_ = on;
+  if (view_ && visible_) view_->cancellable_changed(*this);
+}
+
+bool ThermometerBar::cancel_pressed() { return visible_ && cancellable_ && platform::cancel_pressed(view_); }
+
 void ThermometerBar::release() {
   if (!visible_) return;
   visible_ = false;
+  cancellable_ = false;
   if (view_) view_->released(*this);
 }
 

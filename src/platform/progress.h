@@ -1,14 +1,23 @@
 // The progress window "gsThermometerBar": a label "Progress", a bar and a percent caption,
 // driven by a value from 0 to 100. Each change redraws the bar and lets the window repaint.
+// While a job fetches pages the window offers Cancel; the job asks whether it was pressed.
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tessarine::platform {
 
 class ProgressView;
+
+// Thrown where a job notices that Cancel was pressed; the job that showed the window catches it,
+// says so and leaves the library as it was.
+class Cancelled : public std::runtime_error {
+ public:
+  Cancelled() : std::runtime_error("cancelled") {}
+};
 
 // The window's model: what the Qt view draws and what tests read.
 class ThermometerBar {
@@ -25,6 +34,12 @@ class ThermometerBar {
   std::string caption() const { return std::to_string(value_) + "%"; }
   bool visible() const { return visible_; }
   void release();  // closes the window
+  // Whether the window's Cancel can be pressed: only while the job can still stop without
+  // leaving anything half done (off when the window is shown).
+  void set_cancellable(bool on);
+  bool cancellable() const { return cancellable_; }
+  // True when Cancel was pressed since the window was shown; lets the window handle its events.
+  bool cancel_pressed();
   // Every value assigned, in order (tests read it).
   const std::vector<int>& history() const { return history_; }
 
@@ -32,6 +47,7 @@ class ThermometerBar {
   ProgressView* view_;
   int value_ = 0;
   bool visible_ = false;
+  bool cancellable_ = false;
   std::vector<int> history_;
 };
 
@@ -42,7 +58,16 @@ class ProgressView {
   virtual void shown(const ThermometerBar& bar) = 0;
   virtual void changed(const ThermometerBar& bar) = 0;  // redraw and let the window repaint
   virtual void released(const ThermometerBar& bar) = 0;
+  // The window's Cancel became pressable or not (ThermometerBar::cancellable()).
+  virtual void cancellable_changed(const ThermometerBar& bar) { (void)bar; }
+  // Handles the window's pending events and tells whether its Cancel was pressed since it was
+  // last shown, while it is shown and cancellable. A view without a Cancel says no.
+  virtual bool cancel_pressed() { return false; }
 };
+
+// What a fetch asks between pages and during a transfer: the shown window's Cancel, through the
+// view (there is none in a headless run, and then nobody can cancel).
+inline bool cancel_pressed(ProgressView* view) { return view != nullptr && view->cancel_pressed(); }
 
 // The stepping convention of a table walk: start + (end - start) * recno / count, rounded with
 // halves upward (recno and count include rows marked deleted), assigned only when it changes.

@@ -16,26 +16,34 @@ std::string default_site_prefix(std::string_view kind) {
   return "https://" + xbase::lower(xbase::trim(kind)) + ".example";
 }
 
-std::string site_prefix(const std::filesystem::path& home_folder, std::string_view kind) {
-  std::string wanted = xbase::trim(kind);
+std::optional<std::string> site_setting(const std::filesystem::path& home_folder, std::string_view name) {
+  std::string wanted = xbase::trim(name);
   try {
     xbase::Session lookup(home_folder);
     std::filesystem::path file = lookup.path_of(kSitesTable);
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return default_site_prefix(wanted);
+    if (!std::filesystem::exists(file, ec)) return std::nullopt;
     auto table = xbase::Table::open(file, xbase::OpenMode::ReadOnly);
     for (std::size_t r = 1; r <= table->record_count(); ++r) {
       if (table->deleted(r)) continue;
       if (!xbase::iequal(xbase::trim(table->get(r, "kind").text()), wanted)) continue;
-      std::string prefix = xbase::trim(table->get(r, "prefix").text());
-      while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-      if (prefix.empty()) break;
-      return prefix;
+      std::string value = xbase::trim(table->get(r, "prefix").text());
+      if (value.empty()) break;
+      return value;
     }
   } catch (const std::exception&) {
-    // A damaged settings table must not stop a page or a download: the default stands in.
+    // A damaged settings table must not stop a page or a download: the defaults stand in.
   }
-  return default_site_prefix(wanted);
+  return std::nullopt;
+}
+
+std::string site_prefix(const std::filesystem::path& home_folder, std::string_view kind) {
+  std::optional<std::string> prefix = site_setting(home_folder, kind);
+  if (prefix) {
+    while (!prefix->empty() && prefix->back() == '/') prefix->pop_back();
+    if (!prefix->empty()) return *prefix;
+  }
+  return default_site_prefix(xbase::trim(kind));
 }
 
 std::string site_prefix(const xbase::Session& session, std::string_view kind) {

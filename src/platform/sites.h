@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ const std::vector<std::string>& site_kinds();
 std::string site_prefix(const std::filesystem::path& home_folder, std::string_view kind);
 std::string site_prefix(const xbase::Session& session, std::string_view kind);  // the session's folder
 std::string default_site_prefix(std::string_view kind);
+
+// A setting kept in the same table beside the sites, by its name in `kind` ("stall": the
+// downloads' stall limit in seconds): the trimmed `prefix` of its row, nothing when there is none.
+std::optional<std::string> site_setting(const std::filesystem::path& home_folder, std::string_view name);
 
 // Writes (replacing) the sites table with one row per kind given; used by set-up and tests.
 void write_sites(const std::filesystem::path& home_folder, const std::map<std::string, std::string>& prefixes);

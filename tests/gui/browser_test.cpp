@@ -211,7 +211,7 @@ TEST(ThermometerWindow, DrawsTheBarToTheValue) {
   bar.show();
   bar.set_value(34);
   EXPECT_TRUE(view.isVisible());
-  EXPECT_EQ(view.size(), QSize(408, 70));
+  EXPECT_EQ(view.size(), QSize(408, 104));  // the bar's frame, and the Cancel row below it
   QImage shot = view.grab().toImage();
   shot.save(QString::fromStdString(screenshot_path("thermometer.png").string()));
   EXPECT_EQ(shot.pixelColor(14 + 5, 40), QColor(224, 0, 0));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include "common/public_state.h"
 #include "gui/front_end.h"
 #include "gui/qt_ui.h"
+#include "import/canon_law.h"
+#include "platform/sites.h"
+#include "support/loopback_server.h"
 #include "gui_support.h"
 #include "platform/progress.h"
 #include "support/fixture.h"
@@ -111,6 +115,47 @@ TEST(FrontEnd, GivesTheCoreItsProgressWindowAndTheIconOfTheHomeFolder) {
     EXPECT_FALSE(front.progress.isVisible());
   }
   fs::current_path(was);
+}
+
+// The progress window's Cancel, pressed by a real click while an import waits on a server that
+// accepted the connection and says nothing: the transfer stops there, the window goes and the
+// person is told that the import was cancelled and nothing was imported.
+TEST(ProgressWindow, CancelStopsAnImportWaitingOnASilentServer) {
+  support::LoopbackServer server;
+  server.stall("/canon/p1.htm");
+  support::TempLibrary lib;
+  platform::write_sites(lib.folder(), {{"publisher", server.prefix()}});
+  lib.table("codeofcanon", {{"weblink", 'C', 200}, {"filename", 'C', 60}},
+            {{"https://publisher.example/canon/p1.htm", "p1.htm"}, {"https://publisher.example/canon/p2.htm", "p2.htm"}});
+  FrontEnd front;
+  xbase::Session session(lib.folder());
+  common::PublicState state;
+  common::Env env(session, front.ui, state);
+  front.attach(env);
+
+  bool enabled_before = false, clicked = false;
+  QTimer press;
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    QPushButton* cancel = front.progress.cancel_button();
+    if (clicked || !front.progress.isVisible() || server.requests().empty()) return;
+    enabled_before = cancel->isEnabled();
+    shoot(front.progress, "progress_cancel.png");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    clicked = true;
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_EQ(cancel->text(), "Cancelling...");
+  });
+  press.start(50);
+  BoxAnswers answers({BoxAnswers::Answer{QMessageBox::Ok, "import_cancelled.png"}});
+  EXPECT_FALSE(import::canon(env));
+  ASSERT_TRUE(answers.done());
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(enabled_before);
+  ASSERT_EQ(answers.texts().size(), 1u);
+  EXPECT_EQ(answers.texts()[0], "The import of the Code of Canon Law was cancelled. Nothing was imported.");
+  EXPECT_FALSE(front.progress.isVisible());
+  EXPECT_EQ(server.requests(), std::vector<std::string>{"/canon/p1.htm"});
+  EXPECT_FALSE(std::filesystem::exists(lib.folder() / "download" / "canon" / "p1.htm"));
 }
 
 }  // namespace

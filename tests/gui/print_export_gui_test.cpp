@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_mode.h"
 #include "gui/print_dialog_view.h"
 #include "gui/qt_ui.h"
 #include "gui_support.h"
@@ -125,6 +126,9 @@ TEST(PrintExportGui, WritingPreviewSavedAsPdfAndChapterExported) {
   ASSERT_TRUE(dialog_seen);
   ASSERT_TRUE(previewer_seen);
   ASSERT_TRUE(saved);
+  // The person's own file, readable as other files they make are (the engine writes it 0600).
+  EXPECT_EQ(static_cast<unsigned>(fs::status(pdf).permissions() & fs::perms::all),
+            static_cast<unsigned>(platform::usual_file_mode()));
   EXPECT_EQ(previewer.tab_count(), 1u);
   EXPECT_EQ(previewer.tabs()->tabText(0), "Print Preview");
   std::string text = pdf_text(pdf);

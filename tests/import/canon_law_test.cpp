@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "common/library_ids.h"
 #include "import/canon_law.h"
 #include "import_fixture.h"
 #include "platform/sites.h"
 #include "support/loopback_server.h"
+#include "support/scripted_progress.h"
 #include "xbase/text.h"
 
 namespace tessarine::import {
@@ -103,14 +105,92 @@ TEST_F(CanonLaw, ASecondRunAnsweredNoRebuildsFromTheStoredPages) {
   EXPECT_EQ(writing_texts()[10], "changed");
 }
 
-TEST_F(CanonLaw, AMissingPageStopsBeforeAnyTextIsWritten) {
-  server.status("/canon/p2.htm", 404);
-  EXPECT_FALSE(canon(f.env));
-  ASSERT_EQ(f.ui.messages().size(), 1u);
-  EXPECT_NE(f.ui.messages()[0].find("p2.htm"), std::string::npos);
-  EXPECT_EQ(writing_texts()[1], "old 2");
-  EXPECT_EQ(web(), "Y");
-  EXPECT_FALSE(fs::exists(f.lib.folder() / "download" / "canon" / "ff.dbf"));
+// A page that cannot be fetched stops the import before anything is written, and the message
+// names the page's address and why, whatever the cause.
+TEST_F(CanonLaw, APageThatCannotBeFetchedStopsWithItsAddressAndCause) {
+  platform::write_sites(f.lib.folder(), {{"publisher", server.prefix()}, {"textlibrary", "http://TestLib.test"}, {"stall", "1"}});
+  struct Case {
+    std::function<void()> serve;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {[&] { server.status("/canon/p2.htm", 404); }, "404 Not Found"},
+      {[&] { server.status("/canon/p2.htm", 500); }, "500 Internal Server Error"},
+      {[&] { server.stall("/canon/p2.htm"); }, "no answer for 1 s"},
+      {[&] { server.cut("/canon/p2.htm", "<html>half"); }, "the transfer was cut short"},
+  };
+  for (const Case& c : cases) {
+    c.serve();
+    f.ui.clear_record();
+    fs::remove_all(f.lib.folder() / "download");
+    EXPECT_FALSE(canon(f.env));
+    EXPECT_EQ(f.ui.messages(), std::vector<std::string>{server.url("/canon/p2.htm") + " could not be downloaded: " +
+                                                        c.cause + ". Nothing was imported."});
+    EXPECT_EQ(writing_texts()[1], "old 2") << c.cause;
+    EXPECT_EQ(web(), "Y");
+    EXPECT_FALSE(fs::exists(f.lib.folder() / "download" / "canon" / "ff.dbf"));
+    EXPECT_FALSE(fs::exists(f.lib.folder() / "download" / "canon" / "p2.htm"));
+  }
+}
+
+// Cancel between pages and during a transfer: the fetching stops at once, the library stays as
+// it was and the person is told. After the fetching the window no longer offers Cancel.
+TEST_F(CanonLaw, CancelStopsTheFetchingAndLeavesTheLibraryAsItWas) {
+  server.page("/canon/p3.htm", document_page("Code page 3", {"Can. 10"}));
+  f.lib.table("codeofcanon", {{"weblink", 'C', 200}, {"filename", 'C', 60}},
+              {{"https://publisher.example/canon/p1.htm", "p1.htm"},
+               {"https://publisher.example/canon/p2.htm", "p2.htm"},
+               {"https://publisher.example/canon/p3.htm", "p3.htm"}});
+  support::ScriptedProgress progress;
+  f.env.progress_view = &progress;
+  const std::vector<std::string> before = writing_texts();
+  const std::size_t canon_rows = f.session.use("canon").table().record_count();
+
+  struct Case {
+    const char* what;
+    std::function<void(std::size_t asked_before)> script;
+    std::vector<std::string> requested;
+  };
+  const Case cases[] = {
+      // Pressed once the bar stood at the second page: that page is never asked for.
+      {"between pages", [&](std::size_t) { progress.press_cancel_at(25); }, {"/canon/p1.htm"}},
+      // Pressed while the second page's server says nothing (long before the 30 s stall limit).
+      {"inside a transfer",
+       [&](std::size_t asked_before) {
+         server.stall("/canon/p2.htm");
+         progress.press_cancel_when([&, asked_before] { return server.requests().size() >= asked_before + 2; });
+       },
+       {"/canon/p1.htm", "/canon/p2.htm"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.ui.clear_record();
+    progress.values.clear();
+    fs::remove_all(f.lib.folder() / "download");
+    const std::size_t asked_before = server.requests().size();
+    c.script(asked_before);
+    EXPECT_FALSE(canon(f.env));
+    const std::vector<std::string> all = server.requests();
+    std::vector<std::string> requested(all.begin() + static_cast<long>(asked_before), all.end());
+    EXPECT_EQ(requested, c.requested);
+    EXPECT_EQ(f.ui.messages(),
+              std::vector<std::string>{"The import of the Code of Canon Law was cancelled. Nothing was imported."});
+    EXPECT_TRUE(progress.released_);
+    EXPECT_EQ(writing_texts(), before);
+    EXPECT_EQ(web(), "Y");
+    EXPECT_EQ(f.session.use("canon").table().record_count(), canon_rows);
+    EXPECT_FALSE(fs::exists(f.lib.folder() / "download" / "canon" / "ff.dbf"));
+  }
+
+  // Run through, the window offers Cancel while fetching and takes it back before writing.
+  server.page("/canon/p2.htm", document_page("Code page 2", {"Can. 8 under copyright law", "Can. 9"}));
+  progress.press_cancel_when({});
+  f.ui.clear_record();
+  progress.offers.clear();
+  fs::remove_all(f.lib.folder() / "download");
+  EXPECT_TRUE(canon(f.env));
+  EXPECT_EQ(progress.offers, (std::vector<bool>{true, false}));
+  EXPECT_EQ(writing_texts()[10], "Can. 9");
 }
 
 TEST_F(CanonLaw, PagesWithoutParagraphsLeaveTheWritingReadOnline) {

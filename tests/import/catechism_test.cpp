@@ -150,6 +150,7 @@ TEST_F(CatechismImport, LoadsEachPageLineByLine) {
              "Catechism Of The Catholic Church\n\t<!-- hide from JavaScript-challenged browsers\n\t}\n"
              "First line\n\nSecond <B>line</B>\n");
   f.lib.file("download/ccc/p2.htm", "<title>Part <I>Two</I></title>\nA</span>B\n");
+  f.lib.file("download/ccc/command.htm", "<p>Commandments</p>\n");
   CccRows rows;
   ASSERT_TRUE(cccproc(f.env, rows));
   // The letter's title row ("AAA") is the first row, which becomes the edition's heading; empty
@@ -172,6 +173,16 @@ TEST_F(CatechismImport, StopsWithoutWritingWhenPagesAreMissingOrOfAnotherLayout)
   EXPECT_NE(f.ui.messages()[1].find("p2.htm"), std::string::npos);
 
   f.lib.file("download/ccc/p2.htm", "2 more\n");
+  // The commandments' page is there but empty: missing like the others, not the end of the run.
+  f.lib.file("download/ccc/command.htm", "");
+  f.ui.clear_record();
+  f.ui.answer(platform::Answer::No);
+  EXPECT_FALSE(ccc(f.env));
+  EXPECT_EQ(f.ui.messages().back(), "Pages of the Catechism are missing from \"" +
+                                        (f.lib.folder() / "download" / "ccc").string() +
+                                        "\": command.htm. Nothing was imported.");
+
+  f.lib.file("download/ccc/command.htm", "<p>Commandments</p>\n");
   f.ui.clear_record();
   f.ui.answer(platform::Answer::No);
   EXPECT_FALSE(ccc(f.env));
@@ -276,6 +287,18 @@ class CatechismFullImport : public ::testing::Test {
   support::LoopbackServer server;
   ImportLibrary f;
 };
+
+// The commandments' page that cannot be fetched stops the import as a listed page does: a
+// message that names it and why, nothing written, and the program goes on.
+TEST_F(CatechismFullImport, ACommandmentsPageThatCannotBeFetchedStopsPolitely) {
+  server.status("/ccc/command.htm", 404);
+  EXPECT_FALSE(ccc(f.env));
+  EXPECT_EQ(f.ui.messages(), std::vector<std::string>{server.url("/ccc/command.htm") +
+                                                      " could not be downloaded: 404 Not Found. Nothing was imported."});
+  EXPECT_EQ(f.session.use("writings").str("web"), "Y");
+  for (const std::string& t : testing::texts(f.session.use("linkpar").table())) ASSERT_TRUE(t.empty() || t == "kept");
+  EXPECT_FALSE(fs::exists(f.lib.folder() / "download" / "ccc" / "ff.dbf"));
+}
 
 TEST_F(CatechismFullImport, RunsToItsEndAndFillsTheWritingByPosition) {
   ASSERT_TRUE(ccc(f.env)) << (f.ui.messages().empty() ? "" : f.ui.messages().back());

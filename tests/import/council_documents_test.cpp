@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "documents_fixture.h"
+#include "support/scripted_progress.h"
 #include "xbase/text.h"
 
 namespace tessarine::import {
@@ -74,6 +75,32 @@ TEST(CouncilDocuments, BatchRunsAllSixteenInOrderAndStepsTheBar) {
   EXPECT_EQ(lib.f.ui.messages(), expected);
   EXPECT_EQ(bar.values, (std::vector<int>{6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93, 100}));
   EXPECT_TRUE(bar.shown_);
+  EXPECT_TRUE(bar.released_);
+}
+
+// Cancel pressed while the second document's server says nothing: the batch stops there, the
+// first document stays imported, the second and the rest are untouched and never asked for.
+TEST(CouncilDocuments, ACancelInTheMiddleOfTheBatchStopsItThere) {
+  DocumentLibrary lib("tschristus_dom");
+  lib.f.writings({{7, 70, "First", "Y", "tschristus_dom", "https://publisher.example/doc/tschristus_dom.htm"},
+                  {8, 70, "Second", "Y", "tslumen_gen", "https://publisher.example/doc/tslumen_gen.htm"}});
+  lib.f.sections({{501, 7, "First"}, {502, 8, "Second"}});
+  lib.page("tschristus_dom", labels(220));
+  lib.server.stall("/doc/tslumen_gen.htm");
+  support::ScriptedProgress bar;
+  bar.press_cancel_when([&] { return lib.server.requests().size() >= 2; });
+  lib.f.env.progress_view = &bar;
+  EXPECT_FALSE(tsv2all(lib.f.env));
+  EXPECT_EQ(lib.server.requests(), (std::vector<std::string>{"/doc/tschristus_dom.htm", "/doc/tslumen_gen.htm"}));
+  EXPECT_EQ(lib.f.ui.messages(),
+            std::vector<std::string>{"The batch was cancelled at document 2 of 16. The documents before it were "
+                                     "imported as they ran; it and the ones after it were not changed."});
+  EXPECT_FALSE(lib.section_texts(501).empty());
+  EXPECT_TRUE(lib.section_texts(502).empty());
+  xbase::Table& writings = lib.f.session.use("writings").table();
+  EXPECT_EQ(writings.get(1, "web").text(), " ");
+  EXPECT_EQ(writings.get(2, "web").text(), "Y");
+  EXPECT_EQ(bar.values, std::vector<int>{6});
   EXPECT_TRUE(bar.released_);
 }
 

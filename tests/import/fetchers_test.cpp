@@ -74,9 +74,10 @@ TEST_F(Fetchers, DownloadStepStopsWithAMessageAndReturnsNothing) {
       {"nosuch", "nosuch not found"},
       {"", " not found"},  // an empty name would match every routine
       {"../tsv_a", "../tsv_a not found"},
-      {"tsv_gone", "https://publisher.example/doc/gone.htm could not be downloaded"},
-      {"tsv_file", "file:///etc/hostname could not be downloaded"},
-      {"tsv_cut", "https://publisher.example/doc/cut.htm could not be downloaded"},
+      // Named as really fetched, with the cause.
+      {"tsv_gone", server.url("/doc/gone.htm") + " could not be downloaded: 404 Not Found"},
+      {"tsv_file", "file:///etc/hostname could not be downloaded: only http and https addresses are fetched"},
+      {"tsv_cut", server.url("/doc/cut.htm") + " could not be downloaded: the transfer was cut short"},
   };
   // An older copy of a page that now fails stays where it was, but is not handed on.
   fs::create_directories(f.lib.folder() / "download" / "tsv_gone");
@@ -91,6 +92,33 @@ TEST_F(Fetchers, DownloadStepStopsWithAMessageAndReturnsNothing) {
   EXPECT_EQ(read_file(f.lib.folder() / "download" / "tsv_gone" / "gone.htm"), "<p>old</p>");
   EXPECT_TRUE(names(f.lib.folder() / "download" / "tsv_cut").empty());
   EXPECT_TRUE(names(f.lib.folder() / "download" / "tsv_file").empty());
+}
+
+// A page that another host sends is taken, and that host is named: in the transient message
+// when it arrives, in the message when it fails.
+TEST_F(Fetchers, ARedirectToAnotherHostIsFollowedAndNamed) {
+  const std::string other = "http://localhost:" + server.prefix().substr(server.prefix().rfind(':') + 1);
+  server.page("/new/page.htm", "<p>moved</p>");
+  server.redirect("/doc/moved.htm", other + "/new/page.htm");
+  server.redirect("/doc/moved-gone.htm", other + "/new/gone.htm");
+  server.redirect("/doc/same-host.htm", "/new/page.htm");
+  f.writings({{1, 10, "A", "Y", "tsv_moved", "https://publisher.example/doc/moved.htm"},
+              {2, 10, "B", "Y", "tsv_gone", "https://publisher.example/doc/moved-gone.htm"},
+              {3, 10, "C", "Y", "tsv_same", "https://publisher.example/doc/same-host.htm"}});
+  std::string page = tcenc2down(f.env, "tsv_moved");
+  EXPECT_EQ(read_file(page), "<p>moved</p>");
+  EXPECT_EQ(f.ui.transients().back(), server.url("/doc/moved.htm") + " came from " + other + "/new/page.htm");
+
+  f.ui.clear_record();
+  EXPECT_EQ(tcenc2down(f.env, "tsv_gone"), "");
+  EXPECT_EQ(f.ui.messages(), std::vector<std::string>{server.url("/doc/moved-gone.htm") +
+                                                      " could not be downloaded (redirected to " + other +
+                                                      "/new/gone.htm): 404 Not Found"});
+
+  // Within the one host a redirect is the site's own business.
+  f.ui.clear_record();
+  EXPECT_NE(tcenc2down(f.env, "tsv_same"), "");
+  EXPECT_EQ(f.ui.transients().back(), "");
 }
 
 TEST(PageFileName, StaysInsideTheFolder) {
@@ -135,6 +163,16 @@ TEST_F(Fetchers, ShownPartOfAnAddress) {
       {"ftp://nothing-here-at-all/x", "ftp://nothing-here-a"},
   };
   for (const auto& c : cases) EXPECT_EQ(shown_address(f.env, c.address), c.shown) << c.address;
+
+  // A publisher by number has no domain: its own host is shown for its addresses, and another
+  // address by number shows its host, not the publisher's.
+  platform::write_sites(f.lib.folder(), {{"publisher", "http://192.0.2.1:8080"}});
+  const Case by_number[] = {
+      {"http://192.0.2.1:8080/canon/p1.htm", "192.0.2.1:8080"},
+      {"http://10.0.0.1/page.htm", "10.0.0.1"},
+      {"http://abc.ORG/x/y", "http://abc.ORG/"},
+  };
+  for (const auto& c : by_number) EXPECT_EQ(shown_address(f.env, c.address), c.shown) << c.address;
 }
 
 TEST_F(Fetchers, DownurlFetchesOnlyWhatItHasNotJustFetched) {

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace tessarine::support {
@@ -30,6 +32,7 @@ LoopbackServer::~LoopbackServer() {
   ::shutdown(fd_, SHUT_RDWR);
   ::close(fd_);
   thread_.join();
+  for (int c : held_) ::close(c);
 }
 
 void LoopbackServer::page(const std::string& path, std::string body) {
@@ -46,6 +49,45 @@ void LoopbackServer::cut(const std::string& path, std::string body) {
   std::lock_guard<std::mutex> lock(mutex_);
   replies_[path] = Reply{200, std::move(body), true};
 }
+
+void LoopbackServer::stall(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Reply r;
+  r.stall = true;
+  replies_[path] = r;
+}
+
+void LoopbackServer::trickle(const std::string& path, std::string body, int pieces, int gap_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Reply r{200, std::move(body)};
+  r.pieces = std::max(1, pieces);
+  r.gap_ms = gap_ms;
+  replies_[path] = r;
+}
+
+void LoopbackServer::redirect(const std::string& path, std::string location) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Reply r{302, "<html>Moved</html>"};
+  r.location = std::move(location);
+  replies_[path] = r;
+}
+
+namespace {
+
+const char* reason(int code) {
+  switch (code) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+  }
+}
+
+}  // namespace
 
 std::string LoopbackServer::prefix() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -72,12 +114,25 @@ void LoopbackServer::serve() {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(path);
       if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
+      if (reply.stall) {
+        held_.push_back(c);
+        continue;
+      }
     }
     std::size_t promised = reply.cut ? reply.body.size() + 100000 : reply.body.size();
-    std::string head = "HTTP/1.1 " + std::to_string(reply.code) + (reply.code == 200 ? " OK" : " Error") +
-                       "\r\nContent-Length: " + std::to_string(promised) + "\r\nConnection: close\r\n\r\n";
-    std::string out = head + reply.body;
-    ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+    std::string head = "HTTP/1.1 " + std::to_string(reply.code) + " " + reason(reply.code) +
+                       "\r\nContent-Length: " + std::to_string(promised) + "\r\n";
+    if (!reply.location.empty())
+      head += "Location: " + (reply.location.find("://") == std::string::npos ? prefix() + reply.location : reply.location) +
+              "\r\n";
+    head += "Connection: close\r\n\r\n";
+    ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+    std::size_t piece = (reply.body.size() + reply.pieces - 1) / reply.pieces;
+    for (std::size_t at = 0; at < reply.body.size(); at += piece) {
+      if (at > 0 && reply.gap_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.gap_ms));
+      std::size_t n = std::min(piece, reply.body.size() - at);
+      ::send(c, reply.body.data() + at, n, MSG_NOSIGNAL);
+    }
     ::close(c);
   }
 }
