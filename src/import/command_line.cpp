@@ -1,5 +1,6 @@
 #include "import/command_line.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -58,7 +59,8 @@ void pick_paragraph(platform::Dialog& dialog, platform::TerminalUi& ui) {
 
 int import_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out, bool interactive,
                    const RoutineRegistry& routines) {
-  if (args.size() == 1 && args[0] == "--list") {
+  // Asked for anywhere on the line ("tessarine-import LIB --list" too), the list is the answer.
+  if (std::find(args.begin(), args.end(), "--list") != args.end()) {
     list(out, routines);
     return 0;
   }

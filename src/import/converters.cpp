@@ -155,8 +155,11 @@ bool declares_utf8(std::string_view bytes) {
   return xbase::ifind(head.substr(v, 6), "utf-8") == 0 || xbase::ifind(head.substr(v, 5), "utf8") == 0;
 }
 
+// Bytes that stand for no letter: the code page's holes and the control bytes other than tab
+// and line ends (which a page declared UTF-8 may carry as well as any other).
 bool undefined_in_cp1252(unsigned char c) {
-  return c == 0 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+  if (c < 0x20) return c != '\t' && c != '\r' && c != '\n';
+  return c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
 }
 
 }  // namespace

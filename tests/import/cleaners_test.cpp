@@ -166,6 +166,10 @@ TEST(Converters, ReadUtf8PagesAsWindows1252) {
       {"declared Windows-1252 stays", "<meta charset=windows-1252>\x93q\x94", "<meta charset=windows-1252>\x93q\x94"},
       {"undeclared UTF-8", "a \xE2\x80\x9Cq\xE2\x80\x9D", "a \x93q\x94"},
       {"undeclared Windows-1252 stays", "a \x93q\x94", "a \x93q\x94"},
+      // Control bytes are no letters: "?" like the code page's holes; tab and line ends stay.
+      {"control bytes of a UTF-8 page", "<meta charset=\"utf-8\">a\x01" "b\x1B\x7F\tc\r\nd\xC2\x85",
+       "<meta charset=\"utf-8\">a?b??\tc\r\nd?"},
+      {"control bytes of a Windows-1252 page", std::string("a\x02\x0C\x00\x81" "b", 6), "a????b"},
   };
   for (const auto& p : pages) EXPECT_EQ(page_to_cp1252(p.in), p.out) << p.what;
 }

@@ -43,6 +43,13 @@ TEST(ImportCommand, ListsEveryRoutineWithWhatItDoes) {
 
   Outcome r = command({"--list"});
   EXPECT_EQ(r.status, 0);
+  // Anywhere on the line, the same list (not a routine named "--list").
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/some/library", "--list"}, std::vector<std::string>{"a", "--list", "b"}}) {
+    Outcome again = command(args);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, r.out);
+  }
   std::set<std::string> listed;
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
