@@ -99,10 +99,11 @@ bool read_contents(common::Env& env, const fs::path& folder, const ClassicBookSe
   auto& s = env.session;
   fs::path page = folder / kContentsFile;
   remove_old_page(folder, kContentsFile);
-  downurl(env, set.contents_address, page);
+  Fetch fetch = downurl(env, set.contents_address, page);
   if (!non_empty_file(page)) {
-    env.ui.message("The contents page of " + set.book_title + " (" + set.contents_address +
-                   ") could not be downloaded. Nothing was imported.");
+    std::string why = fetch.ok() ? "it is empty" : fetch.result.message;
+    env.ui.message("The contents page of " + set.book_title + " (" + fetch.address + ") could not be downloaded: " +
+                   why + ". Nothing was imported.");
     return false;
   }
 

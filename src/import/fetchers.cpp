@@ -120,7 +120,7 @@ std::string shown_address(common::Env& env, std::string_view address) {
   return std::string(address.substr(0, 20));
 }
 
-void downurl(common::Env& env, const std::string& address, const fs::path& target) {
+Fetch downurl(common::Env& env, const std::string& address, const fs::path& target) {
   std::string last = env.state.vars.str("mcache");
   std::string written = env.state.vars.str(kCacheFile);
   std::error_code ec;
@@ -128,6 +128,8 @@ void downurl(common::Env& env, const std::string& address, const fs::path& targe
   // file is still there; otherwise the caller would read a missing page or another one.
   bool same_page = !written.empty() && fs::equivalent(written, target, ec) && !ec && fs::file_size(target, ec) > 0 && !ec;
   bool skip = xbase::search_equal(last, address) && (same_page || !platform::is_web_address(address));
+  Fetch fetch;
+  fetch.address = site_address(env, xbase::trim(address));
   if (!skip) {
     try {
       fs::remove(platform::scratch_file("c:\\temp.htm"), ec);
@@ -136,10 +138,11 @@ void downurl(common::Env& env, const std::string& address, const fs::path& targe
     }
     // Named as the site it really comes from.
     env.ui.transient("Downloading from... " + shown_address(env, site_address(env, address)));
-    bool ok = tsgrabfile(env, address, target).ok();
-    env.state.vars.set(kCacheFile, Value(ok ? target.string() : std::string()));
+    fetch = tsgrabfile(env, address, target);
+    env.state.vars.set(kCacheFile, Value(fetch.ok() ? target.string() : std::string()));
   }
   env.state.vars.set("mcache", Value(address));
+  return fetch;
 }
 
 std::string page_file_name(std::string_view link) {

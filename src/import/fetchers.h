@@ -46,8 +46,8 @@ inline Fetch grabfile(common::Env& env, const std::string& address, const std::f
 // Fetches unless the address was just handled: when the last address (mcache) begins with this
 // one and that fetch wrote this same target, which is still there, nothing is fetched. Otherwise
 // deletes the scratch page "c:\temp.htm", shows "Downloading from... " and the site, and fetches.
-// mcache becomes the address in both cases.
-void downurl(common::Env& env, const std::string& address, const std::filesystem::path& target);
+// mcache becomes the address in both cases. Returns the fetch (a success when none was needed).
+Fetch downurl(common::Env& env, const std::string& address, const std::filesystem::path& target);
 
 // The part of an address that downurl names: the publisher's host for an address on the
 // publisher's domain, else the address through ".COM", ".NET", ".EDU" or ".ORG" (the first of

@@ -372,7 +372,7 @@ TEST_P(ClassicBookContents, StopsWithAMessageAndAddsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ClassicBookContents,
-    ::testing::Values(ContentsStop{"Missing", false, {}, "could not be downloaded"},
+    ::testing::Values(ContentsStop{"Missing", false, {}, "could not be downloaded: 404 Not Found"},
                       ContentsStop{"NoLastAppendix", true, {{"one.htm", "One"}, {"two.htm", "Two"}}, "appenb"},
                       ContentsStop{"OnlyUnsafeLinks", true, {{"appenb.htm?x=1", "Appendix"}}, "lists no chapter"}),
     [](const ::testing::TestParamInfo<ContentsStop>& i) { return std::string(i.param.name); });
