@@ -2,6 +2,7 @@
 // and the main window opens maximised over the home folder.
 //
 //   tessarine [home folder] [--screenshot file.png]
+//   tessarine --help | --version
 //
 // Without a folder the current folder is the home folder when it holds a library; elsewhere (a
 // start from the desktop's menu) it is the user's own library, which the first start copies from
@@ -26,6 +27,7 @@
 #include "gui/qt_text.h"
 #include "gui/qt_ui.h"
 #include "gui/window_start.h"
+#include "help_and_version.h"
 #include "platform/heap.h"
 #include "platform/sites.h"
 #include "reader/main_window.h"
@@ -50,6 +52,21 @@ class DefaultAnswerUi : public platform::UnattendedUi {
   }
 };
 
+constexpr const char* kHelp =
+    "usage: tessarine [FOLDER] [--screenshot FILE.png]\n"
+    "       tessarine --help | --version\n"
+    "\n"
+    "The reader of the Tessarine library of Christian texts.\n"
+    "\n"
+    "  FOLDER                 the library to open. Without it: the current folder when it\n"
+    "                         holds a library, else your own library,\n"
+    "                         $XDG_DATA_HOME/tessarine/library (~/.local/share/tessarine/library),\n"
+    "                         which the first start copies from the installed sample library\n"
+    "  --screenshot FILE.png  start, save a picture of the window once the start page is\n"
+    "                         shown, and end; questions take their default answers\n"
+    "  --help                 show this, and end\n"
+    "  --version              show the version, and end\n";
+
 bool wait_for(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
@@ -63,6 +80,7 @@ bool wait_for(const std::function<bool()>& done, int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = app::answer_help_or_version(argc, argv, "tessarine", kHelp)) return *status;
   platform::return_large_blocks_when_freed();
   gui::prepare_web_engine();
   QApplication app(argc, argv);
