@@ -1,9 +1,10 @@
 // A large page through a document import: a council routine fetches a 3 MB page of 200,000 short
 // paragraphs from a server on loopback, and the staging road (page processor, fix-ups, packing,
 // stamping, the merge into the writing's section, the saved copy) runs to its end. Prints the
-// time of the run and the process's peak memory:
+// time of the run, the process's peak memory, and the room on disk that the staging table and
+// its saved copy take (each with its memo and index files) beside the size of the page:
 //
-//   import-large: X s, peak Y MB
+//   import-large: X s, peak Y MB, disk Z MB (staging table A MB, saved copy B MB; the page C MB)
 //
 //   import_bench [paragraphs]
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -23,6 +25,7 @@
 #include "support/fixture.h"
 #include "support/loopback_server.h"
 #include "xbase/session.h"
+#include "xbase/text.h"
 
 using namespace tessarine;
 
@@ -36,6 +39,18 @@ double peak_mb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The bytes of a table's files (table, memo, index) in a folder, found without regard to case.
+double table_mb(const std::filesystem::path& folder, const std::string& stem) {
+  std::uintmax_t bytes = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    std::string name = xbase::lower(e.path().filename().string());
+    for (const char* ext : {".dbf", ".fpt", ".cdx"})
+      if (name == stem + ext) bytes += e.file_size(ec);
+  }
+  return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
 std::string large_page(long paragraphs) {
@@ -53,7 +68,8 @@ std::string large_page(long paragraphs) {
 int main(int argc, char** argv) {
   long paragraphs = argc > 1 ? std::atol(argv[1]) : 200000;
   support::LoopbackServer server;
-  server.page("/doc/tsdei_verbum.htm", large_page(paragraphs));
+  const std::string page = large_page(paragraphs);
+  server.page("/doc/tsdei_verbum.htm", page);
   support::TempLibrary lib;
   platform::write_sites(lib.folder(), {{"publisher", server.prefix()}});
   lib.table("writings",
@@ -83,6 +99,10 @@ int main(int argc, char** argv) {
     std::cerr << "import-large: the import failed (" << rows << " paragraphs in linkpar)\n";
     return 1;
   }
-  std::printf("import-large: %.1f s, peak %.0f MB\n", t, peak_mb());
+  session.close_all();
+  const double staging = table_mb(lib.folder(), "ff");
+  const double saved = table_mb(xbase::find_file(xbase::find_file(lib.folder(), "download"), "tsdei_verbum"), "ff");
+  std::printf("import-large: %.1f s, peak %.0f MB, disk %.0f MB (staging table %.0f MB, saved copy %.0f MB; the page %.1f MB)\n",
+              t, peak_mb(), staging + saved, staging, saved, static_cast<double>(page.size()) / (1024.0 * 1024.0));
   return 0;
 }

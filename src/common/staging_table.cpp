@@ -1,5 +1,6 @@
 #include "common/staging_table.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -22,12 +23,12 @@ FieldDef memo(std::string name) { return {std::move(name), FieldType::Memo, 10, 
 
 const std::vector<FieldDef>& ff_fields() {
   static const std::vector<FieldDef> fields = [] {
+    // A source line is split, joined and cleaned in memory; of its 250-character slices the
+    // table keeps the first, which holds the start of the cleaned paragraph for prefix tests.
+    // The other 31 slices would make every row 8 KB wide, nearly all of it blank once a row
+    // holds a paragraph: a page of many short paragraphs would be written as gigabytes.
     std::vector<FieldDef> f;
-    for (int i = 1; i <= 32; ++i) {
-      std::string name(1, 'f');
-      name.append(std::to_string(i));
-      f.push_back(text(name, 250));
-    }
+    f.push_back(text("f1", 250));
     f.push_back(number("personid", 10));
     f.push_back(number("writingid", 10));
     f.push_back(number("sectionid", 10));
@@ -55,6 +56,19 @@ const std::vector<FieldDef>& ff_fields() {
     f.push_back(text("newpar", 1));
     f.push_back(number("linkparid", 10));
     f.push_back(text("refind", 1));
+    return f;
+  }();
+  return fields;
+}
+
+const std::vector<FieldDef>& saved_copy_fields() {
+  static const std::vector<FieldDef> fields = [] {
+    // A paragraph as the library holds it: the fields ff shares with linkpar, and par.
+    static const char* const kept[] = {"personid", "writingid", "sectionid", "book", "chapter", "verse", "abbrev",
+                                       "partext", "bookseq", "par", "link1", "linkparid", "refind"};
+    std::vector<FieldDef> f;
+    for (const FieldDef& d : ff_fields())
+      if (std::find(std::begin(kept), std::end(kept), d.name) != std::end(kept)) f.push_back(d);
     return f;
   }();
   return fields;

@@ -7,6 +7,7 @@
 #include "import/page_processors.h"
 #include "import/scripture_links.h"
 #include "import/tag_cleaners.h"
+#include "xbase/table_walks.h"
 #include "xbase/text.h"
 
 namespace tessarine::import {
@@ -19,7 +20,7 @@ constexpr std::size_t kSlice = 250;
 constexpr std::size_t kJoined = 30 * kSlice;  // f1 to f30; f31 and f32 are not joined
 
 struct Row {
-  std::string line;  // the loaded line (its slices f1 to f32)
+  std::string line;  // the loaded line
   std::string f1;
   std::string partext;
   std::string newtext;
@@ -75,15 +76,11 @@ void write_ff(common::Env& env, const std::vector<Row>& rows) {
   xbase::WorkArea& area = open_ff_exclusive(env);
   area.zap();
   xbase::Table& ff = area.table();
-  std::vector<int> slice(32);
-  for (int k = 0; k < 32; ++k) slice[k] = ff.field_index("f" + std::to_string(k + 1));
+  int f1 = xbase::field_of(ff, "f1");
   int partext = ff.field_index("partext"), newtext = ff.field_index("newtext"), verse = ff.field_index("verse");
   for (const Row& r : rows) {
     std::size_t n = ff.append_blank();
-    for (int k = 1; k < 31; ++k)
-      if (slice[k] >= 0 && r.line.size() > k * kSlice) ff.put(n, slice[k], Value(r.line.substr(k * kSlice, kSlice)));
-    if (slice[31] >= 0) ff.put(n, slice[31], Value(r.f32));
-    ff.put(n, slice[0], Value(r.f1));
+    ff.put(n, f1, Value(r.f1));
     ff.put(n, partext, Value(r.partext));
     if (newtext >= 0) ff.put(n, newtext, Value(r.newtext));
     if (verse >= 0) ff.put(n, verse, Value(r.verse));

@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kFolder = "Everlast";
 constexpr const char* kContentsFile = "tc.htm";
 constexpr std::size_t kSlice = 250;
-constexpr int kSlices = 32;
 // The file name that ends the chapter list: the book's last appendix.
 constexpr const char* kLastChapter = "appenb";
 
@@ -61,16 +60,16 @@ std::size_t first_row_beginning(common::Env& env, const xbase::Table& t, std::st
   return 0;
 }
 
-// Fills ff with the file's lines as they stand, one record per line spread over f1 to f32.
+// Fills ff with the file's lines as they stand, one record per line: f1 holds its first 250
+// characters, all that the links are read from.
 void load_raw_lines(xbase::Table& ff, const fs::path& file) {
-  std::vector<int> slice(kSlices);
-  for (int k = 0; k < kSlices; ++k) slice[k] = xbase::field_of(ff, "f" + std::to_string(k + 1));
+  const int f1 = xbase::field_of(ff, "f1");
   std::vector<Value> blank(ff.fields().size());
   for (std::size_t i = 0; i < blank.size(); ++i) blank[i] = ff.blank_value(static_cast<int>(i));
   std::vector<std::vector<Value>> rows;
   for (const std::string& line : split_lines(read_page(file))) {
     std::vector<Value> v = blank;
-    for (int k = 0; k < kSlices && line.size() > k * kSlice; ++k) v[slice[k]] = Value(line.substr(k * kSlice, kSlice));
+    v[f1] = Value(line.substr(0, kSlice));
     rows.push_back(std::move(v));
   }
   ff.append_rows(rows);

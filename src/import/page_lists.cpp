@@ -1,5 +1,7 @@
 #include "import/page_lists.h"
 
+#include <unistd.h>
+
 #include <optional>
 #include <system_error>
 
@@ -141,13 +143,39 @@ std::size_t overwrite_by_position(common::Env& env, xbase::Table& source, long l
 
 void save_paragraph_table(common::Env& env, xbase::Table& table, std::string_view folder) {
   fs::path dir = folder_named(env, folder_named(env, env.home(), "download", false), xbase::trim(folder), false);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    std::string name = xbase::lower(entry.path().filename().string());
-    if (name == "ff.dbf" || name == "ff.fpt" || name == "ff.cdx") fs::remove(entry.path(), ec);
-  }
   if (!table.has_tag("par")) table.add_tag("par", "par");
-  table.copy_to(dir / "ff.dbf", true);
+  replace_saved_copy(dir, [&](const fs::path& file) { table.copy_to(file, true); });
+}
+
+void replace_saved_copy(const fs::path& folder, const std::function<void(const fs::path&)>& write) {
+  const std::string stem = "ff-new-" + std::to_string(::getpid());
+  auto files_of = [&](std::string_view name) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      std::string file = xbase::lower(entry.path().filename().string());
+      for (const char* ext : {".dbf", ".fpt", ".cdx"})
+        if (file == xbase::lower(name) + ext) out.push_back(entry.path());
+    }
+    return out;
+  };
+  std::error_code ec;
+  for (const fs::path& p : files_of(stem)) fs::remove(p, ec);
+  try {
+    write(folder / (stem + ".dbf"));
+  } catch (...) {
+    for (const fs::path& p : files_of(stem)) fs::remove(p, ec);
+    throw;
+  }
+  // The old table file first: until the new one is in place there is no saved copy to trust.
+  // Its memo and index files, in whatever case they were written, go with it.
+  for (const fs::path& p : files_of("ff"))
+    if (xbase::lower(p.extension().string()) == ".dbf") fs::remove(p);
+  for (const fs::path& p : files_of("ff")) fs::remove(p);
+  for (const char* ext : {".fpt", ".cdx", ".dbf"}) {
+    fs::path from = folder / (stem + ext);
+    if (fs::exists(from, ec)) fs::rename(from, folder / (std::string("ff") + ext));
+  }
 }
 
 void mark_writing_local(common::Env& env, long long writingid) {

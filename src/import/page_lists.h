@@ -3,6 +3,8 @@
 // tables are written into the writing's skeleton paragraphs by position.
 #pragma once
 
+#include <functional>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -64,6 +66,13 @@ std::size_t overwrite_by_position(common::Env& env, xbase::Table& source, long l
 // Copies a paragraph table with its tag "par" to download/<folder>/ff.dbf, replacing an earlier
 // copy in whatever case its files were written.
 void save_paragraph_table(common::Env& env, xbase::Table& table, std::string_view folder);
+
+// Replaces the saved copy ff in `folder`: `write` writes the new table (with its memo and index
+// files) at the path it is given, a name of this process's own beside the old copy; the new
+// files then take the old ones' places, the table file last, after the old table file has gone
+// first. A run cut short leaves the old copy, or no table at all, or the new copy whole: never a
+// table beside a memo or index file that is not its own, which the restore would trust.
+void replace_saved_copy(const std::filesystem::path& folder, const std::function<void(const std::filesystem::path&)>& write);
 
 // The writing's web flag blank: its text is held locally.
 void mark_writing_local(common::Env& env, long long writingid);

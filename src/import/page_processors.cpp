@@ -17,7 +17,6 @@ using xbase::Value;
 namespace {
 
 constexpr std::size_t kSlice = 250;
-constexpr int kSlices = 32;
 
 enum class Converter { Htmlconv, Htmlconv3 };
 
@@ -75,18 +74,16 @@ std::string take_title(std::vector<Line>& rows, bool keep_row) {
 
 void write_staged(xbase::Table& ff, const std::vector<StagedRow>& rows, const RowStamp& stamp) {
   const auto& fields = ff.fields();
-  std::vector<int> slice(kSlices);
-  for (int k = 0; k < kSlices; ++k) slice[k] = ff.field_index("f" + std::to_string(k + 1));
+  const int f1 = ff.field_index("f1");
   int partext = ff.field_index("partext"), newtext = ff.field_index("newtext"), newpar = ff.field_index("newpar");
-  // A character field left without a value is written blank: the 32 slices are not copied
-  // blank into every row only to be padded again.
+  // A character field left without a value is written blank: blank texts are not copied into
+  // every row only to be padded again.
   std::vector<Value> blank(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].type != xbase::FieldType::Character) blank[i] = ff.blank_value(static_cast<int>(i));
   for (const auto& [field, value] : stamp.fields) blank[static_cast<std::size_t>(field)] = value;
-  // A row at the table's full width (32 slices of 250 characters) costs some 9 KB before it is
-  // written, so the rows go in batches: a page of many short paragraphs is never held at that
-  // width all at once.
+  // The rows go in batches: a page of many short paragraphs is never held at the table's width
+  // all at once.
   // The tags are taken off meanwhile and put back once: each batch would otherwise write the
   // index file anew.
   constexpr std::size_t kBatch = 1024;
@@ -97,9 +94,7 @@ void write_staged(xbase::Table& ff, const std::vector<StagedRow>& rows, const Ro
   long long number = 0;
   for (const Line& r : rows) {
     std::vector<Value> v = blank;
-    for (int k = 1; k < kSlices; ++k)
-      if (slice[k] >= 0 && r.line.size() > k * kSlice) v[slice[k]] = Value(r.line.substr(k * kSlice, kSlice));
-    if (slice[0] >= 0) v[slice[0]] = Value(r.partext.substr(0, kSlice));
+    if (f1 >= 0) v[f1] = Value(r.partext.substr(0, kSlice));
     if (partext >= 0) v[partext] = Value(r.partext);
     if (newtext >= 0) v[newtext] = Value(r.newtext);
     if (newpar >= 0) v[newpar] = Value(r.newpar ? "Y" : "");

@@ -31,7 +31,7 @@ using PageProcessor = std::function<std::string(common::Env&, const std::string&
 
 // A processed page held in memory: the rows a processor writes to ff, in page order.
 struct StagedRow {
-  std::string line;     // the line as loaded: f2 to f32 are its slices of 250 characters
+  std::string line;     // the line as loaded
   std::string newtext;  // the joined paragraph carried by this row
   std::string partext;  // the row's text; f1 holds its first 250 characters
   bool newpar = false;
@@ -49,7 +49,7 @@ struct RowStamp {
 };
 
 // Does what `processor` does up to writing ff (ff is emptied, mtitle set) and hands the rows
-// back instead, so that a road can fix them up before the table is written at its full width.
+// back instead, so that a road can fix them up before the table is written.
 // Nothing for a processor that is not one of the four above. A missing page ends the program
 // as the processor would.
 std::optional<StagedPage> stage_page(common::Env& env, const PageProcessor& processor, const std::string& page);

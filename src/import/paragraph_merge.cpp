@@ -7,7 +7,9 @@
 #include <unordered_map>
 
 #include "xbase/table_walks.h"
+#include "common/staging_table.h"
 #include "import/fetchers.h"
+#include "import/page_lists.h"
 #include "platform/progress.h"
 #include "import/page_processors.h"
 #include "xbase/text.h"
@@ -297,21 +299,20 @@ void save_ff(common::Env& env, const fs::path& page) {
   std::error_code ec;
   if (fs::equivalent(folder, ff.table().path().parent_path(), ec))
     throw std::runtime_error("the saved copy of ff would overwrite ff itself in " + folder.string());
-  // One saved copy only, whatever case an earlier one's files were written in.
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    std::string name = xbase::lower(entry.path().filename().string());
-    if (name == "ff.dbf" || name == "ff.fpt" || name == "ff.cdx") fs::remove(entry.path(), ec);
-  }
-  // ff is open exclusively and every write has reached its files, so the saved copy is those
-  // files copied as they stand (table, memo file, index file): reading a large staging table
-  // row by row at its full width would cost far more.
-  const fs::path dbf = ff.table().path();
-  const std::string stem = dbf.stem().string();
+  // The paragraphs as the library now holds them, in their order, with the fields that a
+  // paragraph carries: the restore reads them back by name. The processors' working fields
+  // stay behind, so a large page's copy stays near the size of its text.
+  const xbase::Table& t = ff.table();
+  std::vector<std::size_t> rows;
+  rows.reserve(t.record_count());
+  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r)
+    if (!t.deleted(r)) rows.push_back(r);
+  replace_saved_copy(folder, [&](const fs::path& file) {
+    auto copy = xbase::Table::create(file, common::saved_copy_fields());
+    copy->append_copies(t, rows);
+    copy->add_tag("par", "par");
+  });
   s.close("ff");
-  for (const char* ext : {".dbf", ".fpt", ".cdx"}) {
-    fs::path from = xbase::find_file(dbf.parent_path(), stem + ext);
-    if (fs::exists(from, ec)) fs::copy_file(from, folder / (std::string("ff") + ext), fs::copy_options::overwrite_existing);
-  }
 }
 
 void mark_held_locally(common::Env& env, const WritingRow& writing) {
@@ -323,8 +324,8 @@ bool import_document(common::Env& env, const DocumentImport& doc) {
   if (page.empty()) return false;
   WritingRow writing = current_writing(env);
 
-  // A page of many paragraphs makes ff large (some 9 KB a row): written as the processor has
-  // it, then packed, numbered and stamped, it would be written whole several times. A plain
+  // A page of many paragraphs makes ff large: written as the processor has it, then packed,
+  // numbered and stamped, it would be written whole several times. A plain
   // processor's rows are fixed up, numbered and stamped while still in memory instead, and ff
   // is written once, as those steps would have left it.
   std::optional<StagedPage> staged = stage_page(env, doc.processor, page);

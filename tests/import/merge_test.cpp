@@ -1,9 +1,12 @@
 // The fix-up primitives and the paragraph merge road on a small library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "import/fetchers.h"
+#include "import/page_lists.h"
 #include "import/page_processors.h"
 #include "import/paragraph_merge.h"
 #include "import_fixture.h"
@@ -143,6 +146,52 @@ TEST_F(Road, FirstImportFillsTheSkeletonAndAppendsTheRest) {
   EXPECT_EQ(saved->get(3, "linkparid").integer(), 1003);
   EXPECT_EQ(saved->get(3, "refind").text(), "R");
   EXPECT_EQ(saved->get(125, "linkparid").integer(), base + 125);
+  EXPECT_EQ(saved->get(125, "sectionid").integer(), 501);
+  EXPECT_TRUE(saved->has_tag("par"));
+  // The processors' working fields stay behind.
+  EXPECT_FALSE(saved->has_field("newtext"));
+}
+
+// The saved copy is written beside the old one and takes its place whole: a write that fails
+// leaves the old copy as it was and nothing of the new one.
+TEST(SavedCopy, AWriteThatFailsLeavesTheOldCopyAndNoOtherFile) {
+  ImportLibrary f;
+  const fs::path folder = f.lib.folder() / "download" / "doc";
+  fs::create_directories(folder);
+  auto write_copy = [&](const std::string& text) {
+    return [&, text](const fs::path& file) {
+      auto t = xbase::Table::create(file, {{"partext", xbase::FieldType::Memo, 10, 0}, {"par", xbase::FieldType::Numeric, 10, 0}});
+      t->append_rows({{xbase::Value(text), xbase::Value(1LL)}});
+      t->add_tag("par", "par");
+    };
+  };
+  auto listing = [&] {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(xbase::lower(e.path().filename().string()));
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  auto saved_text = [&] {
+    auto t = xbase::Table::open(folder / "ff.dbf", xbase::OpenMode::ReadOnly);
+    return xbase::trim(t->get(1, "partext").text());
+  };
+  f.lib.file("download/doc/FF.CDX", "an index of an older copy, in another case");
+  replace_saved_copy(folder, write_copy("old"));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"ff.cdx", "ff.dbf", "ff.fpt"}));
+  EXPECT_EQ(saved_text(), "old");
+
+  EXPECT_THROW(replace_saved_copy(folder,
+                                  [&](const fs::path& file) {
+                                    write_copy("cut short")(file);
+                                    throw std::runtime_error("disk full");
+                                  }),
+               std::runtime_error);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"ff.cdx", "ff.dbf", "ff.fpt"}));
+  EXPECT_EQ(saved_text(), "old");
+
+  replace_saved_copy(folder, write_copy("new"));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"ff.cdx", "ff.dbf", "ff.fpt"}));
+  EXPECT_EQ(saved_text(), "new");
 }
 
 TEST_F(Road, ALaterShorterImportLeavesTheSurplusAlone) {

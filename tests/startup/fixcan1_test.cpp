@@ -11,10 +11,15 @@ using ::testing::ElementsAre;
 using xbase::Value;
 
 support::Rows::value_type canon_row(const std::string& f1, long long par) {
-  // f1 is the first field of the staging layout and par the 45th.
-  support::Rows::value_type row(45);
-  row[0] = Value(f1);
-  row[44] = Value(par);
+  const auto layout = layout::canon();
+  auto at = [&](const char* name) {
+    std::size_t i = 0;
+    while (i < layout.size() && layout[i].name != name) ++i;
+    return i;
+  };
+  support::Rows::value_type row(layout.size());
+  row[at("f1")] = Value(f1);
+  row[at("par")] = Value(par);
   return row;
 }
 

@@ -26,12 +26,12 @@ TEST(Preload, WorkTablesHaveTheirLayoutsAndAreTheSameAtEveryStart) {
   preload(run->env);
   auto& s = run->session;
   const auto& ff = s.area("ff").table();
-  ASSERT_EQ(ff.fields().size(), 59u);
+  ASSERT_EQ(ff.fields().size(), 28u);
   EXPECT_TRUE(xbase::iequal(ff.field(0).name, "f1"));
-  EXPECT_TRUE(xbase::iequal(ff.field(31).name, "f32"));
-  EXPECT_TRUE(xbase::iequal(ff.field(39).name, "partext"));
-  EXPECT_TRUE(xbase::iequal(ff.field(58).name, "refind"));
-  EXPECT_EQ(ff.field(54).width, 200);  // link1
+  EXPECT_EQ(ff.field(0).width, 250);
+  EXPECT_TRUE(xbase::iequal(ff.field(8).name, "partext"));
+  EXPECT_TRUE(xbase::iequal(ff.field(27).name, "refind"));
+  EXPECT_EQ(ff.field(23).width, 200);  // link1
   EXPECT_TRUE(ff.has_tag("par"));
   EXPECT_EQ(ff.record_count(), 0u);
   EXPECT_EQ(s.area("historyt").reccount(), 0u);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/staging_table.h"
 #include "startup/restore.h"
 #include "startup/startup_fixture.h"
 
@@ -10,16 +11,34 @@ namespace {
 using ::testing::ElementsAre;
 using xbase::Value;
 
+// The layouts a saved copy has had: the routines' copy of the paragraph fields, and the staging
+// table's own layout of earlier versions, whose source lines filled 32 slices.
+std::vector<support::Field> saved_layout() {
+  std::vector<support::Field> out;
+  for (const auto& f : common::saved_copy_fields()) out.push_back({f.name, static_cast<char>(f.type), f.width, f.decimals});
+  return out;
+}
+std::vector<support::Field> wide_layout() {
+  std::vector<support::Field> out;
+  for (int i = 1; i <= 32; ++i) out.push_back({"f" + std::to_string(i), 'C', 250});
+  for (const auto& f : layout::canon())
+    if (f.name != "f1") out.push_back(f);
+  return out;
+}
+
 // A saved staging table download/<routine>/ff.dbf with the texts.
-void save(StartLibrary& lib, const std::string& folder, const std::vector<std::string>& texts) {
+void save(StartLibrary& lib, const std::string& folder, const std::vector<std::string>& texts,
+          const std::vector<support::Field>& fields = saved_layout()) {
+  std::size_t partext = 0;
+  while (fields[partext].name != "partext") ++partext;
   support::Rows rows;
   for (const auto& t : texts) {
-    support::Rows::value_type row(40);
-    row[39] = Value("  " + t + " ");  // partext, the 40th staging field
+    support::Rows::value_type row(fields.size());
+    row[partext] = Value("  " + t + " ");
     rows.push_back(row);
   }
   lib.lib.folder("download/" + folder);
-  lib.lib.table("download/" + folder + "/ff", layout::canon(), rows);
+  lib.lib.table("download/" + folder + "/ff", fields, rows);
 }
 
 struct RestoreLibrary : StartLibrary {
@@ -41,7 +60,9 @@ TEST(Restore, NoSavedTableAsksNothing) {
 TEST(Restore, TwoCandidatesOneQuestionEachRestoredInFull) {
   RestoreLibrary lib;
   save(lib, "doc1", {"a", "b", "c"});
-  save(lib, "DOC2", {"d", "e", "f"});  // folder names are found without regard to case
+  // Folder names are found without regard to case; a copy saved by an earlier version, in the
+  // staging table's wide layout of then, is read as well.
+  save(lib, "DOC2", {"d", "e", "f"}, wide_layout());
   auto run = lib.run();
   run->ui.answers = {platform::Answer::Yes};
   restore_offer(run->env);

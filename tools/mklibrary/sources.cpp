@@ -75,7 +75,7 @@ std::string number_text(long long n) { return std::to_string(n); }
 
 std::vector<FieldDef> staging_layout() {
   std::vector<FieldDef> f;
-  for (int i = 1; i <= 32; ++i) f.push_back({"f" + std::to_string(i), FieldType::Character, 250, 0});
+  f.push_back({"f1", FieldType::Character, 250, 0});
   auto n = [&](const char* name, int w) { f.push_back({name, FieldType::Numeric, w, 0}); };
   auto c = [&](const char* name, int w) { f.push_back({name, FieldType::Character, w, 0}); };
   auto m = [&](const char* name) { f.push_back({name, FieldType::Memo, 10, 0}); };
