@@ -137,17 +137,22 @@ bool tsvatican2(common::Env& env) {
   s.select(kPages);
   fs::path folder = page_list_folder(env, kFolder);
   int weblink = xbase::field_of(t, "weblink");
-  bool all = true;
+  // Every page is tried; those that could not be fetched are named together at the end.
+  std::string failures;
+  auto fetch = [&](const std::string& link, const fs::path& target) {
+    if (Fetch f = grabfile(env, link, target); !f) failures += (failures.empty() ? "" : "\n") + f.failure();
+  };
   for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
     if (s.hide_deleted() && t.deleted(r)) continue;
     env.ui.transient(std::to_string(r) + " of " + std::to_string(n));
     std::string link = xbase::trim(t.get(r, weblink).text());
-    all = grabfile(env, link, listed_page(folder, link)) && all;
+    fetch(link, listed_page(folder, link));
   }
   std::string commandments = unlisted_commandments_address(env);
-  if (!commandments.empty()) all = grabfile(env, commandments, listed_page(folder, kCommandments)) && all;
+  if (!commandments.empty()) fetch(commandments, listed_page(folder, kCommandments));
   s.select(kPages);
-  return all;
+  if (!failures.empty()) env.ui.message(failures);
+  return failures.empty();
 }
 
 bool cccproc(common::Env& env, CccRows& rows, CccProgress p) {

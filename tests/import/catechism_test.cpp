@@ -300,6 +300,15 @@ TEST_F(CatechismFullImport, ACommandmentsPageThatCannotBeFetchedStopsPolitely) {
   EXPECT_FALSE(fs::exists(f.lib.folder() / "download" / "ccc" / "ff.dbf"));
 }
 
+// Fetching the pages alone tries every one and names those that failed.
+TEST_F(CatechismFullImport, FetchingThePagesAloneNamesThoseThatFailed) {
+  server.status("/ccc/p3.htm", 404);
+  EXPECT_FALSE(tsvatican2(f.env));
+  EXPECT_EQ(f.ui.messages(), std::vector<std::string>{server.url("/ccc/p3.htm") + " could not be downloaded: 404 Not Found"});
+  EXPECT_EQ(server.requests().size(), kPages + 1);
+  EXPECT_TRUE(fs::exists(f.lib.folder() / "download" / "ccc" / "command.htm"));
+}
+
 TEST_F(CatechismFullImport, RunsToItsEndAndFillsTheWritingByPosition) {
   ASSERT_TRUE(ccc(f.env)) << (f.ui.messages().empty() ? "" : f.ui.messages().back());
   EXPECT_TRUE(f.ui.messages().empty());  // nothing was there yet: no question
