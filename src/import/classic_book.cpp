@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/staging_table.h"
+#include "xbase/new_ids.h"
 #include "xbase/table_walks.h"
 #include "import/converters.h"
 #include "import/fetchers.h"
@@ -325,6 +326,10 @@ bool tceverlast(common::Env& env) {
 
   // 8-10. The new id, the template, and whether the book is there already.
   xbase::Table& writings = s.use("writings").table();
+  // Each new id's table is held from the read of its largest id until the new rows are in
+  // (11.7), so that no other program adds rows with the same ids meanwhile. The holds are taken
+  // in the order writings, sections, paragraphs, as every maker of several tables' ids takes them.
+  xbase::NewIdsHold writings_hold(writings);
   const long long writingid = xbase::max_id(writings, "writingid") + 1;
   const std::size_t templ = first_row_beginning(env, writings, "titleshort", set.template_title);
   if (first_row_beginning(env, writings, "titleshort", set.book_title) != 0) return true;
@@ -357,6 +362,7 @@ bool tceverlast(common::Env& env) {
   // 11.3-4. One section per chapter.
   xbase::Table& sections = s.use("sections").table();
   xbase::Table& linkpar = s.use("linkpar").table();
+  xbase::NewIdsHold sections_hold(sections);
   const long long section_base = xbase::max_id(sections, "sectionid");
   xbase::Table& sections9 = s.create("sections9", sections.fields()).table();
   xbase::Table& toc1 = s.area("toc1").table();
@@ -374,6 +380,7 @@ bool tceverlast(common::Env& env) {
   }
 
   // 11.5-6. The paragraphs, each in the first section whose title begins with its chapter's.
+  xbase::NewIdsHold linkpar_hold(linkpar);
   const long long id_base = xbase::max_id(linkpar, "linkparid");
   xbase::Table& linkpar9 = s.create("linkpar9", linkpar.fields()).table();
   env.ui.transient("Final Phase Adding " + set.book_title);

@@ -1,11 +1,13 @@
 #include "import/papal_documents.h"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 #include <system_error>
 
+#include "xbase/new_ids.h"
 #include "xbase/table_walks.h"
 #include "import/page_processors.h"
 #include "import/scripture_links.h"
@@ -197,6 +199,9 @@ bool splendor_merge(common::Env& env, long long sectionid) {
   xbase::Table& ff = open_ff_exclusive(env).table();
 
   std::vector<long long> marked = write_tmplinkpar(env, linkpar);
+  // The id base is held until the new paragraphs are in, so that no other program takes ids
+  // from it meanwhile.
+  std::optional<xbase::NewIdsHold> hold(std::in_place, linkpar);
   const long long base = xbase::max_id(linkpar, "linkparid");
   int l_id = field_of(linkpar, "linkparid"), l_wid = field_of(linkpar, "writingid");
   int l_par = field_of(linkpar, "par"), l_refind = field_of(linkpar, "refind");
@@ -239,6 +244,7 @@ bool splendor_merge(common::Env& env, long long sectionid) {
     ff.put(r, f_id, linkpar.get(t, l_id));
     ff.put(r, f_refind, Value(" "));
   }
+  hold.reset();
 
   for (std::size_t r : old_rows) {
     for (const char* f : {"sectionid", "personid", "writingid"}) linkpar.put(r, f, Value(0));

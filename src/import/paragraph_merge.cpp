@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "xbase/new_ids.h"
 #include "xbase/table_walks.h"
 #include "common/staging_table.h"
 #include "import/fetchers.h"
@@ -232,7 +233,9 @@ void merge_rows(common::Env& env, long long sectionid, bool sections_set) {
   if (!sections_set)
     for (std::size_t r = 1, n = ff.record_count(); r <= n; ++r) ff.put(r, ff_section, Value(sectionid));
 
-  // Read once, before the first paragraph is appended, so a batch takes base + its numbers.
+  // Read once, before the first paragraph is appended, so a batch takes base + its numbers; held
+  // until the last is appended, so that no other program takes ids from the same base meanwhile.
+  xbase::NewIdsHold hold(linkpar);
   const long long base = xbase::max_id(linkpar, "linkparid");
 
   // The first row of the section for each paragraph number, in the table's current order; the

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "xbase/new_ids.h"
 #include "xbase/table_walks.h"
 #include "import/routines.h"
 #include "navigator/history_reports.h"
@@ -219,6 +220,8 @@ void register_bookmark_reports(ReportTable& t) {
         Vars v;
         copy_fields(v, s.area("parlist4"));
         xbase::WorkArea& docref = open_area(s, "docref");
+        // Until the new row is written: another program adding a quotation at once could take the same id.
+        xbase::NewIdsHold hold(docref.table());
         new_id = xbase::max_id(docref.table(), "docrefid") + 1;
         // The doctrine whose description is the one chosen, whole.
         const std::string doc = addref.mdoc();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/page_engine.h"
+#include "xbase/new_ids.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader {
@@ -73,14 +74,19 @@ void AddCatDialog::save() {
   // of its own: the bookmark filed under it must find it in the list. An empty name is none.
   if (!name.empty()) {
     xbase::WorkArea& usercat = open_area(s, "usercat");
-    const xbase::Table& t = usercat.table();
+    xbase::Table& t = usercat.table();
     const int f = t.field_index("category");
+    // Looked for and added in one hold of the table: the navigator adding the same name at the
+    // same time adds no second row.
+    xbase::NewIdsHold hold(t);
     bool there = false;
     for (std::size_t r = 1, n = t.record_count(); r <= n && !there; ++r)
       there = usercat.visible(r) && same_category(t.get(r, f).text(), name);
     if (!there) {
-      usercat.append_blank();
-      usercat.replace("category", Value(name));
+      std::vector<Value> row(t.fields().size());
+      row[static_cast<std::size_t>(f)] = Value(name);
+      t.append_rows({row});
+      usercat.go(t.record_count());
     }
   }
   env_.state.vars.set("musercat", Value(name));
@@ -116,26 +122,23 @@ AddMarkDialog::AddMarkDialog(common::Env& env) : BookmarkDialog(env) {
 void AddMarkDialog::save() {
   auto& s = env_.session;
   xbase::WorkArea& bookmark = open_area(s, "bookmark");
-  const xbase::Table& t = bookmark.table();
-  const int idf = t.field_index("bookmarkid");
-  long long largest = 0;
-  bool any = false;
-  for (std::size_t r = 1, n = t.record_count(); r <= n; ++r) {
-    if (!bookmark.visible(r)) continue;
-    largest = any ? std::max<long long>(largest, t.get(r, idf).integer())
-                  : t.get(r, idf).integer();
-    any = true;
-  }
-  const long long id = any ? largest + 1 : 1;
-  bookmark.append_blank();
-  bookmark.replace("bookmarkid", Value(id));
+  xbase::Table& t = bookmark.table();
+  // The row is made whole and appended with its id in one hold of the table, so that the
+  // navigator adding a bookmark at the same time can neither take the same id nor see the row
+  // without it.
+  std::vector<Value> row(t.fields().size());
+  auto set = [&](std::string_view name, Value v) {
+    if (const int f = t.field_index(name); f >= 0) row[static_cast<std::size_t>(f)] = std::move(v);
+  };
   for (const auto& [name, value] : paragraph_)
-    if (bookmark.has_field(name) && !xbase::iequal(name, "bookmarkid")) bookmark.replace(name, value);
-  bookmark.replace("partext", Value(xbase::trim(Edit2.text)));
-  bookmark.replace("note", Value(xbase::trim(Edit1.text)));
-  bookmark.replace("category", Value(Combo1.text));
-  bookmark.replace("subtitle1", Value(heading()));
-  saved_id_ = id;
+    if (!xbase::iequal(name, "bookmarkid")) set(name, value);
+  set("partext", Value(xbase::trim(Edit2.text)));
+  set("note", Value(xbase::trim(Edit1.text)));
+  set("category", Value(Combo1.text));
+  set("subtitle1", Value(heading()));
+  const xbase::NewRow made = xbase::append_with_new_id(t, "bookmarkid", std::move(row));
+  bookmark.go(made.recno);
+  saved_id_ = made.id;
   s.select("linkpar");
   release();
 }

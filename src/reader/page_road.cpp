@@ -1,5 +1,9 @@
 #include "reader/page_road.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -100,15 +104,23 @@ std::string PageRoad::getcachefile(const std::string& title) {
   env_.state.set_home(home);
 
   // The name comes from the clock; two pages in one tick, or a name left by an earlier page,
-  // move on to the next free name.
+  // move on to the next free name. A name is taken by making its file, so that another program
+  // on the same folder making a page in the same tick moves on too rather than share the file.
   fs::path cache = home / "cache";
+  std::error_code ec;
+  fs::create_directories(cache, ec);
   std::uint64_t n = static_cast<std::uint64_t>(env_.clock->now_millis());
   std::string name, path;
-  std::error_code ec;
   for (;; ++n) {
     name = base36(n);
     path = (cache / (name + ".htm")).string();
-    if (!issued_.count(name) && !fs::exists(path, ec)) break;
+    if (issued_.count(name)) continue;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      break;
+    }
+    if (errno != EEXIST) break;  // a folder that may not be written: writing the page tells
   }
   issued_.insert(name);
   s.set_folder(home);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "common/library_ids.h"
+#include "xbase/new_ids.h"
 #include "xbase/table_walks.h"
 #include "xbase/query.h"
 #include "xbase/text.h"
@@ -101,15 +102,17 @@ void mark_classics_writers(common::Env& env) {
 // One library table during the merge: its rows by id, its largest id, and how many rows it had
 // before the merge. Matches look only at those earlier rows, so that two delivered rows that
 // look alike (two sections without a title, two paragraphs numbered 0) never fall onto one
-// row this merge has just made.
+// row this merge has just made. The table is held for new ids from the read of its rows to the
+// last row added, so that no other program adds rows with the same ids meanwhile.
 struct Target {
+  xbase::NewIdsHold hold;
   Table* t = nullptr;
   int id = -1;
   std::size_t before = 0;
   long long max = 0;
   std::unordered_map<long long, std::size_t> by_id;
 
-  Target(Table& table, std::string_view id_field) : t(&table), id(field_of(table, id_field)) {
+  Target(Table& table, std::string_view id_field) : hold(table), t(&table), id(field_of(table, id_field)) {
     before = table.record_count();
     for (std::size_t r = 1; r <= before; ++r) {
       long long v = id_at(table, r, id);

@@ -20,11 +20,11 @@ namespace {
 // (the same byte, so programs on either kind still exclude each other there).
 bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
-bool set_lock(int fd, short type, bool& busy, int& err) {
+bool set_lock(int fd, long long offset, short type, bool& busy, int& err) {
   struct flock l {};
   l.l_type = type;
   l.l_whence = SEEK_SET;
-  l.l_start = static_cast<off_t>(HeaderLock::kOffset);
+  l.l_start = static_cast<off_t>(offset);
   l.l_len = 1;
   int command = F_OFD_SETLK;
   for (;;) {
@@ -49,7 +49,8 @@ HeaderLock::HeaderLock(const MappedFile& file, Kind kind, bool take)
 // Polls rather than blocks, so that a program that holds the lock and hangs (stopped in a
 // debugger, say) makes this one report it instead of hanging with it. Holders keep it for
 // milliseconds, so the first tries nearly always succeed.
-HeaderLock::HeaderLock(int fd, const std::filesystem::path& path, Kind kind, bool take) {
+HeaderLock::HeaderLock(int fd, const std::filesystem::path& path, Kind kind, bool take, long long offset)
+    : offset_(offset) {
   if (!take) return;
   const short type = kind == Kind::Exclusive ? F_WRLCK : F_RDLCK;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -57,7 +58,7 @@ HeaderLock::HeaderLock(int fd, const std::filesystem::path& path, Kind kind, boo
   for (;;) {
     bool busy = false;
     int err = 0;
-    if (set_lock(fd, type, busy, err)) break;
+    if (set_lock(fd, offset_, type, busy, err)) break;
     if (!busy)
       throw XbaseError(path.string() + ": cannot lock the file (" + std::strerror(err) + ")");
     if (std::chrono::steady_clock::now() > deadline)
@@ -72,7 +73,7 @@ void HeaderLock::release() {
   if (fd_ < 0) return;
   bool busy = false;
   int err = 0;
-  set_lock(fd_, F_UNLCK, busy, err);
+  set_lock(fd_, offset_, F_UNLCK, busy, err);
   fd_ = -1;
 }
 

@@ -26,10 +26,14 @@ class HeaderLock {
  public:
   enum class Kind { Shared, Exclusive };
   static constexpr long long kOffset = 0x7FFFFFFE;
+  // The byte beside it that a maker of new ids holds (new_ids.h) across its reads and appends,
+  // which take and let go of the header's byte each time.
+  static constexpr long long kNewIdsOffset = 0x7FFFFFFD;
 
   // Waits for the lock (up to about half a minute, then throws XbaseError naming the file).
   // With `take` false nothing is locked: the file is open exclusively, no one else writes it.
-  HeaderLock(int fd, const std::filesystem::path& path, Kind kind = Kind::Exclusive, bool take = true);
+  HeaderLock(int fd, const std::filesystem::path& path, Kind kind = Kind::Exclusive, bool take = true,
+             long long offset = kOffset);
   explicit HeaderLock(const MappedFile& file, Kind kind = Kind::Exclusive, bool take = true);
   ~HeaderLock() { release(); }
   HeaderLock(const HeaderLock&) = delete;
@@ -39,6 +43,7 @@ class HeaderLock {
 
  private:
   int fd_ = -1;
+  long long offset_ = kOffset;
 };
 
 }  // namespace tessarine::xbase::detail

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "reader/bookmark_dialogs.h"
 #include "reader_fixture.h"
+#include "support/child_process.h"
 #include "support/page_text.h"
 #include "xbase/text.h"
 
@@ -363,6 +367,67 @@ TEST(BookmarksTab, EditCategoryRenamesOrDeletesAndLeavesTheBookmarks) {
   EXPECT_EQ(run.bookmarks().size(), 7u);
   run.w().tab_click(9);
   EXPECT_EQ(run.shown(run.tab().lstCategories), (Strings{"Empty One", "Studies", "Study Notes"}));
+}
+
+// The reader and the navigator on one library, each with the bookmark tables open since before
+// the other wrote: bookmarks added in turn, then many at once, never share an id, and a
+// category added by both is there once.
+TEST(BookmarksTab, TwoProgramsAddingBookmarksNeverShareAnId) {
+  BookmarkLibrary lib;
+  lib.write_all();
+  auto program = [&lib] {
+    auto run = std::make_shared<std::unique_ptr<ReaderRun>>();
+    return std::make_unique<support::StepChild>([&lib, run](char c) {
+      if (!*run) *run = std::make_unique<ReaderRun>(lib, false);  // its own tables, in its own process
+      xbase::Session& s = (*run)->session;
+      auto add = [&] {
+        xbase::WorkArea& linkpar = open_area(s, "linkpar");
+        if (!linkpar.locate([](const xbase::WorkArea& a) { return a.id("linkparid") == 3003; }))
+          throw std::runtime_error("no paragraph 3003");
+        AddMarkDialog d((*run)->env);
+        d.Combo1.text = "Study";
+        d.save();
+      };
+      if (c == 'o') {
+        open_area(s, "bookmark");
+        open_area(s, "usercat");
+      }
+      if (c == 'c') {
+        AddCatDialog d((*run)->env);
+        d.txtCategory.text = "Prayer";
+        d.save();
+      }
+      if (c == 'a') add();
+      if (c == 'm')
+        for (int i = 0; i < 40; ++i) add();
+    });
+  };
+  auto reader = program(), navigator = program();
+  ASSERT_TRUE(reader->run('o'));
+  ASSERT_TRUE(navigator->run('o'));
+  for (auto* turn : {reader.get(), navigator.get(), reader.get(), navigator.get()}) ASSERT_TRUE(turn->run('a'));
+  // A new category added by both is added once.
+  ASSERT_TRUE(reader->run('c'));
+  ASSERT_TRUE(navigator->run('c'));
+  reader->start('m');
+  navigator->start('m');
+  EXPECT_TRUE(reader->done());
+  EXPECT_TRUE(navigator->done());
+  EXPECT_EQ(reader->finish(), 0);
+  EXPECT_EQ(navigator->finish(), 0);
+
+  xbase::Session s(lib.lib.folder());
+  const xbase::Table& t = open_area(s, "bookmark").table();
+  ASSERT_EQ(t.record_count(), 7u + 4u + 80u);
+  std::set<long long> ids;
+  for (std::size_t r = 1; r <= t.record_count(); ++r) {
+    const long long id = t.get(r, "bookmarkid").integer();
+    EXPECT_TRUE(ids.insert(id).second) << "bookmark id " << id << " twice";
+    if (r > 7) EXPECT_EQ(xbase::trim(t.get(r, "partext").text()), "Verse 3 of John 3.") << "record " << r;
+  }
+  EXPECT_EQ(*ids.rbegin(), 91);
+  EXPECT_EQ(user_categories(s), (Strings{"Empty One", "Favourites", "Prayer", "Study", "Study Notes"}));
+  EXPECT_EQ(open_area(s, "usercat").reccount(), 5u);
 }
 
 }  // namespace

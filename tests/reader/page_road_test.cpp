@@ -2,8 +2,13 @@
 // the Back and Forward buttons.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <set>
+
 #include "reader/section_pages.h"
 #include "reader_fixture.h"
+#include "support/child_process.h"
 
 namespace tessarine::reader::testing {
 namespace {
@@ -29,6 +34,31 @@ TEST(PageRoad, PagesMadeInOneClockTickGetFilesOfTheirOwn) {
   lib.lib.file("cache/" + fs::path(a).filename().string(), "earlier");
   ReaderRun again(lib, false);
   EXPECT_NE(again.window->road().getcachefile("Again"), a);
+}
+
+// Two programs on one folder making pages in the same clock tick (the clock stands still in
+// both) never hand out one file name twice.
+TEST(PageRoad, TwoProgramsMakingPagesAtOnceGetFilesOfTheirOwn) {
+  ReaderLibrary lib;
+  lib.write();
+  auto program = [&lib](const std::string& who) {
+    return std::make_unique<support::StepChild>([&lib, who](char) {
+      ReaderRun run(lib, false);
+      std::ofstream out(lib.lib.path("names-" + who), std::ios::trunc);
+      for (int i = 0; i < 40; ++i) out << run.window->road().getcachefile(who) << "\n";
+    });
+  };
+  auto reader = program("reader"), other = program("other");
+  reader->start('p');
+  other->start('p');
+  ASSERT_TRUE(reader->done());
+  ASSERT_TRUE(other->done());
+  std::set<std::string> names;
+  for (const char* who : {"reader", "other"}) {
+    std::ifstream in(lib.lib.path(std::string("names-") + who));
+    for (std::string line; std::getline(in, line);) EXPECT_TRUE(names.insert(line).second) << line << " twice";
+  }
+  EXPECT_EQ(names.size(), 80u);
 }
 
 TEST(PageRoad, MergePageReportsTimeOutAndFailedHandOverAndKeepsThePage) {

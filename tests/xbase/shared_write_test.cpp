@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/fixture.h"
+#include "xbase/new_ids.h"
 #include "xbase/session.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
@@ -64,28 +66,8 @@ std::string python_check(support::TempLibrary& lib, const fs::path& table) {
   return out;
 }
 
-// Runs `body` in a child process; its exit status is 0 when it returned, 1 when it threw.
-pid_t spawn(const std::function<void()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int code = 0;
-    try {
-      body();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "child %d: %s\n", static_cast<int>(::getpid()), e.what());
-      code = 1;
-    }
-    ::_exit(code);
-  }
-  return pid;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using support::spawn;
+using support::wait_for;
 
 const std::vector<support::Field> kFields = {{"who", 'C', 4}, {"n", 'N', 6}, {"text", 'M'}};
 
@@ -312,4 +294,84 @@ TEST(SharedWrites, KilledAppendLeavesNoHalfRow) {
   EXPECT_EQ(again->get(count + 1, "text").text(), memo_of("K", static_cast<long>(count + 1)));
   if (have_python_dbf())
     EXPECT_EQ(python_check(lib, path), std::to_string(count + 1) + " 0\n");
+}
+
+// New ids as the largest plus one, made by programs that each opened the table before the
+// others wrote: one row at a time and in batches (a base read once, then base + 1, + 2, ...).
+TEST(SharedWrites, ProgramsMakingNewIdsAtOnceNeverShareOne) {
+  support::TempLibrary lib;
+  const fs::path path = lib.table("ids", {{"id", 'N', 8}, {"who", 'C', 4}, {"text", 'M'}});
+  constexpr int kPrograms = 4, kRounds = 200, kBatch = 3;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kPrograms; ++p)
+    children.push_back(spawn([&, p] {
+      auto t = Table::open(path);
+      t->record_count();
+      char c;
+      if (::read(go[0], &c, 1) != 1) throw std::runtime_error("no start");
+      const std::string who = "P" + std::to_string(p);
+      for (int round = 0; round < kRounds; ++round) {
+        if (round % 5 == 4) {
+          with_largest_id(*t, "id", [&](long long base) {
+            for (int i = 1; i <= kBatch; ++i) t->append_rows({{Value(base + i), Value(who), Value(who)}});
+          });
+        } else {
+          append_with_new_id(*t, "id", {Value(), Value(who), Value(who)});
+        }
+      }
+    }));
+  ::close(go[0]);
+  const std::string start(kPrograms, 'g');
+  ASSERT_EQ(::write(go[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  ::close(go[1]);
+  for (pid_t c : children) EXPECT_EQ(wait_for(c), 0);
+
+  auto t = Table::open(path);
+  const std::size_t expected = kPrograms * (kRounds / 5 * (4 + kBatch));
+  ASSERT_EQ(t->record_count(), expected);
+  std::set<long long> ids;
+  for (std::size_t r = 1; r <= t->record_count(); ++r) {
+    const long long id = t->get(r, "id").integer();
+    EXPECT_TRUE(ids.insert(id).second) << "id " << id << " twice";
+    EXPECT_EQ(t->get(r, "text").text(), trim(t->get(r, "who").text())) << "record " << r;
+  }
+  EXPECT_EQ(*ids.begin(), 1);
+  EXPECT_EQ(*ids.rbegin(), static_cast<long long>(expected));
+}
+
+// A handle opened while another program held the table to pack it takes its new id from the
+// packed file: the old one still shows the packed-away row and misses the row added since.
+TEST(SharedWrites, NewIdAfterAnotherProgramPackedTheTable) {
+  support::TempLibrary lib;
+  const fs::path path = lib.table("ids", {{"id", 'N', 8}}, {{1}, {2}, {3}, {4}, {5}});
+  int held[2], opened[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(opened), 0);
+  const pid_t child = spawn([&] {
+    char c = 'h';
+    {
+      auto t = Table::open(path, OpenMode::Exclusive);
+      if (::write(held[1], &c, 1) != 1 || ::read(opened[0], &c, 1) != 1) throw std::runtime_error("no turn");
+      t->set_deleted(3, true);
+      t->pack();
+    }
+    auto t = Table::open(path);
+    if (append_with_new_id(*t, "id", {}).id != 6) throw std::runtime_error("the packed table's new id is not 6");
+  });
+  char c;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  auto stale = Table::open(path);
+  ASSERT_EQ(stale->record_count(), 5u);
+  ASSERT_EQ(::write(opened[1], &c, 1), 1);
+  ASSERT_EQ(wait_for(child), 0);
+  const NewRow made = append_with_new_id(*stale, "id", {});
+  EXPECT_EQ(made.id, 7);
+  EXPECT_EQ(made.recno, 6u);
+  auto t = Table::open(path);
+  std::vector<long long> ids;
+  for (std::size_t r = 1; r <= t->record_count(); ++r) ids.push_back(t->get(r, "id").integer());
+  EXPECT_EQ(ids, (std::vector<long long>{1, 2, 4, 5, 6, 7}));
+  for (int fd : {held[0], held[1], opened[0], opened[1]}) ::close(fd);
 }
