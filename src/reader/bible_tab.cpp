@@ -6,6 +6,7 @@
 #include "platform/page_engine.h"
 #include "reader/link_dispatch.h"
 #include "reader/main_window.h"
+#include "reader/page_lookups.h"
 #include "reader/search_tabs.h"
 #include "xbase/query.h"
 #include "xbase/text.h"
@@ -314,6 +315,9 @@ void BibleTab::showbibleform(MainWindow& window, const std::string& plcSectionid
   window.currentpersonid = person.id("personid");
   vars.set("mwritingid", Value(writingid));
   vars.set("mpersonid", Value(window.currentpersonid));
+  // The section template shows imgpath as the page's picture: a chapter shows its translation's
+  // own, or none, never the portrait of the writer whose page came before.
+  window.vars().set("imgpath", Value(portrait(s, person)));
 
   lblWriter.caption = xbase::trim(writings.str("titlelong"));
   lblTitle.caption = xbase::trim(sections.str("subtitle1"));

@@ -79,6 +79,11 @@ std::string getimg(xbase::Session& session, long long myid) {
   return file.string();
 }
 
+std::string portrait(xbase::Session& session, const xbase::WorkArea& person) {
+  if (person.eof() || person.num("imageid") == 0) return {};
+  return getimg(session, person.id("imageid"));
+}
+
 std::string getcap(xbase::Session& session, long long myid) {
   xbase::Session::SelectGuard keep(session);
   if (myid == 0) return {};

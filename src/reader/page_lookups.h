@@ -7,6 +7,7 @@
 
 namespace tessarine::xbase {
 class Session;
+class WorkArea;
 }
 namespace tessarine::platform {
 class PageEngine;
@@ -18,6 +19,9 @@ namespace tessarine::reader {
 // returns that file's full path; "" for 0 or an id no row has. `images` is left on the row,
 // with no order, for getcap.
 std::string getimg(xbase::Session& session, long long myid);
+// The portrait of the person `person` stands on, written as getimg writes it; "" when the
+// person has none (or `person` stands at its end).
+std::string portrait(xbase::Session& session, const xbase::WorkArea& person);
 // The caption line of the row `images` stands on ("caption [artist year]"); it searches for
 // `myid` only when `images` stands at its end. Call it right after getimg for the same id.
 std::string getcap(xbase::Session& session, long long myid);

@@ -18,16 +18,6 @@ using xbase::Query;
 using xbase::Row;
 using xbase::Value;
 
-namespace {
-
-
-std::string portrait(xbase::Session& s, const xbase::WorkArea& person) {
-  if (person.eof() || person.num("imageid") == 0) return {};
-  return getimg(s, person.id("imageid"));
-}
-
-}  // namespace
-
 SectionSpan section_span(xbase::Session& session, long long writingid) {
   SectionSpan span;
   xbase::WorkArea& sections = open_area(session, "sections");

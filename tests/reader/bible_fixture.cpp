@@ -19,6 +19,7 @@ const char* const kProbeSectionTemplate =
     "first=<%= tostring(mFIRSTCHAP) %>\n"
     "next=<% if mTOC then %><%= mnext %><% end %>\n"
     "web=<%= trim(mweb) %>\n"
+    "img=<%= imgpath %>\n"
     "title=<%= trim(sections.subtitle1) %>\n"
     "<% for _ in rows_while(\"linkpar\", function() return linkpar.sectionid == sections.sectionid end) do %>"
     "verse=<%= numtext(linkpar.verse) %> <%= linkpar.partext %>\n"
@@ -72,9 +73,9 @@ BibleLibrary::BibleLibrary() {
              {"saint", 'C', 1}, {"classics", 'C', 1}, {"father", 'C', 1}, {"doctor", 'C', 1}, {"councils", 'C', 1},
              {"non", 'C', 1}, {"otherch", 'C', 1}, {"born", 'N', 6}, {"rectype", 'C', 20},
              {"popeno", 'N', 5}},
-            {{Value(1), Value("Writer One"), Value("Writer One"), Value(0)},
+            {{Value(1), Value("Writer One"), Value("Writer One"), Value(kWriterPortrait)},
              {Value(2), Value("Bible - KJV"), Value("Bible - KJV"), Value(0)},
-             {Value(3), Value("Bible - WEB"), Value("Bible - WEB"), Value(0)},
+             {Value(3), Value("Bible - WEB"), Value("Bible - WEB"), Value(kWebPicture)},
              {Value(4), Value("Study Group"), Value("Bible - Study"), Value(0)}});
   lib.table("sections", kSectionFields,
             {section(100, 10, "Preface"), section(101, 10, "Chapter Two"), section(1001, 811, "Genesis 1"),
@@ -94,6 +95,9 @@ BibleLibrary::BibleLibrary() {
              verse(kKjvJude11, 1005, 811, 2, "Jude, the servant of Jesus Christ.", "Jude", 1, 1, 72),
              verse(kWebJohn316, 2001, 814, 3, "For God so loved the world, that he gave.", "John", 3, 16, 50),
              verse(6001, 2002, 814, 3, "In the beginning, God created the heavens.", "Genesis", 1, 2, 1)});
+  lib.table("images", {{"imageid", 'I', 4}, {"bimage", 'G', 10}, {"bcaption", 'M', 10}, {"ftype", 'C', 3}},
+            {{Value(kWriterPortrait), Value("GIF89a-writer"), Value("Writer One"), Value("gif")},
+             {Value(kWebPicture), Value("GIF89a-web"), Value("Modern English"), Value("gif")}});
   lib.table("books", {{"book", 'C', 20}, {"bookseq", 'N', 10}, {"otnt", 'C', 2}},
             {{Value("Genesis"), Value(1), Value("OT")},
              {Value("Judges"), Value(7), Value("OT")},

@@ -27,6 +27,8 @@ namespace tessarine::reader::testing {
 // Paragraph ids of the fixture's verses.
 inline constexpr long long kKjvJohn316 = 5016, kKjvJohn317 = 5017, kWebJohn316 = 6016, kKjvGenesis11 = 5001,
                            kKjvJude11 = 5201, kKjvJudges11 = 5101;
+// The pictures of the essays' writer and of the second translation (the KJV has none).
+inline constexpr long long kWriterPortrait = 7, kWebPicture = 8;
 
 // A section template that prints what the chapter page hands it, one value per line.
 extern const char* const kProbeSectionTemplate;

@@ -193,6 +193,30 @@ TEST_F(BibleTabTest, NextAndPreviousChapterStayInTheWriting) {
   EXPECT_TRUE(tab.cmdNextChapter.enabled && tab.cmdPreviousChapter.enabled);
 }
 
+// A chapter page shows its translation's picture, or none, whatever page came before it.
+TEST_F(BibleTabTest, ChapterPageShowsItsTranslationsPictureOrNone) {
+  const std::string writer = (fixture.lib.folder() / "images" / "p7.gif").string();
+  const std::string web = (fixture.lib.folder() / "images" / "p8.gif").string();
+  w.showlinkparform("1");  // a paragraph of a writer with a portrait
+  ASSERT_NE(reader.page().find("img=" + writer + "\n"), std::string::npos) << reader.page();
+  w.tab_click(2);
+  struct Case {
+    long long sectionid;
+    std::string img;
+  };
+  for (const Case& c : std::vector<Case>{{1001, ""}, {2001, web}, {1004, ""}}) {
+    w.showlinkparform("1");
+    tab.showbibleform(w, std::to_string(c.sectionid));
+    EXPECT_NE(reader.page().find("img=" + c.img + "\n"), std::string::npos) << c.sectionid << "\n" << reader.page();
+  }
+  // Previous Chapter after the writer's page shows no portrait of that writer either.
+  w.showlinkparform("1");
+  tab.showbibleform(w, "2002");
+  tab.previous_chapter_click(w);
+  EXPECT_NE(reader.page().find("section=2001\n"), std::string::npos) << reader.page();
+  EXPECT_EQ(reader.page().find(writer), std::string::npos) << reader.page();
+}
+
 TEST_F(BibleTabTest, ParallelAndRelatedPassages) {
   xbase::WorkArea& linkpar = reader.session.area("linkpar");
   ASSERT_TRUE(goto_id(linkpar, "linkparid", kKjvJohn316));
