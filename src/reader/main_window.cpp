@@ -286,6 +286,9 @@ void MainWindow::tab_click(int page) {
 
 void MainWindow::show_start_page() {
   mysplash = current_folder() + kStartPage;
+  // Recorded now, in the order the pages are shown: the browser's own report of it comes later,
+  // after a page the start made meanwhile, and is then the page on show again.
+  road_.record_address(mysplash);
   navigate(mysplash);
 }
 

@@ -83,8 +83,20 @@ std::string PageRoad::url_of(std::size_t recno) {
   return {};
 }
 
+void PageRoad::drop_rows_ahead(xbase::WorkArea& h) {
+  if (h.eof() || h.bof()) return;
+  // Marked, not removed: the rows keep their numbers (and their place in the file for anyone
+  // else reading it), and walks pass over them from now on.
+  const std::size_t here = h.recno();
+  for (h.skip(1); !h.eof(); h.skip(1)) h.delete_row();
+  h.go(here);
+}
+
 void PageRoad::append_row(const std::string& url, const std::string& title) {
   xbase::WorkArea& h = historyt();
+  // A page opened after Back: the pages that were ahead can no longer be walked to, and Back
+  // from the new page returns to the one it was opened from.
+  drop_rows_ahead(h);
   h.append_blank();
   h.replace("url", Value(url.substr(0, std::min(url.size(), kUrlWidth))));
   std::string t = xbase::trim(title);
@@ -258,13 +270,20 @@ void PageRoad::record_address(const std::string& address) {
   }
   if (in_cache(address)) return;
   xbase::WorkArea& h = historyt();
-  std::size_t last = h.reccount();
-  if (last > 0 && url_of(last).rfind(address, 0) == 0) {
-    // The last page again: the current row is the page on show, so Back starts from there.
-    h.go_bottom();
-    return;
+  // The page on show again (the current row stands on it): no new visit.
+  if (!h.eof() && !h.bof() && h.reccount() > 0) {
+    const std::string on_show = url_of(h.recno());
+    if (on_show.rfind(address, 0) == 0 || local_path(on_show) == local_path(address)) return;
   }
   append_row(address, address);
+}
+
+void PageRoad::kept_from_view() {
+  xbase::WorkArea& h = historyt();
+  if (h.eof() || h.bof()) return;
+  const std::size_t here = h.recno();
+  h.skip(-1);
+  if (h.bof()) h.go(here);
 }
 
 void PageRoad::walk_to(const std::string& url) {

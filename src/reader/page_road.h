@@ -57,9 +57,16 @@ class PageRoad {
                       const std::string& template_name, const std::string& path);
 
   // An ordinary address the browser is going to (the before-navigate event's part): appended to
-  // historyt unless it lies in the cache folder, repeats the last recorded address, or is the
-  // page that Back or Forward is walking to.
+  // historyt unless it lies in the cache folder, repeats the address on show, or is the page
+  // that Back or Forward is walking to.
+  //
+  // historyt's current row is the page on show. A page recorded after Back drops the rows ahead
+  // of it (they are marked deleted), so that Back and Forward walk the pages as a web browser
+  // does: Back from a new page returns to the page it was opened from.
   void record_address(const std::string& address);
+  // The page just recorded was kept from view (the start page stays in front of it): the row
+  // on show is the one before it again.
+  void kept_from_view();
   // True when the address (a path, or a file:// address) lies in the cache folder.
   bool in_cache(const std::string& address) const;
 
@@ -77,6 +84,7 @@ class PageRoad {
   bool show_merged(const std::string& html, const std::string& path, const MergeMessages& messages,
                    const std::string& anchor = {});
   void append_row(const std::string& url, const std::string& title);
+  void drop_rows_ahead(xbase::WorkArea& h);
   void walk_to(const std::string& url);
   std::string template_text(const std::string& template_folder, const std::string& template_name);
   bool write_page(const std::string& path, const std::string& html);

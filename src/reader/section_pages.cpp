@@ -178,6 +178,7 @@ void MainWindow::showinvoiceform(const std::string& sectionid_text) {
   std::optional<std::string> page = script_page("section.pgt", sections.text("subtitle1"));
 
   if (newopen) {
+    if (page) road_.kept_from_view();
     show_start_page();
     newopen = false;
   } else if (page) {

@@ -150,28 +150,75 @@ TEST(VisitedPages, BackAndForwardWalkTheRowsAndStopAtTheEnds) {
   EXPECT_EQ(run.session.area("historyt").recno(), 1u);
 }
 
-// Pages A, B, C, Back, D, then Back three times: each press shows the row before the page on
-// show, from the page opened after a Back too, and no visited page is skipped.
-TEST(VisitedPages, BackAfterAPageOpenedFromAnEarlierOneStaysInStep) {
+// Pages A, B, C, Back, D: C is dropped, as a web browser drops the pages ahead when a page is
+// opened after Back. Back from D returns to B, the page D was opened from, then to A; Forward
+// walks A, B, D and stops there.
+TEST(VisitedPages, APageOpenedAfterBackDropsThePagesAhead) {
   ReaderLibrary lib;
   ReaderRun run(lib);
   MainWindow& w = *run.window;
+  const std::string kept = run.history_urls().back();  // the start's page kept from view
   w.showinvoiceform("100");
   const std::string a = run.last_navigation();
   w.navigate("https://example.org/b");
   w.showinvoiceform("101");
   const std::string c = run.last_navigation();
   w.back();
-  EXPECT_EQ(run.last_navigation(), "https://example.org/b");
+  ASSERT_EQ(run.last_navigation(), "https://example.org/b");
   w.navigate("https://example.org/d");
+  const std::size_t rows = run.history_urls().size();
+
   std::vector<std::string> shown;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     w.back();
     shown.push_back(run.last_navigation());
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{c, "https://example.org/b", a}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"https://example.org/b", a}));
+  shown.clear();
+  for (int i = 0; i < 3; ++i) {
+    w.forward();
+    shown.push_back(run.last_navigation());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"https://example.org/b", "https://example.org/d", "https://example.org/d"}));
+  EXPECT_EQ(run.history_urls().size(), rows);  // walking records nothing
+
+  // C's row (and the start's kept page) are still in the table, marked deleted; the last row
+  // is the page recorded last.
+  const xbase::Table& t = run.session.area("historyt").table();
+  std::vector<std::string> dropped;
+  for (std::size_t r = 1; r <= t.record_count(); ++r)
+    if (t.deleted(r)) dropped.push_back(xbase::trim(t.get(r, "url").text()));
+  EXPECT_EQ(dropped, (std::vector<std::string>{kept, c}));
+  EXPECT_EQ(run.history_urls().back(), "https://example.org/d");
+
+  // The page on show again after Back is no new visit, and keeps the pages ahead.
+  w.back();
+  w.navigate("https://example.org/b");
   w.forward();
-  EXPECT_EQ(run.last_navigation(), "https://example.org/b");
+  EXPECT_EQ(run.last_navigation(), "https://example.org/d");
+}
+
+// The start shows its start page and keeps the first section page it made from view: the rows
+// come in that order, the start page on show, so Back right after the start goes nowhere, and
+// the first page opened takes the kept page's place.
+TEST(VisitedPages, StartPageIsRecordedFirstAndBackAfterTheStartStaysThere) {
+  ReaderLibrary lib;
+  ReaderRun run(lib);
+  MainWindow& w = *run.window;
+  const auto urls = run.history_urls();
+  ASSERT_EQ(urls.size(), 2u);
+  EXPECT_EQ(urls[0], run.start_page());
+  EXPECT_TRUE(w.road().in_cache(urls[1]));
+  const std::size_t navigations = run.browser.navigations().size();
+  w.back();
+  EXPECT_EQ(run.browser.navigations().size(), navigations);
+
+  w.showinvoiceform("101");
+  const std::string opened = run.last_navigation();
+  w.back();
+  EXPECT_EQ(run.last_navigation(), run.start_page());
+  w.forward();
+  EXPECT_EQ(run.last_navigation(), opened);
 }
 
 }  // namespace
