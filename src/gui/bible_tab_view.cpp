@@ -31,12 +31,9 @@ BibleTabView::BibleTabView(reader::MainWindow& window, QWidget* parent)
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
 
-  title_ = bind(tab_.lblTitle, new QLabel(this));
-  writer_ = bind(tab_.lblWriter, new QLabel(this));
-  for (QLabel* l : {title_, writer_}) {
-    l->setWordWrap(true);
-    l->setStyleSheet("color: #640073;");
-  }
+  title_ = bind(tab_.lblTitle, new OneLineLabel(this));
+  writer_ = bind(tab_.lblWriter, new OneLineLabel(this));
+  for (QLabel* l : {title_, writer_}) l->setStyleSheet("color: #640073;");
   layout->addWidget(title_);
   layout->addWidget(writer_);
 

@@ -1,6 +1,9 @@
 #include "gui/tab_widgets.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +15,47 @@
 #include "reader/main_window.h"
 
 namespace tessarine::gui {
+
+OneLineLabel::OneLineLabel(QWidget* parent) : QLabel(parent) {
+  setWordWrap(false);
+  // Its width is the layout's to give; a long text neither widens the tab nor adds a line.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void OneLineLabel::set_whole_text(const QString& text) {
+  if (text == whole_) return;
+  whole_ = text;
+  fit();
+}
+
+QSize OneLineLabel::sizeHint() const {
+  const QMargins m = contentsMargins();
+  const int frame = 2 * (frameWidth() + margin());
+  return {fontMetrics().horizontalAdvance(whole_) + m.left() + m.right() + frame,
+          fontMetrics().height() + m.top() + m.bottom() + frame};
+}
+
+QSize OneLineLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void OneLineLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  fit();
+}
+
+void OneLineLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  // A style sheet's bold font arrives after construction and takes more room.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    updateGeometry();
+    fit();
+  }
+}
+
+void OneLineLabel::fit() {
+  const QString shown = fontMetrics().elidedText(whole_, Qt::ElideRight, std::max(0, contentsRect().width()));
+  if (QLabel::text() != shown) QLabel::setText(shown);
+  setToolTip(shown == whole_ ? QString() : whole_);
+}
 
 void Binder::bind(reader::Label& model, QLabel* widget) { labels_.push_back({&model, widget}); }
 
@@ -32,7 +76,10 @@ void Binder::bind(reader::TextBox& model, QLineEdit* widget) {
 
 void Binder::draw() const {
   for (const auto& [m, w] : labels_) {
-    w->setText(to_qt(m->caption));
+    if (auto* one = dynamic_cast<OneLineLabel*>(w))
+      one->set_whole_text(to_qt(m->caption));
+    else
+      w->setText(to_qt(m->caption));
     w->setVisible(m->visible);
   }
   for (const auto& [m, w] : buttons_) {
@@ -127,15 +174,12 @@ QLabel* TabView::heading(reader::Label& model, const char* name) {
 
 TitleLabels TabView::add_title_labels(QVBoxLayout* layout, reader::TabLabels& labels) {
   TitleLabels out;
-  out.title = bind(labels.lblTitle, new QLabel(this));
+  out.title = bind(labels.lblTitle, new OneLineLabel(this));
   out.title->setObjectName("lblTitle");
   out.title->setStyleSheet("font-weight: bold; color: #640073;");
-  out.writer = bind(labels.lblWriter, new QLabel(this));
+  out.writer = bind(labels.lblWriter, new OneLineLabel(this));
   out.writer->setObjectName("lblWriter");
-  for (QLabel* l : {out.title, out.writer}) {
-    l->setWordWrap(true);
-    layout->addWidget(l);
-  }
+  for (QLabel* l : {out.title, out.writer}) layout->addWidget(l);
   return out;
 }
 

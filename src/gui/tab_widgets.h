@@ -4,6 +4,7 @@
 // two-word search box).
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 #include <cstddef>
 #include <functional>
@@ -12,7 +13,6 @@
 
 class QCheckBox;
 class QGridLayout;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -31,6 +31,26 @@ struct TextBox;
 }  // namespace tessarine::reader
 
 namespace tessarine::gui {
+
+// A label of one line for a text that may not fit, such as a page's title: it shows what fits
+// with "..." at the end, and the whole text as its tooltip. Its height is that of one line
+// whatever the text, so the controls under it stay where a person last saw them.
+class OneLineLabel : public QLabel {
+ public:
+  explicit OneLineLabel(QWidget* parent = nullptr);
+  void set_whole_text(const QString& text);
+  const QString& whole_text() const { return whole_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void fit();
+  QString whole_;
+};
 
 // Pairs of a control model and the widget that shows it. bind() registers a pair; draw() shows
 // every pair as its model says: caption, value, visible and enabled. What the user types into a
@@ -94,7 +114,7 @@ class TabView : public QWidget {
   virtual void redraw() {}
   // A bold caption over a list, drawn from its model.
   QLabel* heading(reader::Label& model, const char* name = nullptr);
-  // The title and writer labels, added to `layout` one under the other.
+  // The title and writer labels (one line each), added to `layout` one under the other.
   TitleLabels add_title_labels(QVBoxLayout* layout, reader::TabLabels& labels);
   // The search words and Go, added to `layout`; Go runs `go_click` as a user event.
   SearchBox add_search_box(QVBoxLayout* layout, reader::SearchControls& controls, std::function<void()> go_click);

@@ -64,10 +64,13 @@ WritingsTabView::WritingsTabView(reader::MainWindow& window, QWidget* parent)
   row1->addWidget(button(t.Command4, "Command4", [this] { tab_.mode_click(window_); }), 1, 1);
   v->addLayout(row1);
 
-  QLabel* title = label(t.lblTitle, "lblTitle");
-  title->setStyleSheet("font-weight: bold; color: #640073;");
-  v->addWidget(title);
-  v->addWidget(label(t.lblWriter, "lblWriter"));
+  // The title and writer of the page on show, one line each: the buttons under them stay put.
+  for (reader::Label* model : {&t.lblTitle, &t.lblWriter}) {
+    auto* l = bind(*model, new OneLineLabel(this));
+    l->setObjectName(model == &t.lblTitle ? "lblTitle" : "lblWriter");
+    if (model == &t.lblTitle) l->setStyleSheet("font-weight: bold; color: #640073;");
+    v->addWidget(l);
+  }
   auto* row2 = new QHBoxLayout;
   row2->addWidget(button(t.cmdPreviousChapter, "cmdPreviousChapter", [this] { window_.previous_chapter_click(); }));
   row2->addWidget(button(t.cmdNextChapter, "cmdNextChapter", [this] { window_.next_chapter_click(); }));

@@ -3,12 +3,14 @@
 // access key while its caption stands.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "gui/tab_widgets.h"
@@ -86,6 +88,39 @@ TEST(Binder, ButtonKeepsItsAccessKeyUntilItsCaptionChanges) {
   b.button.caption = "Cancel";
   b.binder.draw();
   EXPECT_EQ(b.button_w->text(), "Cancel");
+}
+
+// A title too long for its label shows cut, with the whole title as tooltip; the label keeps
+// the height of one line for every text (empty, short, long), bold or not.
+TEST(Binder, OneLineLabelKeepsItsHeightAndCutsALongText) {
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  reader::Label model{""};
+  auto* label = new OneLineLabel(&host);
+  label->setStyleSheet("font-weight: bold;");
+  auto* below = new QPushButton("Next Chapter", &host);
+  layout->addWidget(label);
+  layout->addWidget(below);
+  layout->addStretch(1);
+  host.setFixedWidth(200);
+  Binder binder;
+  binder.bind(model, label);
+  host.show();
+  const std::string long_title(120, 'x');
+  int height = -1, button_y = -1;
+  for (const std::string& caption : {std::string(), std::string("Genesis 5"), long_title, std::string("Ruth 1")}) {
+    model.caption = caption;
+    binder.draw();
+    QApplication::processEvents();
+    if (height < 0) height = label->height(), button_y = below->y();
+    EXPECT_EQ(label->height(), height) << caption;
+    EXPECT_EQ(below->y(), button_y) << caption;
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << caption;
+    const bool cut = caption == long_title;
+    EXPECT_EQ(label->text() != QString::fromStdString(caption), cut) << caption;
+    EXPECT_EQ(label->toolTip(), cut ? QString::fromStdString(caption) : QString()) << caption;
+  }
+  EXPECT_GT(height, 0);
 }
 
 }  // namespace
