@@ -40,6 +40,9 @@ class InstantBrowser : public platform::Browser {
   void print_preview() override {}
   bool set_ref() override { return true; }
 
+ protected:
+  void post(std::function<void()> work) override { work(); }
+
  private:
   std::string location_;
 };

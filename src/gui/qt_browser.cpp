@@ -300,6 +300,8 @@ void QtBrowser::go_back() {
   view_->back();
 }
 
+void QtBrowser::post(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
+
 std::string QtBrowser::location() const { return callback_form(view_->url()); }
 
 void QtBrowser::print_preview() { preview_page(view_, view_); }

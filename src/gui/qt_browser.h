@@ -83,6 +83,9 @@ class QtBrowser : public QObject, public platform::Browser {
   // Runs by the page's navigation hook; false cancels.
   bool accept_navigation(const QUrl& url, bool main_frame);
 
+ protected:
+  void post(std::function<void()> work) override;
+
  private:
   QWebEngineProfile* profile_ = nullptr;
   QPointer<QWebEngineView> view_;  // a parent window may delete it first

@@ -6,16 +6,20 @@
 
 namespace tessarine::platform {
 
-void Browser::register_method(std::string_view name, WindowMethod method) {
-  methods_[xbase::upper(name)] = std::move(method);
+void Browser::register_method(std::string_view name, WindowMethod method, Call call) {
+  methods_[xbase::upper(name)] = Method{std::move(method), call};
 }
 
 bool Browser::has_method(std::string_view name) const { return methods_.count(xbase::upper(name)) != 0; }
 
 std::optional<std::string> Browser::call_method(std::string_view name, const std::vector<std::string>& args) {
   auto it = methods_.find(xbase::upper(name));
-  if (it == methods_.end() || !it->second) return std::nullopt;
-  return it->second(args);
+  if (it == methods_.end() || !it->second.run) return std::nullopt;
+  if (it->second.call == Call::AfterReturn) {
+    post([run = it->second.run, args] { run(args); });
+    return std::string();
+  }
+  return it->second.run(args);
 }
 
 std::vector<std::string> Browser::method_names() const {

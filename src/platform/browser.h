@@ -42,21 +42,32 @@ class Browser {
 
   void set_before_navigate(BeforeNavigate callback) { before_navigate_ = std::move(callback); }
 
+  // How a window method runs when the page calls it. One that shows a page (or a box that waits
+  // for the user) runs after the page's call has returned: the page that called cannot be left
+  // while its call is still under way, so a navigation started inside it would wait in vain.
+  enum class Call { During, AfterReturn };
   // Window methods the page can reach through the script object handed over by set_ref().
-  void register_method(std::string_view name, WindowMethod method);
+  void register_method(std::string_view name, WindowMethod method, Call call = Call::During);
   bool has_method(std::string_view name) const;
   // Runs a registered method (names compared without regard to case); nothing when the page
-  // asks for a name that was never registered.
+  // asks for a name that was never registered. A method that runs after the call returns is
+  // queued with post() and answers "" at once.
   std::optional<std::string> call_method(std::string_view name, const std::vector<std::string>& args);
   std::vector<std::string> method_names() const;
 
  protected:
   // Runs the before-navigate callback; true when it cancelled the navigation.
   bool before_navigate(const std::string& url);
+  // Runs `work` once the page's call under way has returned.
+  virtual void post(std::function<void()> work) = 0;
 
  private:
+  struct Method {
+    WindowMethod run;
+    Call call = Call::During;
+  };
   BeforeNavigate before_navigate_;
-  std::map<std::string, WindowMethod> methods_;  // key: name in upper case
+  std::map<std::string, Method> methods_;  // key: name in upper case
 };
 
 // The navigation target as the browser takes it: trailing blanks removed.

@@ -74,18 +74,22 @@ std::string radios(const xbase::WorkArea& q, Mark mark) {
 void TestTab::create(MainWindow& window) {
   if (xbase::WorkArea* tests = window.session().find("lsttests")) tests->go_top();
   lstTests.point("lsttests", "testname");
-  // The quiz page's script reaches the window through these three only.
+  // The quiz page's script reaches the window through these three only. Checking the answers
+  // shows a box and then the answers page, so it runs once the page's call has returned.
   platform::Browser& browser = window.browser();
   MainWindow* w = &window;
   browser.register_method("updateans", [this, w](const std::vector<std::string>& args) {
     w->event([&] { updateans(*w, args.empty() ? std::string() : args[0]); });
     return std::string();
   });
-  browser.register_method("checkans", [this, w](const std::vector<std::string>&) {
-    w->event([&] { checkans(*w); });
-    if (w->view.changed) w->view.changed();
-    return std::string();
-  });
+  browser.register_method(
+      "checkans",
+      [this, w](const std::vector<std::string>&) {
+        w->event([&] { checkans(*w); });
+        if (w->view.changed) w->view.changed();
+        return std::string();
+      },
+      platform::Browser::Call::AfterReturn);
   browser.register_method("teststart", [this, w](const std::vector<std::string>&) {
     w->event([&] { teststart(*w); });
     return std::string();

@@ -274,6 +274,35 @@ TEST(TestTab, CheckYourAnswersAsksAboutTheFirstUnansweredThenScoresAndRates) {
   }
 }
 
+// Checking the answers shows a box and a new page, so it runs only once the page's call has
+// returned; the answers page is then handed the window, and the choices made on it are stored.
+TEST(TestTab, CheckAnswersRunsAfterThePageCallAndTheAnswersPageTakesChoices) {
+  QuizLibrary lib;
+  QuizRun run(lib);
+  run.choose(1);
+  const std::vector<long long> stored = run.drawn_in_stored_order();
+  for (long long q : stored) run.answer("b", q);
+  const std::size_t pages = run.browser.navigations().size();
+  const int handed = run.browser.set_ref_calls();
+
+  run.browser.set_hold_posted(true);
+  EXPECT_EQ(run.browser.page_call("checkans"), "");
+  EXPECT_TRUE(run.ui.messages().empty());
+  EXPECT_EQ(run.browser.navigations().size(), pages);
+  EXPECT_EQ(run.browser.posted(), 1u);
+  run.browser.set_hold_posted(false);
+  run.browser.run_posted();
+  EXPECT_EQ(run.ui.messages(), Strings{"20 correct."});
+  ASSERT_EQ(run.browser.navigations().size(), pages + 1);
+  EXPECT_EQ(run.browser.set_ref_calls(), handed + 1);
+  EXPECT_EQ(run.ui.transient_text(), "");
+
+  run.answer("c", stored[0]);
+  xbase::WorkArea& fquest = run.session.area("fquest");
+  ASSERT_TRUE(fquest.locate([&](const xbase::WorkArea& a) { return a.id("testno") == 1 && a.id("questno") == stored[0]; }));
+  EXPECT_EQ(fquest.str("myans"), "c");
+}
+
 TEST(TestTab, RatingFollowsTheThresholdsInTheirStoredOrder) {
   struct Case {
     bool reversed;

@@ -29,6 +29,20 @@ void ScriptedBrowser::go_back() {
   if (go(previous, false)) history_.pop_back();
 }
 
+std::optional<std::string> ScriptedBrowser::page_call(const std::string& name, const std::vector<std::string>& args) {
+  std::optional<std::string> answer = call_method(name, args);
+  if (!hold_posted_) run_posted();
+  return answer;
+}
+
+void ScriptedBrowser::run_posted() {
+  while (!posted_.empty()) {
+    std::function<void()> work = std::move(posted_.front());
+    posted_.erase(posted_.begin());
+    work();
+  }
+}
+
 bool ScriptedBrowser::set_ref() {
   ++set_ref_calls_;
   return set_ref_ok_ && ready_state_ == kReadyComplete;

@@ -22,10 +22,13 @@ class ScriptedBrowser : public platform::Browser {
   // A click on a link in the page on show (an lnkx:// link or any address): true when the
   // callback let it through and the browser went there.
   bool follow(const std::string& url);
-  // The page's script calling a window method through the handed-over object.
-  std::optional<std::string> page_call(const std::string& name, const std::vector<std::string>& args = {}) {
-    return call_method(name, args);
-  }
+  // The page's script calling a window method through the handed-over object; what the method
+  // queued to run after the call runs when it has returned, as in the real browser.
+  std::optional<std::string> page_call(const std::string& name, const std::vector<std::string>& args = {});
+  // Methods queued by page calls that have not run yet (set_hold_posted() keeps them queued).
+  std::size_t posted() const { return posted_.size(); }
+  void set_hold_posted(bool hold) { hold_posted_ = hold; }
+  void run_posted();
 
   // Pages that never finish loading (ready state stays below 4), to test time-outs.
   void set_loads(bool loads) { loads_ = loads; }
@@ -41,8 +44,13 @@ class ScriptedBrowser : public platform::Browser {
   int set_ref_calls() const { return set_ref_calls_; }
   int previews() const { return previews_; }
 
+ protected:
+  void post(std::function<void()> work) override { posted_.push_back(std::move(work)); }
+
  private:
   bool go(const std::string& url, bool record_history);
+  std::vector<std::function<void()>> posted_;
+  bool hold_posted_ = false;
   std::string location_;
   int ready_state_ = 0;
   bool loads_ = true;
