@@ -45,6 +45,7 @@
 #include "startup/preload.h"
 #include "support/fixture.h"
 #include "support/loopback_server.h"
+#include "xbase/text.h"
 
 namespace tessarine::gui::testing {
 namespace {
@@ -98,6 +99,26 @@ void click_tab(Harness& h, int index) {
 
 // The text a person reads in the page on show.
 QString page_text(Harness& h) { return js(h.browser, "document.body ? document.body.innerText : ''"); }
+
+// Clicks with the mouse, where a person would, the element of the page that the script
+// expression `element` gives: scrolled into view first, at its middle. False when the page has
+// no such element.
+bool click_in_page(Harness& h, const QString& element) {
+  const QString at = js(h.browser, QString("(function () { var e = %1; if (!e) return '';"
+                                           " e.scrollIntoView({block: 'center'});"
+                                           " var r = e.getBoundingClientRect();"
+                                           " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })()")
+                                       .arg(element));
+  const QStringList xy = at.split(',');
+  if (xy.size() != 2) return false;
+  QWidget* page = h.browser.view()->focusProxy() ? h.browser.view()->focusProxy() : h.browser.view();
+  const QPoint point(xy[0].toInt(), xy[1].toInt());
+  // The scrolled page is drawn, and the mouse comes to the place, before it presses.
+  settle(60);
+  QTest::mouseMove(page, point);
+  QTest::mouseClick(page, Qt::LeftButton, {}, point, 20);
+  return true;
+}
 
 // Runs `act` on the next turns of the event loop until it returns true (inside modal loops).
 void later(std::function<bool()> act) {
@@ -292,10 +313,21 @@ TEST(Acceptance, HandOverAfterAnOutsidePage) {
   step(h.view, "handover_scored");
 }
 
+// Back and Forward as in a web browser: Back right after the start stays on the start page;
+// a page opened after Back drops the pages that were ahead, and Back from it returns to the
+// page it was opened from.
 TEST(Acceptance, BackAndForwardInStep) {
   if (!library_built()) GTEST_SKIP() << "no sample library built";
   Harness h;
   ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  QWidget* back = h.view.control("Command1");
+  QWidget* forward = h.view.control("Command2");
+  settle(300);
+  click(back);
+  settle(500);
+  EXPECT_TRUE(h.on_page("open1.htm")) << "Back after the start showed " << h.browser.location();
+  step(h.view, "back_after_start");
+
   // A writing of five sections, opened by a click on its writer.
   const std::string start = h.browser.location();
   ASSERT_TRUE(click_row(h.view.writers_list(), "Journeys Home"));
@@ -313,26 +345,181 @@ TEST(Acceptance, BackAndForwardInStep) {
     EXPECT_TRUE(h.wait_for_new_page(before));
     return h.browser.location();
   };
+  auto press = [&](QWidget* button, const std::string& shot) {
+    const std::string before = h.browser.location();
+    click(button);
+    wait_until([&] { return h.browser.ready_state() == 4 && h.browser.location() != before; }, 30000);
+    step(h.view, shot);
+    return h.browser.location();
+  };
   const std::string a = h.browser.location();
   const std::string b = open_next();
   const std::string c = open_next();
-  QWidget* back = h.view.control("Command1");
-  QWidget* forward = h.view.control("Command2");
-  click(back);
-  ASSERT_TRUE(wait_until([&] { return h.on_page(b); }));
+  EXPECT_EQ(press(back, "back_to_b"), b);
   const std::string d = open_next();
   ASSERT_NE(d, c);
   std::vector<std::string> shown;
-  for (int i = 0; i < 3; ++i) {
-    const std::string before = h.browser.location();
-    click(back);
-    wait_until([&] { return h.on_cached_page() && h.browser.location() != before; }, 30000);
-    shown.push_back(h.browser.location());
-    step(h.view, "back_" + std::to_string(i + 1));
-  }
-  EXPECT_EQ(shown, (std::vector<std::string>{c, b, a}));
+  for (int i = 0; i < 2; ++i) shown.push_back(press(back, "back_" + std::to_string(i + 1)));
+  EXPECT_EQ(shown, (std::vector<std::string>{b, a}));
+  shown.clear();
+  for (int i = 0; i < 2; ++i) shown.push_back(press(forward, "forward_" + std::to_string(i + 1)));
+  EXPECT_EQ(shown, (std::vector<std::string>{b, d}));
+  // C was dropped: Forward at D stays there.
   click(forward);
-  EXPECT_TRUE(wait_until([&] { return h.on_page(b); }));
+  settle(500);
+  EXPECT_TRUE(h.on_page(d)) << h.browser.location();
+}
+
+// The walk of the fault: History, Back to the start, Back (nowhere), Forward to History, an
+// event's "References" in the page, then Back: the History page again.
+TEST(Acceptance, BackFromAPageOpenedAfterForwardReturnsToIt) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  Harness h;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  QWidget* back = h.view.control("Command1");
+  QWidget* forward = h.view.control("Command2");
+  const std::string start = h.browser.location();
+  click_tab(h, 3);
+  ASSERT_TRUE(h.wait_for_new_page(start));
+  const std::string history = h.browser.location();
+  step(h.view, "walk_history");
+  click(back);
+  ASSERT_TRUE(wait_until([&] { return h.on_page("open1.htm"); }));
+  click(back);
+  settle(500);
+  EXPECT_TRUE(h.on_page("open1.htm")) << h.browser.location();
+  click(forward);
+  ASSERT_TRUE(wait_until([&] { return h.on_page(history); }));
+  settle(200);
+  ASSERT_TRUE(click_in_page(h, "document.querySelector('a[href^=\"lnkx://EventRefID/\"]')")) << "no References link";
+  ASSERT_TRUE(h.wait_for_new_page(history));
+  const std::string references = h.browser.location();
+  step(h.view, "walk_references");
+  click(back);
+  ASSERT_TRUE(wait_until([&] { return h.browser.ready_state() == 4 && h.browser.location() != references; }));
+  EXPECT_EQ(h.browser.location(), history);
+  step(h.view, "walk_back_to_history");
+}
+
+// "Check Your Answers" clicked in the quiz page: the result box's OK, then the answers page,
+// which takes the window like the quiz page did: no time-out, and a choice made on it is stored.
+TEST(Acceptance, CheckYourAnswersHandsTheAnswersPageOver) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  Harness h;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  QStringList said;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QLabel* m = h.qt_ui.transient_window();
+    if (m && m->isVisible() && (said.isEmpty() || said.back() != m->text())) said << m->text();
+  });
+  watch.start(5);
+  auto handed = [&] {
+    return wait_until([&] { return std::any_of(said.begin(), said.end(), [](const QString& t) { return t.startsWith("Started"); }); },
+                      30000);
+  };
+  const std::string start = h.browser.location();
+  click_tab(h, 9);
+  ASSERT_TRUE(h.wait_for_new_page(start));
+  ASSERT_TRUE(handed()) << "the quiz page did not take the window";
+
+  // Choice b in every question, clicked.
+  const int questions = js(h.browser, "String(document.querySelectorAll('input[type=radio][value=b]').length)").toInt();
+  ASSERT_GT(questions, 0);
+  auto answered = [&](const char* letter) {
+    int n = 0;
+    const xbase::Table& t = h.session.area("fquest").table();
+    for (std::size_t r = 1; r <= t.record_count(); ++r)
+      if (xbase::iequal(xbase::trim(t.get(r, "myans").text()), letter)) ++n;
+    return n;
+  };
+  for (int i = 0; i < questions; ++i) {
+    ASSERT_TRUE(click_in_page(h, QString("document.querySelectorAll('input[type=radio][value=b]')[%1]").arg(i)));
+    ASSERT_TRUE(wait_until([&] { return answered("b") == i + 1; })) << "choice " << i + 1 << " was not reported";
+  }
+  step(h.view, "quiz_answered");
+
+  const std::string quiz = h.browser.location();
+  said.clear();
+  QString result;
+  bool ok = false;
+  later([&] { return ok = answer_box(result); });
+  ASSERT_TRUE(click_in_page(h, "document.getElementById('Button2')"));
+  ASSERT_TRUE(wait_until([&] { return ok; }, 30000)) << "no result box";
+  EXPECT_TRUE(result.endsWith(" correct.")) << result.toStdString();
+  ASSERT_TRUE(h.wait_for_new_page(quiz));
+  EXPECT_NE(file_text(h.browser.location()).find("class=\"why\""), std::string::npos) << "not the answers page";
+  EXPECT_TRUE(handed()) << "the answers page did not take the window";
+  EXPECT_FALSE(said.contains("Test Load ...")) << said.join(" | ").toStdString();
+  EXPECT_FALSE(said.contains("Loading test...")) << said.join(" | ").toStdString();
+  step(h.view, "quiz_answers_page");
+
+  // A choice on the answers page: c in the first question, stored like those on the quiz page.
+  ASSERT_TRUE(click_in_page(h, "document.querySelector('input[type=radio][value=c]')"));
+  EXPECT_TRUE(wait_until([&] { return answered("c") == 1; })) << "the choice on the answers page was not stored";
+  step(h.view, "quiz_answers_page_choice");
+}
+
+// The title and writer labels keep one line: a long translation title and a short chapter
+// title leave the lists under them in place, so a click where a person saw "Ruth" opens Ruth.
+TEST(Acceptance, BibleListsStayPutWhenTheTitleChanges) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  Harness h;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+  BibleTabView* bible = h.view.bible_view();
+  ASSERT_NE(bible, nullptr);
+  std::string before = h.browser.location();
+  click_tab(h, 1);
+  ASSERT_TRUE(h.wait_for_new_page(before));
+  auto open_row = [&](QListWidget* list, const QString& text) {
+    const std::string was = h.browser.location();
+    settle(200);
+    EXPECT_TRUE(click_row(list, text)) << text.toStdString();
+    EXPECT_TRUE(wait_until([&] { return h.on_new_page(was) || (h.on_cached_page() && list == bible->lstTranslations()); }))
+        << text.toStdString();
+  };
+  open_row(bible->lstTranslations(), "Bible - KJV");
+  open_row(bible->lstBooks(), "Genesis");
+  open_row(bible->lstChapters(), "Genesis 5");
+  ASSERT_TRUE(wait_until([&] { return js(h.browser, "document.title") == "Genesis 5"; }));
+  step(h.view, "bible_genesis_5");
+
+  QListWidget* books = bible->lstBooks();
+  QListWidgetItem* ruth = nullptr;
+  for (int i = 0; i < books->count(); ++i)
+    if (books->item(i)->text() == "Ruth") ruth = books->item(i);
+  ASSERT_NE(ruth, nullptr);
+  books->scrollToItem(ruth);
+  settle(100);
+  const QPoint ruth_at = books->viewport()->mapTo(&h.view, books->visualItemRect(ruth).center());
+  const QPoint lists_at = books->mapTo(&h.view, QPoint(0, 0));
+  const int title_height = bible->lblTitle()->height(), writer_height = bible->lblWriter()->height();
+
+  int n = 0;
+  for (QPushButton* button : {bible->cmdNextChapter(), bible->cmdPreviousChapter(), bible->cmdPreviousChapter()}) {
+    before = h.browser.location();
+    click(button);
+    ASSERT_TRUE(h.wait_for_new_page(before));
+    settle(200);
+    step(h.view, "bible_step_" + std::to_string(++n));
+    EXPECT_EQ(bible->lblTitle()->height(), title_height) << "step " << n;
+    EXPECT_EQ(bible->lblWriter()->height(), writer_height) << "step " << n;
+    EXPECT_EQ(books->mapTo(&h.view, QPoint(0, 0)), lists_at) << "step " << n;
+  }
+  // What the labels show: their texts whole, or cut with the whole text to read as a tooltip.
+  const std::pair<QLabel*, std::string> labels[] = {{bible->lblTitle(), h.window.bible.lblTitle.caption},
+                                                    {bible->lblWriter(), h.window.bible.lblWriter.caption}};
+  for (const auto& [l, caption] : labels) {
+    const QString whole = to_qt(caption);
+    EXPECT_FALSE(whole.isEmpty());
+    if (l->text() != whole) EXPECT_EQ(l->toolTip(), whole) << l->text().toStdString();
+  }
+
+  before = h.browser.location();
+  QTest::mouseClick(books->viewport(), Qt::LeftButton, {}, books->viewport()->mapFrom(&h.view, ruth_at));
+  ASSERT_TRUE(h.wait_for_new_page(before));
+  EXPECT_TRUE(wait_until([&] { return js(h.browser, "document.title") == "Ruth 1"; })) << js(h.browser, "document.title").toStdString();
+  step(h.view, "bible_ruth");
 }
 
 TEST(Acceptance, WritersListByKeyboardInYearOrder) {
