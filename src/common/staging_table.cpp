@@ -80,7 +80,7 @@ void createff(Env& env, bool remove_first) {
     xbase::close_if_open(s, "ff");
     // Every case variant of the three files, so that no second ff survives beside the new one.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(s.folder(), ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(s.path_of("ff.dbf").parent_path(), ec)) {
       std::string name = xbase::lower(entry.path().filename().string());
       if (name == "ff.dbf" || name == "ff.fpt" || name == "ff.cdx") std::filesystem::remove(entry.path(), ec);
     }

@@ -35,7 +35,7 @@ enum class Conv { Plain, Blockquote };
 std::vector<Row> load(common::Env& env, const std::string& ppfile, Conv conv,
                       void (*before_joining)(std::vector<Row>&) = nullptr) {
   if (!env.state.vars.has("mtitle")) env.state.vars.set("mtitle", Value(""));
-  std::filesystem::path scratch = env.session.folder() / "temp.tmp";
+  std::filesystem::path scratch = env.session.own_file("temp.tmp");
   bool ok = conv == Conv::Blockquote ? htmlconvc(env.ui, ppfile, scratch) : htmlconv(env.ui, ppfile, scratch);
   if (!ok) {
     env.ui.message(ppfile + " not found");

@@ -7,6 +7,7 @@
 
 #include "common/end_program.h"
 #include "common/env.h"
+#include "common/own_tables.h"
 #include "common/public_state.h"
 #include "common/staging_table.h"
 #include "import/authors_tools.h"
@@ -85,6 +86,8 @@ int import_command(const std::vector<std::string>& args, std::istream& in, std::
   if (with_argument && entry->argument == "PAGE") argument = fs::absolute(argument, ec).string();
 
   xbase::Session session(home);
+  // The reader and the navigator may be at work on the same library meanwhile.
+  common::keep_own_tables(session);
   platform::TerminalUi ui(in, out, interactive);
   ui.on_dialog(ParagraphPick::kKind, pick_paragraph);
   common::PublicState state;

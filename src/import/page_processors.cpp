@@ -112,7 +112,7 @@ void write_staged(xbase::Table& ff, const std::vector<StagedRow>& rows, const Ro
 namespace {
 
 StagedPage stage(common::Env& env, const std::string& page, const Options& o) {
-  fs::path scratch = env.session.folder() / "temp.tmp";
+  fs::path scratch = env.session.own_file("temp.tmp");
   std::error_code ec;
   if (o.fresh_scratch) fs::remove(scratch, ec);
   bool converted = o.converter == Converter::Htmlconv3 ? htmlconv3(env.ui, page, scratch)

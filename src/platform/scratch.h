@@ -17,4 +17,10 @@ std::filesystem::path scratch_folder();
 // <scratch>/temp.htm (drive letter and folders dropped, name kept as written).
 std::filesystem::path scratch_file(std::string_view name);
 
+// A folder of this process's own in the scratch folder, for the tables it builds for itself alone;
+// made at the first call and removed when the process ends. The process holds a lock on it for as
+// long as it lives, so that the folders of processes that ended without removing theirs (a crash,
+// a kill) are recognised and removed by the next call of any program.
+std::filesystem::path own_folder();
+
 }  // namespace tessarine::platform

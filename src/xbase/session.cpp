@@ -394,13 +394,21 @@ void WorkArea::copy_row_from(const WorkArea& from) {
 Session::Session(std::filesystem::path folder) : folder_(std::move(folder)) {}
 Session::~Session() = default;
 
+void Session::keep_own(std::filesystem::path folder, const std::vector<std::string>& names) {
+  own_folder_ = std::move(folder);
+  own_names_.clear();
+  for (const auto& n : names) own_names_.insert(lower(n));
+}
+
 std::filesystem::path Session::path_of(std::string_view name) const {
   std::filesystem::path p(std::string{name});
   if (p.is_absolute()) return p;
-  std::filesystem::path found = find_file(folder_, name);
+  const std::filesystem::path& folder =
+      !own_names_.empty() && !p.has_parent_path() && own_names_.count(lower(p.stem().string())) ? own_folder_ : folder_;
+  std::filesystem::path found = find_file(folder, name);
   std::error_code ec;
   if (!std::filesystem::exists(found, ec) && !p.has_extension()) {
-    std::filesystem::path with = find_file(folder_, std::string(name) + ".dbf");
+    std::filesystem::path with = find_file(folder, std::string(name) + ".dbf");
     if (std::filesystem::exists(with, ec)) return with;
   }
   return found;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,17 @@ class Session {
   void set_folder(std::filesystem::path folder) { folder_ = std::move(folder); }
   std::filesystem::path path_of(std::string_view name) const;  // case-insensitive look-up
 
+  // Tables that a program builds again for itself and no other program reads (the staging table
+  // of its imports, a report's scratch tables) live in `folder`, the program's own, so that
+  // programs on one library never build them over each other's heads: a name given here (without
+  // extension, matched without regard to case) is looked up and created there.
+  void keep_own(std::filesystem::path folder, const std::vector<std::string>& names);
+  // A scratch file of this program's own (a page converted for an import): in its own folder when
+  // it has one, else in the session's folder.
+  std::filesystem::path own_file(std::string_view name) const {
+    return (own_folder_.empty() ? folder_ : own_folder_) / std::string(name);
+  }
+
   // Opens a table when no table of that alias is open, otherwise selects the open one. The
   // alias defaults to the file's stem in lower case. The opened area becomes the selected one.
   WorkArea& use(std::string_view name, OpenMode mode = OpenMode::Shared, std::string_view alias = {});
@@ -178,6 +190,8 @@ class Session {
  private:
   WorkArea& select_quiet(std::string_view alias);
   std::filesystem::path folder_;
+  std::filesystem::path own_folder_;
+  std::set<std::string> own_names_;  // lower case
   std::map<std::string, std::unique_ptr<WorkArea>> areas_;  // key: alias in lower case
   std::string selected_;
   bool hide_deleted_ = false;

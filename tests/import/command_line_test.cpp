@@ -5,11 +5,13 @@
 #include <set>
 #include <sstream>
 
+#include "common/staging_table.h"
 #include "import/command_line.h"
 #include "import/council_documents.h"
 #include "import/papal_documents.h"
 #include "import_fixture.h"
 #include "platform/progress.h"
+#include "platform/scratch.h"
 #include "xbase/text.h"
 
 namespace tessarine::import {
@@ -134,15 +136,20 @@ TEST_F(ImportCommandRun, RefusesWhatItCannotRun) {
   EXPECT_TRUE(selected.empty());
 }
 
-TEST_F(ImportCommandRun, AParserTakesItsPageFromTheCommandLine) {
+// The reader keeps its staging table open for as long as it runs: the command builds its own, in
+// its own folder, and leaves the library's alone.
+TEST_F(ImportCommandRun, AParserTakesItsPageFromTheCommandLineWhileAnotherProgramHoldsTheLibrarysStagingTable) {
   std::string cells = "<table>\n";
   for (int v = 1; v <= 2; ++v)
     cells += "<td valign=top>" + std::to_string(v) + "</td>\n<td valign=top>Verse " + std::to_string(v) + "</td>\n";
   std::string page = f.page("x.htm", cells + "</table>\n");
+  xbase::Session reader(f.lib.folder());
+  reader.create("ff", common::ff_fields());
   Outcome r = command({home(), "htmlbibx", page});
   EXPECT_EQ(r.status, 0) << r.out;
-  f.session.close_all();
-  EXPECT_EQ(testing::texts(f.session.use("ff").table()), (std::vector<std::string>{"Verse 1", "Verse 2"}));
+  EXPECT_EQ(reader.area("ff").reccount(), 0u);
+  xbase::Session own(platform::own_folder());
+  EXPECT_EQ(testing::texts(own.use("ff").table()), (std::vector<std::string>{"Verse 1", "Verse 2"}));
 }
 
 }  // namespace
