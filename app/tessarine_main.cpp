@@ -10,47 +10,21 @@
 // picture of its window once the start page is on show, and ends; questions the start-up asks on
 // the way take their default answers, since nobody is there to answer them.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QImage>
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string>
 
-#include "common/env.h"
-#include "common/public_state.h"
-#include "gui/front_end.h"
-#include "gui/main_window_view.h"
 #include "gui/qt_browser.h"
-#include "gui/qt_previewer.h"
-#include "gui/qt_text.h"
-#include "gui/qt_ui.h"
-#include "gui/window_start.h"
+#include "gui/reader_program.h"
 #include "help_and_version.h"
 #include "platform/heap.h"
-#include "platform/sites.h"
-#include "reader/main_window.h"
-#include "startup/demo.h"
-#include "startup/user_library.h"
-#include "xbase/session.h"
-#include "xbase/text.h"
 
 namespace fs = std::filesystem;
 using namespace tessarine;
 
 namespace {
-
-// The Qt Ui, but a question gets its default button instead of waiting for a user.
-class DefaultAnswerUi : public platform::UnattendedUi {
- public:
-  using platform::UnattendedUi::UnattendedUi;
-  using platform::UnattendedUi::message;
-  platform::Answer message(const platform::MessageBox& box) override {
-    std::cerr << "tessarine: " << box.text << "\n";
-    return platform::default_answer(box);
-  }
-};
 
 constexpr const char* kHelp =
     "usage: tessarine [FOLDER] [--screenshot FILE.png]\n"
@@ -66,16 +40,6 @@ constexpr const char* kHelp =
     "                         shown, and end; questions take their default answers\n"
     "  --help                 show this, and end\n"
     "  --version              show the version, and end\n";
-
-bool wait_for(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -99,61 +63,5 @@ int main(int argc, char** argv) {
     }
   }
 
-  try {
-    gui::FrontEnd front;
-    gui::QtUi& qt_ui = front.ui;
-    DefaultAnswerUi unattended(qt_ui);
-    platform::Ui& ui = screenshot ? static_cast<platform::Ui&>(unattended) : qt_ui;
-    startup::HomeChoice home;
-    try {
-      home = startup::choose_home(given);
-    } catch (const std::exception& e) {
-      ui.message(xbase::utf8_to_cp1252(e.what()));
-      return 1;
-    }
-    if (home.made) ui.message(startup::library_made_text(home.folder));
-    xbase::Session session(home.folder);
-    front.set_home(home.folder);
-    common::PublicState state;
-    // The start-up checks run beside the web engine's start: their messages reach the window's
-    // thread through this Ui.
-    gui::MainThreadUi checks_ui(ui);
-    common::Env env(session, checks_ui, state);
-    front.attach(env);
-
-    auto main_window = [&](common::Env& e, gui::QtBrowser& browser) -> int {
-      reader::MainWindow window(e, browser);
-      window.view.quit = [] { QCoreApplication::quit(); };
-      window.txtUrl.text = platform::site_prefix(e.session, "maker");
-      gui::MainWindowView view(window, browser);
-      gui::QtPreviewer previewer(&view);
-      e.previewer = &previewer;
-      front.set_parent(&view);
-      // Only pages the program wrote (its cache folder, the quiz's answers preview) get the
-      // window's script object.
-      browser.set_trusted_folders({e.state.cache, window.current_folder() + reader::TestTab::kPreviewFile});
-      window.open();
-      view.sync();
-      if (QGuiApplication::platformName() == "offscreen") {
-        view.resize(1400, 900);
-        view.show();
-      } else {
-        view.showMaximized();
-      }
-      if (!screenshot) return app.exec();
-
-      bool loaded = wait_for([&] { return browser.ready_state() == platform::Browser::kReadyComplete; }, 15000);
-      if (loaded) std::cerr << "tessarine: start page shown" << std::endl;
-      wait_for([] { return false; }, 700);  // let the page paint
-      fs::create_directories(screenshot->parent_path());
-      bool saved = view.grab().save(gui::path_to_qt(*screenshot));
-      std::cerr << "tessarine: " << (saved ? "saved " : "could not save ") << screenshot->string()
-                << (loaded ? "" : " (the page did not finish loading)") << "\n";
-      return saved ? 0 : 1;
-    };
-    return gui::run_startup_beside_web_engine(env, checks_ui, startup::StartupHooks{}, main_window);
-  } catch (const std::exception& e) {
-    std::cerr << "tessarine: " << e.what() << "\n";
-    return 1;
-  }
+  return gui::run_reader({given, screenshot});
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "common/own_tables.h"
 #include "common/public_state.h"
 #include "gui/front_end.h"
 #include "gui/nav_search_view.h"
@@ -64,19 +65,15 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("org.tessarine.Tessarine.Navigator");
   std::optional<fs::path> given;
   if (argc > 1) given = fs::path(argv[1]);
+  // An error that ends the navigator is shown in a box; the line on standard error stays.
+  gui::FrontEnd front;
   try {
-    gui::FrontEnd front;
     gui::QtUi& ui = front.ui;
-    startup::HomeChoice choice;
-    try {
-      choice = startup::choose_home(given);
-    } catch (const std::exception& e) {
-      ui.message(xbase::utf8_to_cp1252(e.what()));
-      return 1;
-    }
+    startup::HomeChoice choice = startup::choose_home(given);
     if (choice.made) ui.message(startup::library_made_text(choice.folder));
     const fs::path& home = choice.folder;
     xbase::Session session(home);
+    common::keep_own_tables(session);
     front.set_home(home);
     gui::register_nav_dialog_views(ui);
     common::PublicState state;
@@ -99,7 +96,6 @@ int main(int argc, char** argv) {
     });
     return app.exec();
   } catch (const std::exception& e) {
-    std::cerr << "tessarine-navigator: " << e.what() << "\n";
-    return 1;
+    return front.end_with(e, "tessarine-navigator", true);
   }
 }

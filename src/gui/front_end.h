@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <filesystem>
 
 #include "common/env.h"
@@ -28,6 +29,11 @@ class FrontEnd {
   void attach(common::Env& env);
   // Message boxes, transient messages and the progress window then stand over `window`.
   void set_parent(QWidget* window);
+
+  // An error that ends the program (`program` is its command): its line on standard error, and,
+  // with `in_window`, a message box with the error's words and what the person can do, before
+  // the program ends. Returns the exit status, 1.
+  int end_with(const std::exception& e, const char* program, bool in_window);
 
   QtUi ui;
   ThermometerWindow progress;

@@ -1,6 +1,7 @@
 #include "startup/demo.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include "common/end_program.h"
@@ -36,7 +37,14 @@ AppWindow& window_of(const StartupHooks& hooks) {
 }  // namespace
 
 void install_check(common::Env& env) {
-  if (!file_in(env.session.folder(), "t50.dbf")) please_reinstall(env);
+  const auto& folder = env.session.folder();
+  const bool t50 = file_in(folder, "t50.dbf"), prefs = file_in(folder, "prefs.dbf");
+  if (t50 && prefs) return;
+  // A folder with neither is no library at all: the start comes here only when the sample
+  // library, which the user's own is made from, is missing from the installation.
+  if (!t50 && !prefs) please_reinstall(env);
+  throw std::runtime_error("The library in " + folder.string() + " is incomplete: " +
+                           (t50 ? "prefs.dbf" : "t50.dbf") + " is missing.");
 }
 
 void make_folders(common::Env& env) {
@@ -96,8 +104,8 @@ int demo(common::Env& env, const StartupHooks& hooks) {
   env.state.declare();
   s.close_all();
 
-  // Without prefs the installation is as broken as without t50.
-  if (!file_in(s.folder(), "prefs.dbf")) please_reinstall(env);
+  // Before any table is touched: prefs is read next.
+  install_check(env);
   {
     xbase::WorkArea& prefs = s.use("prefs");
     env.ui.transient("One Moment...");

@@ -32,7 +32,9 @@ struct StartupHooks {
   MergeSettings merge;
 };
 
-// The install check: "Please reinstall" and the end of the program when t50.dbf is missing.
+// The install check, before any table is touched: "Please reinstall" and the end of the program
+// when the folder holds no library (t50.dbf and prefs.dbf both missing); a library that lacks one
+// of them is damaged, and the error names the file.
 void install_check(common::Env& env);
 
 // The start-up check sequence, in its fixed order, ending with the download offer.

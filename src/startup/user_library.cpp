@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/failure_text.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
 
@@ -64,6 +65,19 @@ bool copy_sample(const fs::path& sample, const fs::path& folder) {
   throw cannot_make(folder, ec.message());
 }
 
+// A folder named on the command line is taken at its word only when it holds a library: one that
+// is not there, or holds something else, is named as such (not mistaken for a broken installation).
+void check_given(const fs::path& folder) {
+  const std::string advice =
+      "Give the folder of a library, or start the program without a folder to use your own library.";
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) throw common::AdvisedError("The folder " + folder.string() + " does not exist.", advice);
+  if (!fs::is_directory(folder, ec)) throw common::AdvisedError(folder.string() + " is a file, not a folder.", advice);
+  if (!holds_library(folder))
+    throw common::AdvisedError(
+        "The folder " + folder.string() + " holds no library (it has neither t50.dbf nor prefs.dbf).", advice);
+}
+
 }  // namespace
 
 bool holds_library(const fs::path& folder) { return has_file(folder, "t50.dbf") || has_file(folder, "prefs.dbf"); }
@@ -81,7 +95,10 @@ fs::path user_library_folder(const char* xdg_data_home, const char* home) {
 
 HomeChoice choose_home(const std::optional<fs::path>& given, const fs::path& current, const fs::path& user_library,
                        const fs::path& sample) {
-  if (given) return {*given, false};
+  if (given) {
+    check_given(*given);
+    return {*given, false};
+  }
   if (holds_library(current) || user_library.empty()) return {current, false};
   if (holds_library(user_library) || !holds_library(sample)) return {user_library, false};
   if (!empty_or_missing(user_library)) {

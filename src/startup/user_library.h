@@ -23,11 +23,12 @@ struct HomeChoice {
   bool made = false;  // this start copied the sample library into the folder
 };
 
-// The folder given on the command line; else the current folder when it holds a library; else the
+// The folder given on the command line (which must hold a library); else the current folder when it holds a library; else the
 // user's library folder, which gets a copy of the sample library when it has no library yet. A
 // missing sample leaves the folder as it is and the start-up's install check speaks. Throws
-// std::runtime_error, with a text for the user, when the copy cannot be made or the folder holds
-// other files (they are never overwritten).
+// std::runtime_error, with a text for the user, when the given folder is missing or holds no
+// library, or when the copy cannot be made or the folder holds other files (they are never
+// overwritten).
 HomeChoice choose_home(const std::optional<std::filesystem::path>& given, const std::filesystem::path& current,
                        const std::filesystem::path& user_library, const std::filesystem::path& sample);
 

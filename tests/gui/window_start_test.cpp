@@ -106,7 +106,7 @@ TEST(WindowStart, TheChecksRunBesideTheEngineAndTheWindowOpensOnItsThreadAfterTh
 
 TEST(WindowStart, AStartEndedByACheckOpensNoWindowAndGivesItsStatus) {
   support::TempLibrary lib;
-  lib.file("t50.dbf", "");  // no prefs: the installation is broken
+  lib.file("readme.txt", "");  // no library here: the installation is broken
   Start start(lib.folder());
   bool opened = false;
   int status = start.run([&](common::Env&, QtBrowser&) {

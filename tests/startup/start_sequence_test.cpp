@@ -50,30 +50,42 @@ TEST(StartSequence, RepairedLibraryStartsWithoutMessagesOrQuestions) {
   EXPECT_EQ(xbase::trim(writings.str("link")), "/archive/catechism/aposletr.htm");
 }
 
-TEST(StartSequence, MissingInstallFilesEndTheProgramWithPleaseReinstall) {
-  for (const char* missing : {"t50.dbf", "prefs.dbf"}) {
-    StartLibrary lib;
-    lib.write();
-    std::filesystem::remove(lib.lib.path(missing));
-    auto run = lib.run();
-    EXPECT_THROW(demo(run->env, headless()), common::EndProgram) << missing;
-    ASSERT_FALSE(run->ui.boxes.empty());
-    EXPECT_EQ(run->ui.boxes.back().text, "Please reinstall");
-    EXPECT_EQ(run->ui.boxes.back().buttons, platform::Buttons::Ok);
-    EXPECT_EQ(run_startup(run->env, headless()), 1);
-  }
-}
-
-TEST(StartSequence, MissingInstallCheckTouchesNoTable) {
+TEST(StartSequence, AFolderWithoutALibraryEndsTheProgramWithPleaseReinstall) {
   StartLibrary lib;
-  lib.paragraphs.push_back(paragraph(0, 1, 1));  // would be numbered by the first repair
   lib.write();
   std::filesystem::remove(lib.lib.path("t50.dbf"));
-  auto before = std::filesystem::last_write_time(lib.lib.path("linkpar.dbf"));
+  std::filesystem::remove(lib.lib.path("prefs.dbf"));
   auto run = lib.run();
+  EXPECT_THROW(demo(run->env, headless()), common::EndProgram);
+  ASSERT_FALSE(run->ui.boxes.empty());
+  EXPECT_EQ(run->ui.boxes.back().text, "Please reinstall");
+  EXPECT_EQ(run->ui.boxes.back().buttons, platform::Buttons::Ok);
   EXPECT_EQ(run_startup(run->env, headless()), 1);
-  EXPECT_EQ(std::filesystem::last_write_time(lib.lib.path("linkpar.dbf")), before);
-  EXPECT_FALSE(std::filesystem::exists(lib.lib.path("ff.dbf")));
+}
+
+// A library that lacks one of the two is damaged, not a broken installation: the error names the
+// file, and nothing is touched before it.
+TEST(StartSequence, ALibraryLackingAnInstallFileIsNamedAndNoTableIsTouched) {
+  for (const char* missing : {"t50.dbf", "prefs.dbf"}) {
+    StartLibrary lib;
+    lib.paragraphs.push_back(paragraph(0, 1, 1));  // would be numbered by the first repair
+    lib.write();
+    std::filesystem::remove(lib.lib.path(missing));
+    auto before = std::filesystem::last_write_time(lib.lib.path("linkpar.dbf"));
+    auto run = lib.run();
+    try {
+      run_startup(run->env, headless());
+      ADD_FAILURE() << "no error without " << missing;
+    } catch (const common::EndProgram&) {
+      ADD_FAILURE() << "ended as a broken installation without " << missing;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string(missing) + " is missing"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(lib.lib.folder().string()), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(run->ui.boxes.empty()) << "the front end shows the error, with what to do";
+    EXPECT_EQ(std::filesystem::last_write_time(lib.lib.path("linkpar.dbf")), before);
+    EXPECT_FALSE(std::filesystem::exists(lib.lib.path("ff.dbf")));
+  }
 }
 
 TEST(StartSequence, MainWindowOpensInTheHomeFolderAndGivesTheExitStatus) {

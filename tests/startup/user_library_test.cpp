@@ -10,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "common/failure_text.h"
 #include "startup/user_library.h"
 #include "support/fixture.h"
 
@@ -89,13 +90,36 @@ TEST_F(UserLibrary, TheFirstStartCopiesTheSampleOnceAndLaterStartsKeepTheUsersCh
 }
 
 TEST_F(UserLibrary, AFolderGivenOrALibraryAtHandIsUsedAsItIs) {
-  tmp.file("given/readme.txt", "not a library");
+  tmp.file("given/prefs.dbf", "prefs");
   EXPECT_EQ(choose(tmp.folder() / "given").folder, tmp.folder() / "given");
   tmp.file("somewhere/prefs.dbf", "prefs");
   HomeChoice here = choose();
   EXPECT_EQ(here.folder, current);
   EXPECT_FALSE(here.made);
   EXPECT_FALSE(fs::exists(data)) << "nothing is made for the user when the current folder is a library";
+}
+
+// A folder given that is not there, or is no library, is named as such, and nothing is made.
+TEST_F(UserLibrary, AGivenFolderThatIsNoLibraryIsNamedAsSuch) {
+  tmp.file("other/readme.txt", "not a library");
+  tmp.file("afile", "a file");
+  const struct {
+    const char* folder;
+    const char* says;
+  } cases[] = {{"missing", "does not exist"}, {"afile", "is a file, not a folder"}, {"other", "holds no library"}};
+  for (const auto& c : cases) {
+    try {
+      choose(tmp.folder() / c.folder);
+      ADD_FAILURE() << c.folder << " taken";
+    } catch (const common::AdvisedError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find((tmp.folder() / c.folder).string()), std::string::npos) << what;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+      EXPECT_EQ(what.find("reinstall"), std::string::npos) << what;
+      EXPECT_FALSE(e.advice().empty());
+    }
+  }
+  EXPECT_FALSE(fs::exists(data));
 }
 
 TEST_F(UserLibrary, AnEmptyFolderIsFilledAndOneWithOtherFilesIsLeftAlone) {
