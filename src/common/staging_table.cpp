@@ -93,3 +93,18 @@ void createff(Env& env, bool remove_first) {
 }
 
 }  // namespace tessarine::common
+
+namespace tessarine::common {
+
+std::filesystem::path saved_staging_table(const std::filesystem::path& home, std::string_view routine) {
+  std::error_code ec;
+  auto download = xbase::find_file(home, "download");
+  if (!std::filesystem::is_directory(download, ec)) return {};
+  auto folder = xbase::find_file(download, routine);
+  if (!std::filesystem::is_directory(folder, ec)) return {};
+  auto file = xbase::find_file(folder, "ff.dbf");
+  if (!std::filesystem::is_regular_file(file, ec)) return {};
+  return file;
+}
+
+}  // namespace tessarine::common

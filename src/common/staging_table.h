@@ -2,6 +2,8 @@
 // paragraphs. The start-up makes it empty at every start and the imports fill it.
 #pragma once
 
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "common/env.h"
@@ -19,5 +21,9 @@ const std::vector<xbase::FieldDef>& saved_copy_fields();
 // Creates ff empty with its tag "par" and leaves it open and selected. With `remove_first`
 // (the classic-book import) a table open as ff is closed and its files are deleted first.
 void createff(Env& env, bool remove_first = false);
+
+// The copy of its staging table that an import routine saves: download/<routine>/ff.dbf under the
+// home folder, each part found without regard to case; empty when there is none.
+std::filesystem::path saved_staging_table(const std::filesystem::path& home, std::string_view routine);
 
 }  // namespace tessarine::common

@@ -1,6 +1,8 @@
 #include "import/download_offer.h"
 
 #include "common/end_program.h"
+#include "common/staging_table.h"
+#include "import/routines.h"
 #include "xbase/table_walks.h"
 #include "xbase/text.h"
 
@@ -13,6 +15,13 @@ using xbase::Value;
 namespace {
 
 bool read_online(std::string_view web) { return xbase::search_equal(web, "Y"); }
+
+// A writing still read online with text in its first paragraph and a saved copy of its import:
+// a restore filled its paragraphs and came up short (more saved rows than paragraphs) or was
+// stopped. The restore offer passes over a writing with text, so only a download completes it.
+bool half_restored(const xbase::Table& linkpar, const std::string& routine) {
+  return is_plain_routine_name(routine) && !common::saved_staging_table(linkpar.path().parent_path(), routine).empty();
+}
 
 }  // namespace
 
@@ -30,17 +39,19 @@ bool has_download_candidates(common::Env& env) {
 
   // Only the writings that may be candidates need their first paragraph, so the paragraph
   // table is walked once at most.
-  std::vector<long long> wanted;
+  std::vector<std::pair<long long, std::string>> wanted;  // writing id, routine
   for (std::size_t r = 1, n = writings.record_count(); r <= n; ++r) {
-    if (begins_with_blank(writings.get(r, routine).text())) continue;
+    std::string name = writings.get(r, routine).text();
+    if (begins_with_blank(name)) continue;
     if (begins_with_blank(writings.get(r, web).text())) continue;
-    wanted.push_back(xbase::id_at(writings, r, wid));
+    wanted.emplace_back(xbase::id_at(writings, r, wid), xbase::trim(name));
   }
   if (wanted.empty()) return false;
   auto first = xbase::first_rows_by(shared, "writingid");
-  for (long long id : wanted) {
+  for (const auto& [id, name] : wanted) {
     auto it = first.find(id);
     if (it == first.end() || blank(linkpar.get(it->second, partext).text())) return true;
+    if (half_restored(linkpar, name)) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "common/staging_table.h"
 #include "xbase/table_walks.h"
 #include "import/routines.h"
 #include "xbase/text.h"
@@ -11,22 +12,6 @@ namespace tessarine::startup {
 using xbase::field_of;
 using xbase::id_at;
 using xbase::Value;
-
-namespace {
-
-// download/<routine>/ff.dbf, each part found without regard to case; empty when it is missing.
-std::filesystem::path saved_table(const std::filesystem::path& home, const std::string& routine) {
-  std::error_code ec;
-  auto download = xbase::find_file(home, "download");
-  if (!std::filesystem::is_directory(download, ec)) return {};
-  auto folder = xbase::find_file(download, routine);
-  if (!std::filesystem::is_directory(folder, ec)) return {};
-  auto file = xbase::find_file(folder, "ff.dbf");
-  if (!std::filesystem::is_regular_file(file, ec)) return {};
-  return file;
-}
-
-}  // namespace
 
 std::vector<RestoreCandidate> restore_candidates(common::Env& env) {
   auto& s = env.session;
@@ -47,7 +32,7 @@ std::vector<RestoreCandidate> restore_candidates(common::Env& env) {
     if (xbase::begins_with_blank(writings.get(r, w_web).text())) continue;
     // The routine names a folder: only a plain name may, never a path of its own.
     if (!import::is_plain_routine_name(routine)) continue;
-    auto saved = saved_table(home, xbase::trim(routine));
+    auto saved = common::saved_staging_table(home, xbase::trim(routine));
     if (saved.empty()) continue;
     maybe.push_back({r, id_at(writings, r, w_id), 0, saved});
   }
@@ -56,6 +41,8 @@ std::vector<RestoreCandidate> restore_candidates(common::Env& env) {
   for (auto& c : maybe) {
     auto it = first.find(c.writingid);
     if (it != first.end()) {
+      // One with text there that is still read online was restored before and came up short,
+      // or was stopped: a restore again would do no better, and the download offer lists it.
       if (!xbase::blank(linkpar.get(it->second, l_text).text())) continue;
       c.first_paragraph = it->second;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/staging_table.h"
+#include "import/download_offer.h"
 #include "startup/restore.h"
 #include "startup/startup_fixture.h"
 
@@ -145,6 +146,48 @@ TEST(Restore, AWritingWhoseFirstParagraphHasTextIsNoCandidate) {
   save(lib, "doc1", {"a"});
   auto run = lib.run();
   EXPECT_TRUE(restore_candidates(run->env).empty());
+}
+
+}  // namespace
+}  // namespace tessarine::startup::testing
+
+namespace tessarine::startup::testing {
+namespace {
+
+// A restore that left a writing half done (it came up short, or was stopped after its first
+// rows) is offered again at the next start, by the download offer: a restore would do no better.
+TEST(Restore, AWritingARestoreLeftHalfDoneIsOfferedForDownloadAtTheNextStart) {
+  {
+    SCOPED_TRACE("stopped");
+    RestoreLibrary lib;
+    lib.writings[1] = writing(2, 1, "Second Doc", "", "doc2");
+    lib.paragraphs[0] = paragraph(1, 1, 1, "a");
+    save(lib, "doc1", {"a", "b", "c"});
+    auto run = lib.run();
+    EXPECT_TRUE(restore_candidates(run->env).empty());
+    EXPECT_TRUE(import::has_download_candidates(run->env));
+  }
+  {
+    SCOPED_TRACE("came up short");
+    RestoreLibrary lib;
+    lib.writings[1] = writing(2, 1, "Second Doc", "", "doc2");
+    save(lib, "doc1", {"a", "b", "c", "d", "e"});
+    auto run = lib.run();
+    run->ui.answers = {platform::Answer::Yes};
+    restore_offer(run->env);
+    EXPECT_THAT(texts(run->session, "writings", "web"), ElementsAre("Y", "", ""));
+    // The next start.
+    EXPECT_TRUE(restore_candidates(run->env).empty());
+    EXPECT_TRUE(import::has_download_candidates(run->env));
+  }
+  {
+    SCOPED_TRACE("nothing half done");
+    RestoreLibrary lib;
+    lib.writings[1] = writing(2, 1, "Second Doc", "", "doc2");
+    lib.paragraphs[0] = paragraph(1, 1, 1, "text");
+    auto run = lib.run();
+    EXPECT_FALSE(import::has_download_candidates(run->env));
+  }
 }
 
 }  // namespace
