@@ -68,11 +68,11 @@ int run_reader(const ReaderCommand& command) {
     DefaultAnswerUi unattended(qt_ui);
     platform::Ui& ui = screenshot ? static_cast<platform::Ui&>(unattended) : qt_ui;
     startup::HomeChoice home = startup::choose_home(given);
-    if (home.made) ui.message(startup::library_made_text(home.folder));
     // A second reader on a library would rebuild the first one's work tables under it: the
-    // first one's window comes to the front instead.
+    // first one's window comes to the front instead (and says that the library was made, when
+    // this start made it).
     SingleReader single;
-    switch (single.claim(home.folder)) {
+    switch (single.claim(home.folder, home.made)) {
       case SingleReader::Claim::Mine: break;
       case SingleReader::Claim::HandedOver:
         if (!screenshot) return 0;
@@ -82,6 +82,9 @@ int run_reader(const ReaderCommand& command) {
             "A reader has the library " + home.folder.string() + " open, but it did not answer.",
             "Switch to its window, or close it, then start the program again.");
     }
+    const std::string made_text = startup::library_made_text(home.folder);
+    single.on_made = [&ui, made_text] { ui.message(made_text); };
+    if (home.made) ui.message(made_text);
     xbase::Session session(home.folder);
     common::keep_own_tables(session);
     front.set_home(home.folder);

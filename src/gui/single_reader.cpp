@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRequest = "front\n";
+constexpr const char* kRequestMade = "front made\n";
 constexpr const char* kAnswer = "ok\n";
 
 // Held while a start looks for a reader and, finding none, becomes it. flock goes with the
@@ -55,7 +56,7 @@ fs::path SingleReader::socket_path(const fs::path& library) {
   return platform::scratch_folder() / ("reader-" + hash.toStdString() + ".socket");
 }
 
-SingleReader::Claim SingleReader::claim(const fs::path& library) {
+SingleReader::Claim SingleReader::claim(const fs::path& library, bool made) {
   fs::path socket;
   try {
     socket = socket_path(library);
@@ -70,7 +71,7 @@ SingleReader::Claim SingleReader::claim(const fs::path& library) {
   QLocalSocket other;
   other.connectToServer(path_to_qt(socket));
   if (other.waitForConnected(2000)) {
-    other.write(kRequest);
+    other.write(made ? kRequestMade : kRequest);
     other.flush();
     QByteArray reply;
     while (!reply.contains('\n') && other.waitForReadyRead(kAnswerMs)) reply += other.readAll();
@@ -95,14 +96,14 @@ void SingleReader::answer() {
     auto read = [this, peer] {
       if (!peer->canReadLine()) return;
       const QByteArray line = peer->readLine();
-      if (line != kRequest) {
+      if (line != kRequest && line != kRequestMade) {
         peer->disconnectFromServer();
         return;
       }
       peer->write(kAnswer);
       peer->flush();
       bring_to_front();
-      if (on_request) on_request();
+      if (line == kRequestMade && on_made) on_made();
     };
     connect(peer, &QLocalSocket::readyRead, peer, read);
     read();

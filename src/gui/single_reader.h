@@ -33,14 +33,15 @@ class SingleReader : public QObject {
   ~SingleReader() override;
 
   // Claims `library` (an existing folder) for this process, or hands the request to the reader that
-  // has it. A socket that cannot be made leaves this process the reader, unguarded (said on
-  // standard error).
-  Claim claim(const std::filesystem::path& library);
+  // has it, saying whether this start has just made the library (the reader that has it then says
+  // so). A socket that cannot be made leaves this process the reader, unguarded (said on standard
+  // error).
+  Claim claim(const std::filesystem::path& library, bool made = false);
 
   // The window that each request brings to the front (none yet while the start-up runs).
   void set_window(QWidget* window) { window_ = window; }
-  // Called after each request has been answered (tests, and the line on standard error).
-  std::function<void()> on_request;
+  // Called once a request from a start that made the library has been answered.
+  std::function<void()> on_made;
 
   // The socket's file for a library.
   static std::filesystem::path socket_path(const std::filesystem::path& library);

@@ -66,7 +66,7 @@ class OwnFolder {
  public:
   OwnFolder() {
     const std::filesystem::path scratch = scratch_folder();
-    path_ = scratch / (std::string(kOwnPrefix) + std::to_string(::getpid()));
+    path_ = own_folder_of(::getpid());
     std::error_code ec;
     // A folder of this number is left from an ended process that had it before.
     std::filesystem::remove_all(path_, ec);
@@ -94,6 +94,10 @@ class OwnFolder {
 };
 
 }  // namespace
+
+std::filesystem::path own_folder_of(long long pid) {
+  return scratch_folder() / (std::string(kOwnPrefix) + std::to_string(pid));
+}
 
 std::filesystem::path own_folder() {
   static const OwnFolder folder;

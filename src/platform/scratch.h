@@ -22,5 +22,7 @@ std::filesystem::path scratch_file(std::string_view name);
 // long as it lives, so that the folders of processes that ended without removing theirs (a crash,
 // a kill) are recognised and removed by the next call of any program.
 std::filesystem::path own_folder();
+// The own folder that the process of that number has (or had), made or not.
+std::filesystem::path own_folder_of(long long pid);
 
 }  // namespace tessarine::platform
