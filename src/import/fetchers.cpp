@@ -18,30 +18,6 @@ namespace {
 
 constexpr int kUnsupportedProtocol = 1;  // the transfer library's number for it
 
-// The host of a prefix ("https://host:port" gives "host:port").
-std::string host_of(std::string_view prefix) {
-  std::size_t at = prefix.find("://");
-  std::string_view rest = at == std::string_view::npos ? prefix : prefix.substr(at + 3);
-  return std::string(rest.substr(0, rest.find('/')));
-}
-
-// A host given by number (192.0.2.7, [2001:db8::1]), its port left out: it has no domain.
-bool host_by_number(const std::string& host) {
-  if (host.starts_with('[')) return true;
-  std::string h = host.substr(0, host.find(':'));
-  return !h.empty() && h.find_first_not_of("0123456789.") == std::string::npos;
-}
-
-// The publisher's domain suffix: the host's last dot and what follows it, its port left out. A
-// host by number has no domain: the whole host stands for it (its last part, ".1", would be
-// found in any other address by number).
-std::string suffix_of(const std::string& host) {
-  if (host_by_number(host)) return host;
-  std::string h = host.substr(0, host.find(':'));
-  std::size_t dot = h.rfind('.');
-  return dot == std::string::npos ? std::string() : h.substr(dot);
-}
-
 // The file the last downurl wrote, empty when that fetch failed; mcache holds its address.
 constexpr const char* kCacheFile = "mcachefile";
 
@@ -107,11 +83,12 @@ Fetch tsgrabfile(common::Env& env, const std::string& address, const fs::path& t
 }
 
 std::string shown_address(common::Env& env, std::string_view address) {
-  std::string host = host_of(env.site_prefix("publisher"));
-  std::string suffix = suffix_of(host);
+  std::string host = platform::prefix_host(env.site_prefix("publisher"));
+  std::string suffix = platform::domain_suffix(host);
   if (!suffix.empty() && xbase::icontains(address, suffix)) return host;
   // Another address by number is named by its own host, as the publisher's is.
-  if (std::string own = host_of(address); address.find("://") != std::string_view::npos && host_by_number(own))
+  if (std::string own = platform::prefix_host(address);
+      address.find("://") != std::string_view::npos && platform::host_by_number(own))
     return own;
   for (const char* s : {".COM", ".NET", ".EDU", ".ORG"}) {
     std::size_t at = xbase::ifind(address, s);

@@ -7,6 +7,7 @@
 #include "navigator/report_dispatch.h"
 #include "navigator/report_queries.h"
 #include "platform/scratch.h"
+#include "platform/sites.h"
 #include "xbase/text.h"
 
 namespace tessarine::navigator {
@@ -76,13 +77,6 @@ bool begins_with(std::string_view s, std::string_view prefix) {
   return !prefix.empty() && s.size() >= prefix.size() && xbase::iequal(s.substr(0, prefix.size()), prefix);
 }
 
-// The host of a scheme-and-host prefix.
-std::string host_of(std::string_view prefix) {
-  std::size_t p = prefix.find("://");
-  std::string_view h = p == npos ? prefix : prefix.substr(p + 3);
-  return std::string(h.substr(0, h.find('/')));
-}
-
 // The end of a cut that began at `start`: past the end key and one character, else before the
 // next paragraph number, else 400 characters on.
 std::string cut_to_end(std::string_view page, std::size_t start, std::string_view end_key, long long n) {
@@ -145,19 +139,26 @@ void precurs(const std::filesystem::path& txt, const std::filesystem::path& htm)
 
 std::string webroot(common::Env& env, std::string_view ccurl) {
   const std::string site = env.site_prefix("publisher");
-  const std::string domain = host_of(site);
-  const std::string label = domain.substr(domain.rfind('.') == std::string::npos ? 0 : domain.rfind('.') + 1);
-  std::string root;
-  const std::string markers[] = {".COM", ".NET", ".EDU", ".ORG", "." + label};
+  const std::string domain = platform::prefix_host(site);
+  // The publisher's own marker is a dot and its domain label; a publisher given by number is
+  // known by its whole host, as its last part would be found in any other address by number.
+  const std::string markers[] = {".COM", ".NET", ".EDU", ".ORG", platform::domain_suffix(domain)};
   std::size_t p = npos;
   for (const auto& m : markers) {
     if (m.size() < 2) continue;
     p = xbase::ifind(ccurl, m);
     if (p != npos) break;
   }
-  if (p != npos) {
+  const std::size_t scheme = ccurl.find("://");
+  const std::string host = platform::prefix_host(ccurl);
+  std::string root;
+  if (p != npos && !domain.empty() && xbase::ifind(ccurl, domain) != npos) {
+    root = site;
+  } else if (scheme != npos && platform::host_by_number(host)) {
+    // Another address by number is named by its own scheme and host, as the publisher's is.
+    root = std::string(ccurl.substr(0, scheme + 3 + host.size()));
+  } else if (p != npos) {
     root = std::string(ccurl.substr(0, p + 4));
-    if (!domain.empty() && xbase::ifind(ccurl, domain) != npos) root = site;
   } else {
     root = std::string(ccurl.substr(0, 20));
   }

@@ -61,4 +61,23 @@ void write_sites(const std::filesystem::path& home_folder, const std::map<std::s
   }
 }
 
+std::string prefix_host(std::string_view prefix) {
+  std::size_t at = prefix.find("://");
+  std::string_view rest = at == std::string_view::npos ? prefix : prefix.substr(at + 3);
+  return std::string(rest.substr(0, rest.find('/')));
+}
+
+bool host_by_number(std::string_view host) {
+  if (host.starts_with('[')) return true;
+  std::string_view h = host.substr(0, host.find(':'));
+  return !h.empty() && h.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+std::string domain_suffix(std::string_view host) {
+  if (host_by_number(host)) return std::string(host);
+  std::string_view h = host.substr(0, host.find(':'));
+  std::size_t dot = h.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(h.substr(dot));
+}
+
 }  // namespace tessarine::platform

@@ -33,6 +33,17 @@ std::string default_site_prefix(std::string_view kind);
 // downloads' stall limit in seconds): the trimmed `prefix` of its row, nothing when there is none.
 std::optional<std::string> site_setting(const std::filesystem::path& home_folder, std::string_view name);
 
+// The host of a scheme-and-host prefix or an address ("https://host:port/x" gives "host:port").
+std::string prefix_host(std::string_view prefix);
+
+// A host given by number (192.0.2.7, [2001:db8::1]), its port left out: it has no domain.
+bool host_by_number(std::string_view host);
+
+// The domain suffix of a host: its last dot and what follows it, its port left out (empty when it
+// has no dot). A host by number has no domain: the whole host stands for it, as its last part
+// (".1") would be found in any other address by number.
+std::string domain_suffix(std::string_view host);
+
 // Writes (replacing) the sites table with one row per kind given; used by set-up and tests.
 void write_sites(const std::filesystem::path& home_folder, const std::map<std::string, std::string>& prefixes);
 

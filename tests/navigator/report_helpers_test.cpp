@@ -61,14 +61,26 @@ TEST(Norets, EmptyLinesGo) {
 
 TEST(Webroot, TheFirstMarkerInItsOrderEndsTheRoot) {
   NavigatorLibrary n;
-  const std::pair<const char*, const char*> cases[] = {
-      {"http://www.a.org/path/x.com/page", "\r\n[http://www.a.org/path/x.com]"},
-      {"https://Site.NET/a", "\r\n[https://Site.NET]"},
-      {"https://nowhere.example.de/a", "\r\n[https://nowhere.exa]"},
-      {"ftp://host/abc/defghijk", "\r\n[ftp://host/abc/defgh]"},
-      {"https://publisher.example/archive/x.htm", "\r\n[https://publisher.example]"},
+  const std::string named = "https://publisher.example", by_number = "http://127.0.0.1";
+  const struct {
+    std::string publisher;
+    const char *url, *want;
+  } cases[] = {
+      {named, "http://www.a.org/path/x.com/page", "\r\n[http://www.a.org/path/x.com]"},
+      {named, "https://Site.NET/a", "\r\n[https://Site.NET]"},
+      {named, "https://nowhere.example.de/a", "\r\n[https://nowhere.exa]"},
+      {named, "ftp://host/abc/defghijk", "\r\n[ftp://host/abc/defgh]"},
+      {named, "https://publisher.example/archive/x.htm", "\r\n[https://publisher.example]"},
+      {named, "http://10.0.0.1/x.com/page", "\r\n[http://10.0.0.1]"},
+      // A publisher by number has no domain label: its last part (".1") marks no other address.
+      {by_number, "http://127.0.0.1/archive/x.htm", "\r\n[http://127.0.0.1]"},
+      {by_number, "http://192.168.0.1/abc/def", "\r\n[http://192.168.0.1]"},
+      {by_number, "https://mirror.example/a.1/b", "\r\n[https://mirror.examp]"},
   };
-  for (const auto& [url, want] : cases) EXPECT_EQ(webroot(*n.env, url), want) << url;
+  for (const auto& c : cases) {
+    n.env->site_prefix = [&c](std::string_view) { return c.publisher; };
+    EXPECT_EQ(webroot(*n.env, c.url), c.want) << c.publisher << " " << c.url;
+  }
 }
 
 using support::slurp;
