@@ -118,25 +118,21 @@ std::size_t overwrite_by_position(common::Env& env, xbase::Table& source, long l
                                   platform::ThermometerBar* bar, int start, int end) {
   auto& s = env.session;
   xbase::Table& linkpar = s.use("linkpar").table();
-  int l_wid = xbase::field_of(linkpar, "writingid");
   int l_text = xbase::field_of(linkpar, "partext");
   int src_text = xbase::field_of(source, "partext");
-  std::size_t lp = xbase::first_row_with(linkpar, "writingid", writingid);
+  // By writing id in paragraph order, wherever the rows lie: a re-import appends the paragraphs
+  // that are new at the end of the table, after other writings' rows.
+  std::vector<std::size_t> paragraphs;
+  for (std::size_t r : xbase::rows_with_ordered_by(linkpar, "writingid", writingid, "par"))
+    if (!s.hide_deleted() || !linkpar.deleted(r)) paragraphs.push_back(r);
   std::optional<platform::ProgressStep> step;
   if (bar) step.emplace(*bar, start, end);
-  std::size_t n = source.record_count(), lp_count = linkpar.record_count(), written = 0;
-  auto skip_hidden = [&] {
-    while (lp != 0 && lp <= lp_count && s.hide_deleted() && linkpar.deleted(lp)) ++lp;
-  };
-  skip_hidden();
-  for (std::size_t r = 1; r <= n && lp != 0 && lp <= lp_count; ++r) {
-    if (xbase::id_at(linkpar, lp, l_wid) != writingid) break;
+  const std::size_t n = source.record_count();
+  std::size_t written = 0;
+  for (std::size_t r = 1; r <= n && written < paragraphs.size(); ++r) {
     env.ui.transient("Updating " + std::to_string(r) + " of " + std::to_string(n));
     if (step) step->at(r, n);
-    linkpar.put(lp, l_text, Value(xbase::trim(source.get(r, src_text).text())));
-    ++written;
-    ++lp;
-    skip_hidden();
+    linkpar.put(paragraphs[written++], l_text, Value(xbase::trim(source.get(r, src_text).text())));
   }
   return written;
 }

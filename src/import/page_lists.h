@@ -58,7 +58,8 @@ std::filesystem::path listed_page(const std::filesystem::path& folder, std::stri
 std::vector<std::string> missing_pages(common::Env& env, std::string_view table, const std::filesystem::path& folder);
 
 // Writes the trimmed partext of each row of `source`, in order, into the paragraphs of the
-// writing from its first row (physical order) on, stopping at the end of either. Only partext
+// writing in paragraph order (`par`), wherever in the table they lie, stopping at the end of
+// either. Only partext
 // is written. Returns the number of paragraphs written.
 std::size_t overwrite_by_position(common::Env& env, xbase::Table& source, long long writingid,
                                   platform::ThermometerBar* bar, int start, int end);

@@ -70,20 +70,19 @@ bool restore_writing(common::Env& env, const RestoreCandidate& c) {
   env.ui.transient(title);
 
   xbase::Table& linkpar = s.use("linkpar").table();
-  int l_wid = field_of(linkpar, "writingid");
   int l_text = field_of(linkpar, "partext");
   int f_text = saved->field_index("partext");
   std::size_t count = saved->record_count();
   std::size_t written = 0;
-  std::size_t target = c.first_paragraph;
+  // The writing's paragraphs by writing id in paragraph order, wherever they lie: a re-import
+  // appends the paragraphs that are new at the end of the table, after other writings' rows.
+  const std::vector<std::size_t> paragraphs = xbase::rows_with_ordered_by(linkpar, "writingid", c.writingid, "par");
   platform::ProgressStep step(bar, 1, 100);
   for (std::size_t r = 1; r <= count; ++r) {
     step.at(r, count);
-    if (target == 0 || target > linkpar.record_count() || id_at(linkpar, target, l_wid) != c.writingid) continue;
+    if (written == paragraphs.size()) continue;
     std::string text = f_text >= 0 ? xbase::trim(saved->get(r, f_text).text()) : std::string();
-    linkpar.put(target, l_text, Value(text));
-    ++written;
-    ++target;
+    linkpar.put(paragraphs[written++], l_text, Value(text));
   }
   saved.reset();
   bar.release();

@@ -81,6 +81,21 @@ TEST_F(CanonLaw, ImportsThePagesIntoTheWritingsParagraphsByPosition) {
   EXPECT_EQ(ff.id("personid"), kCanonLawWriter);
 }
 
+// Paragraphs that a re-import appended lie after other writings' rows: the texts follow the
+// paragraph numbers there and leave the rows between alone.
+TEST_F(CanonLaw, ParagraphsSplitByAnotherWritingAreWrittenInParagraphOrder) {
+  support::Rows rows;
+  for (int i = 1; i <= 6; ++i) rows.push_back({743479 + i, 32120, 1371, 370, "old " + std::to_string(i), i, ""});
+  rows.push_back({900, 1, 5, 5, "another writing", 1, ""});
+  for (int i = 13; i >= 7; --i) rows.push_back({743479 + i, 32120, 1371, 370, "old " + std::to_string(i), i, ""});
+  f.linkpar(rows);
+  ASSERT_TRUE(canon(f.env));
+  std::vector<std::string> expected(kImported.begin(), kImported.begin() + 6);
+  expected.push_back("another writing");
+  expected.insert(expected.end(), {"old 13", "old 12", "Can. 9", "Copyright B", "Copyright A", "Can. 7", "Can. 6"});
+  EXPECT_EQ(writing_texts(), expected);
+}
+
 TEST_F(CanonLaw, ASecondRunAnsweredNoRebuildsFromTheStoredPages) {
   ASSERT_TRUE(canon(f.env));
   f.session.use("writings").replace("web", xbase::Value("Y"));

@@ -140,6 +140,21 @@ TEST(Restore, MoreSavedRowsThanParagraphsStopsAtTheWritingAndStaysOnline) {
   EXPECT_EQ(run->ui.boxes[2].text, "No Rows: 0 of 1 saved paragraphs restored; it is still read online");
 }
 
+// A re-import appends a writing's new paragraphs at the end of the table, after other writings'
+// rows: the restore follows the paragraph numbers there, and writes nothing into the rows between.
+TEST(Restore, AWritingWhoseParagraphsAreSplitByAnotherWritingIsRestoredInParagraphOrder) {
+  RestoreLibrary lib;
+  lib.paragraphs = {paragraph(1, 1, 1, "", 1), paragraph(2, 1, 1, "", 2), paragraph(4, 2, 2, "other", 1),
+                    paragraph(8, 1, 1, "", 4),  paragraph(7, 1, 1, "", 3), paragraph(9, 3, 3, "held", 1)};
+  save(lib, "doc1", {"a", "b", "c", "d"});
+  auto run = lib.run();
+  run->ui.answers = {platform::Answer::Yes};
+  restore_offer(run->env);
+  EXPECT_THAT(texts(run->session, "linkpar", "partext"), ElementsAre("a", "b", "other", "d", "c", "held"));
+  EXPECT_EQ(texts(run->session, "writings", "web")[0], "");
+  EXPECT_TRUE(run->ui.shown("Completed"));
+}
+
 TEST(Restore, AWritingWhoseFirstParagraphHasTextIsNoCandidate) {
   RestoreLibrary lib;
   lib.paragraphs[0] = paragraph(1, 1, 1, "text");
