@@ -32,6 +32,10 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::size_t kLeafRoom = kPage - 24;
 constexpr std::size_t kInteriorRoom = kPage - 12;
 constexpr int kNameLength = 10;
+// The mark of a file in the middle of a write: bytes 16-19 of the file's header, which the
+// format reserves (writers leave them zero).
+constexpr std::size_t kUnfinishedAt = 16;
+constexpr std::uint32_t kUnfinished = 0x57524954;  // "TIRW"
 
 
 int bits_for(std::uint64_t v) { return std::max(1, static_cast<int>(std::bit_width(v))); }
@@ -387,6 +391,12 @@ std::size_t IndexFile::entry_count(const TagHeader& tag) const {
   return count;
 }
 
+bool IndexFile::unfinished() const {
+  return file_.size() >= kUnfinishedAt + 4 && le32(file_.data() + kUnfinishedAt) == kUnfinished;
+}
+
+bool IndexFile::still_current() { return !file_.removed(); }
+
 std::vector<Entry> IndexFile::entries(const TagHeader& tag, bool character) const {
   std::vector<Entry> out;
   walk(tag, character, EntrySink{&out});
@@ -645,6 +655,17 @@ void write_version(int fd, const fs::path& path, std::uint32_t version) {
   char v[4];
   put_le32(v, version);
   pwrite_all(fd, path, v, 4, 8);
+}
+
+void mark_unfinished(int fd, const fs::path& path, bool unfinished) {
+  char v[4];
+  put_le32(v, unfinished ? kUnfinished : 0);
+  pwrite_all(fd, path, v, 4, kUnfinishedAt);
+}
+
+bool marked_unfinished(int fd) {
+  char v[4];
+  return ::pread(fd, v, 4, kUnfinishedAt) == 4 && le32(v) == kUnfinished;
 }
 
 void replace_file(const fs::path& path, const std::string& bytes, bool flush) {

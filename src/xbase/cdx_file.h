@@ -69,6 +69,12 @@ class IndexFile {
                     const std::function<bool(const std::string&, std::uint32_t)>& sink) const;
   // The entries of the tag, counted from its leaves without reading their keys.
   std::size_t entry_count(const TagHeader& tag) const;
+  // True while a write of ours that changes the file in place has marked it (see
+  // mark_unfinished): read under the table's header lock, a writer that died left it so.
+  bool unfinished() const;
+  // False when the file no longer has its name (another program wrote the file whole and
+  // renamed it over this one); takes in what another program appended to it.
+  bool still_current();
 
  private:
   template <class Sink>
@@ -112,6 +118,14 @@ struct Change {
 bool update_tag(int fd, const std::filesystem::path& path, Layout& layout, int key_length, bool character,
                 const Change& change);
 void write_version(int fd, const std::filesystem::path& path, std::uint32_t version);
+
+// Marks the file as being brought in step with its table (or clears the mark), in bytes of its
+// header that the format leaves reserved, so other programs read the file as before. A writer
+// sets it, under the table's header lock, before the rows change and clears it once every tag
+// is in step; a file written whole never has it.
+void mark_unfinished(int fd, const std::filesystem::path& path, bool unfinished);
+// Whether the file open as `fd` has the mark.
+bool marked_unfinished(int fd);
 
 // Writes a whole file under a name of its own and renames it over `path`, so that a reader
 // sees the old file or the new one, never a part. Throws XbaseError.

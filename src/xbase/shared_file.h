@@ -34,6 +34,8 @@ class SharedFile {
   bool shared() const { return is_open() && mode_ == OpenMode::Shared; }
   bool writable() const { return mode_ != OpenMode::ReadOnly && dbf_.writable(); }
   bool flush() const { return flush_; }
+  // Holds the table's flock (shared or exclusive): no other handle holds it exclusively.
+  bool holds_flock() const { return locked_; }
   void set_flush(bool flush) { flush_ = flush; }
 
   MappedFile& dbf() { return dbf_; }

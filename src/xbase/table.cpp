@@ -70,6 +70,15 @@ struct Table::Impl final : detail::TagSet::Rows, detail::MemoStore {
     const std::size_t n = file.rows_on_disk();
     if (n != count_) take_count(n);
   }
+  bool holds_flock() const override { return !memory && file.holds_flock(); }
+  bool may_write() override {
+    try {
+      check_writable(false);
+      return true;
+    } catch (const XbaseError&) {
+      return false;
+    }
+  }
   void mark_index_in_header() override {
     if (codec.flags & detail::kStructuralIndex) return;
     codec.flags |= detail::kStructuralIndex;
@@ -114,6 +123,15 @@ struct Table::Impl final : detail::TagSet::Rows, detail::MemoStore {
       return;
     }
     file.write_record_bytes(recno, offset, bytes, n);
+  }
+  // Before a write that changes keys the index file holds: the header lock (when others may
+  // write too), the rows they appended taken in, and the index file marked.
+  void begin_index_change(std::optional<HeaderLock>& lock) {
+    if (shared()) {
+      lock.emplace(file.dbf(), HeaderLock::Kind::Exclusive);
+      take_rows_on_disk();
+    }
+    tags.begin_change();
   }
   // Takes a new count, keeping the tags in step: rows another program appended are new to them.
   void take_count(std::size_t n) {
@@ -335,10 +353,17 @@ void Table::put(std::size_t recno, int field, const Value& v) {
   MemoFile::Batch batch;
   t.codec.encode(f, v, bytes.data(), batch, t);
   t.tags.ready();
-  t.file.memo().write(batch);  // the memo lands before the record points at it
-  t.write_record_bytes(recno, f.offset, bytes.data(), bytes.size());
-  t.tags.note_change(recno, field);
-  if (t.tags.file_keyed_by(field)) t.tags.write();
+  const bool keyed = t.tags.file_keyed_by(field);
+  {
+    // A key changes: under the header lock from the row to its keys in the index file, which
+    // is marked unfinished meanwhile (see TagSet::begin_change).
+    std::optional<HeaderLock> lock;
+    if (keyed) t.begin_index_change(lock);
+    t.file.memo().write(batch);  // the memo lands before the record points at it
+    t.write_record_bytes(recno, f.offset, bytes.data(), bytes.size());
+    t.tags.note_change(recno, field);
+    if (keyed) t.tags.write(true);
+  }
   touch();
 }
 
@@ -457,6 +482,7 @@ void append_encoded(Table& self, Table::Impl& t, std::string& records, std::size
   } else {
     HeaderLock lock(t.file.dbf(), HeaderLock::Kind::Exclusive, t.shared());
     std::size_t at = t.file.rows_on_disk();
+    t.tags.begin_change();
     t.file.memo().write(batch);
     records += '\x1A';
     t.file.dbf().write(t.codec.header_len + at * t.codec.record_len, records.data(), records.size());
@@ -483,13 +509,17 @@ void Table::set_deleted(std::size_t recno, bool deleted) {
   t.check_writable(false);
   t.record_bytes(recno);
   const char flag = deleted ? '*' : ' ';
+  // A condition may ask whether the row is deleted.
   const bool conditional = t.tags.any_condition();
   if (conditional) t.tags.ready();
-  t.write_record_bytes(recno, 0, &flag, 1);
-  if (conditional) {
-    // A condition may ask whether the row is deleted.
-    t.tags.note_change(recno, -1);
-    t.tags.write();
+  {
+    std::optional<HeaderLock> lock;
+    if (conditional) t.begin_index_change(lock);
+    t.write_record_bytes(recno, 0, &flag, 1);
+    if (conditional) {
+      t.tags.note_change(recno, -1);
+      t.tags.write(true);
+    }
   }
   touch();
 }
@@ -540,6 +570,7 @@ void Table::pack() {
     }
     packed.append("\x1A", 1);
     packed.overwrite(0, t.codec.header_bytes(kept, t.file.header_date()));
+    t.tags.begin_change();  // its record numbers stop holding when the new table takes the name
     packed.commit();
     if (t.file.flush()) detail::sync_folder(t.file.path().parent_path());
     t.file.adopt(packed.release());
@@ -563,6 +594,7 @@ void Table::zap() {
     // a whole table beside its old memo file.
     std::string bytes = t.codec.header_bytes(0, t.file.header_date()) + '\x1A';
     detail::ReplacementFile emptied(t.file.path(), bytes, true, t.file.flush());
+    t.tags.begin_change();
     emptied.commit();
     t.file.adopt(emptied.release());
     t.count_ = 0;

@@ -171,7 +171,10 @@ void TagSet::build(const Tag& t) const {
 }
 
 // Reads a tag's order from the index file. A file that does not fit the table (a record
-// number past the end, a row twice, rows missing) is told and the tag is built instead.
+// number past the end, a row twice, rows missing), or that a write cut short left unfinished,
+// is told and the tag is built instead; the file is then written again (repair). One that
+// another program has written whole since this handle read it is left for the new one: the
+// tag is built from the rows, and nothing is told.
 bool TagSet::load(const Tag& t) const {
   const std::size_t count = rows_.row_count();
   const int which = t.file_tag;
@@ -181,13 +184,27 @@ bool TagSet::load(const Tag& t) const {
   SharedFile* file = rows_.shared_file();
   std::vector<std::size_t> order;
   order.reserve(count);
+  bool replaced = false, unfinished = false;
   try {
     // A writer of ours changes pages in place under the table's header lock.
     HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
-    cdx_.records(cdx_.tags().at(static_cast<std::size_t>(which)), order);
+    replaced = !cdx_.still_current();
+    unfinished = !replaced && cdx_.unfinished();
+    if (!replaced && !unfinished) cdx_.records(cdx_.tags().at(static_cast<std::size_t>(which)), order);
   } catch (const XbaseError& e) {
     report_index_problem(std::string(e.what()) + "; tag " + t.def.name + " is built in memory");
     cdx_whole_ = true;
+    repair();
+    return false;
+  }
+  if (replaced || unfinished) {
+    cdx_whole_ = true;
+    if (unfinished && rows_.holds_flock()) {
+      report_index_problem(cdx_path_.string() + ": the index file was left unfinished by a write that was cut short; "
+                           "tag " + t.def.name + " is built from the rows");
+      mark_told_ = true;
+      repair();
+    }
     return false;
   }
   constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
@@ -202,6 +219,7 @@ bool TagSet::load(const Tag& t) const {
     t.pos.clear();
     report_index_problem(cdx_path_.string() + ": index tag " + t.def.name + " does not fit the table; it is built in memory");
     cdx_whole_ = true;
+    repair();
     return false;
   }
   t.order.swap(order);
@@ -232,6 +250,7 @@ std::optional<std::vector<std::size_t>> TagSet::records_in_file(const Tag& t, co
   std::vector<std::uint32_t> found;
   try {
     HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
+    if (cdx_.unfinished()) return std::nullopt;
     const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(t.file_tag));
     if (!file_fits_count(t, h)) return std::nullopt;
     auto in_file = cdx_.records_of_key(h, t.type == KeyType::Character, k);
@@ -265,6 +284,7 @@ std::optional<std::size_t> TagSet::next_in_file(const Tag& t, std::size_t recno,
     bool fits = true, passed = false, more = false;
     try {
       HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
+      if (cdx_.unfinished()) return std::nullopt;
       const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(t.file_tag));
       if (!file_fits_count(t, h)) return std::nullopt;
       const bool character = t.type == KeyType::Character;
@@ -364,9 +384,15 @@ void TagSet::open_index() {
     return;
   }
   cdx_path_ = p;
+  bool unfinished = false;
   try {
     HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
     cdx_.open(p);
+    // Under the lock no writer of ours is in the middle of a write, so a mark is one that a
+    // writer cut short left, unless another program holds the table exclusively (and may be
+    // writing it now): the tags are built from the rows either way, and only a handle that
+    // can tell reports it and writes the file again.
+    unfinished = cdx_.unfinished();
   } catch (const XbaseError& e) {
     cdx_damaged_ = true;
     report_index_problem(std::string(e.what()) + "; the tags are built in memory");
@@ -398,9 +424,16 @@ void TagSet::open_index() {
     t.def.condition = h.condition;
     t.def.descending = h.descending;
     t.in_file = true;
-    t.file_tag = static_cast<int>(i);
+    t.file_tag = unfinished ? -1 : static_cast<int>(i);
     tags_.push_back(std::move(t));
   }
+  if (!unfinished) return;
+  cdx_whole_ = true;
+  if (!rows_.holds_flock()) return;
+  report_index_problem(p.string() + ": the index file was left unfinished by a write that was cut short; "
+                       "its tags are built from the rows");
+  mark_told_ = true;
+  repair();
 }
 
 void TagSet::count_changed(std::size_t before, std::size_t after) {
@@ -427,8 +460,50 @@ bool TagSet::any_condition() const {
   return false;
 }
 
+void TagSet::begin_change() {
+  if (cdx_path_.empty() || !index_writable() || change_fd_ >= 0) return;
+  // No file (yet): the write makes one whole.
+  change_fd_ = ::open(cdx_path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (change_fd_ < 0) return;
+  // Under the header lock (or with the table held exclusively) a mark already there is one that
+  // a writer cut short left.
+  found_marked_ = cdx::marked_unfinished(change_fd_);
+  try {
+    cdx::mark_unfinished(change_fd_, cdx_path_, true);
+  } catch (const XbaseError&) {
+    close_change();
+    throw;
+  }
+}
+
+void TagSet::close_change() {
+  if (change_fd_ >= 0) ::close(change_fd_);
+  change_fd_ = -1;
+  found_marked_ = false;
+}
+
+void TagSet::repair() const {
+  // A write finds it as it is, and writes the file whole already.
+  if (in_write_) return;
+  auto& self = const_cast<TagSet&>(*this);  // the orders are mutable state; so is the file they mirror
+  if (!index_writable() || !self.rows_.may_write()) return;  // the next write writes it whole
+  try {
+    self.write_whole();
+  } catch (const XbaseError& e) {
+    report_index_problem(std::string(e.what()) + "; the index file is written again at the next write");
+  }
+}
+
 void TagSet::write(bool lock_held) {
+  struct Done {
+    TagSet& set;
+    ~Done() {
+      set.close_change();
+      set.in_write_ = false;
+    }
+  } done{*this};
   if (cdx_path_.empty() || !index_writable()) return;
+  in_write_ = true;
   SharedFile& file = *rows_.shared_file();
   if (!lock_held) ready();  // reads of the file take the lock, so they come first
   std::optional<HeaderLock> lock;
@@ -439,13 +514,27 @@ void TagSet::write(bool lock_held) {
   // Another program rewrote the index since we read or wrote it: our orders rest on what we
   // saw then, so they are built again from the rows as they are now.
   std::error_code ec;
+  begin_change();  // marked already when the caller changed rows; the mark is cleared last
   bool whole = cdx_whole_ || !fs::exists(cdx_path_, ec);
-  if (!whole && cdx::version_on_disk(cdx_path_) != cdx_version_) {
+  // A writer cut short in the middle of a write may have changed rows and pages both without
+  // saying so in the version: the orders are built again from the rows, as after a rewrite.
+  if (found_marked_ && !mark_told_)
+    report_index_problem(cdx_path_.string() + ": the index file was left unfinished by a write that was cut short; "
+                         "it is written again from the rows");
+  if (found_marked_ || (!whole && cdx::version_on_disk(cdx_path_) != cdx_version_)) {
     for (auto& t : tags_) t.file_tag = -1;
     mark_all_stale();
     whole = true;
   }
-  if (!whole && write_changes()) return;
+  // A write that fails half-way leaves the file marked (for other programs' handles and the
+  // next open), and this handle writes it whole next time.
+  cdx_whole_ = true;
+  if (!whole) {
+    if (change_fd_ >= 0 && write_changes(change_fd_)) {
+      cdx_whole_ = false;
+      return;
+    }
+  }
   std::vector<cdx::TagData> data;
   for (const auto& t : tags_) {
     if (!t.in_file) continue;
@@ -482,12 +571,13 @@ void TagSet::write(bool lock_held) {
     if (t.in_file) t.layout = std::move(layouts[i++]);
   cdx_version_ = version;
   cdx_whole_ = false;
+  mark_told_ = false;
   rows_.mark_index_in_header();
 }
 
 // The few keys a write changed go into the pages that hold them, in place. False when the
 // file is better written whole (a tag not laid out by us, many changes).
-bool TagSet::write_changes() {
+bool TagSet::write_changes(int fd) {
   const std::size_t count = rows_.row_count();
   struct Plan {
     const Tag* tag;
@@ -503,12 +593,6 @@ bool TagSet::write_changes() {
       if (r < t.pos.size() && t.pos[r] != std::numeric_limits<std::uint32_t>::max()) p.removed.push_back(t.pos[r]);
     plans.push_back(std::move(p));
   }
-  const int fd = ::open(cdx_path_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
   for (auto& p : plans) {
     const Tag& t = *p.tag;
     build(t);
@@ -529,6 +613,7 @@ bool TagSet::write_changes() {
   }
   cdx::write_version(fd, cdx_path_, cdx_version_ + 1);
   ++cdx_version_;
+  cdx::mark_unfinished(fd, cdx_path_, false);  // last: every tag is in step
   return true;
 }
 

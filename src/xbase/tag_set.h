@@ -42,6 +42,10 @@ class TagSet {
     virtual void take_rows_on_disk() = 0;
     // The table's header marks its index file from now on.
     virtual void mark_index_in_header() = 0;
+    // This handle holds the table's flock: no other program holds the table exclusively.
+    virtual bool holds_flock() const = 0;
+    // Whether this handle may write the table now (see Table::Impl::check_writable).
+    virtual bool may_write() = 0;
   };
 
   struct Tag {
@@ -67,6 +71,7 @@ class TagSet {
   explicit TagSet(Rows& rows) : rows_(rows) {}
   TagSet(const TagSet&) = delete;
   TagSet& operator=(const TagSet&) = delete;
+  ~TagSet() { close_change(); }
 
   // Reads the tags of the index file that the table's header marks.
   void open_index();
@@ -79,6 +84,11 @@ class TagSet {
   // Before a write: every tag of the file is read, so that the write's changes are noted (the
   // changes noted already are left for write(), which writes them where they belong).
   void ready() const;
+  // Before rows change that the index file holds keys of: the file is marked unfinished until
+  // the write() that follows has brought it in step, so that a write cut short in between
+  // leaves a file that the next open knows to be wrong. Called under the table's exclusive
+  // header lock (or with the table held exclusively), which the next write() keeps or takes.
+  void begin_change();
   // Brings the index file in step with the tags, under the table's header lock (`lock_held`:
   // the caller holds it), after taking in rows another program appended.
   void write(bool lock_held = false);
@@ -118,7 +128,11 @@ class TagSet {
   bool answers_in_file(const Tag& t) const;
   bool file_fits_count(const Tag& t, const cdx::TagHeader& h) const;
   std::optional<std::vector<std::size_t>> records_in_file(const Tag& t, const IndexKey& k) const;
-  bool write_changes();
+  bool write_changes(int fd);
+  // Builds the tags from the rows and writes the index file whole, when this handle may write
+  // it (a file found wrong); otherwise the next write does.
+  void repair() const;
+  void close_change();
 
   Rows& rows_;
   std::vector<Tag> tags_;
@@ -130,6 +144,10 @@ class TagSet {
   // The next write of the index writes it whole: a tag was added or dropped, or the orders
   // were built again (pack, zap, a file that did not fit), so places before mean nothing.
   mutable bool cdx_whole_ = false;
+  int change_fd_ = -1;  // the index file, open from begin_change() to the end of the write
+  bool found_marked_ = false;  // begin_change() found a mark that no write of ours had set
+  mutable bool mark_told_ = false;  // a mark found on reading was reported already
+  mutable bool in_write_ = false;
 };
 
 }  // namespace tessarine::xbase::detail

@@ -7,11 +7,17 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/fixture.h"
 #include "support/page_text.h"
 #include "xbase/cdx_file.h"
@@ -53,6 +59,23 @@ struct Reports {
 };
 
 std::vector<std::size_t> order_of(const Table& t, std::string_view tag) { return t.tag_order(tag); }
+
+// The record numbers of a tag in the order Perl's XBase reads them from the index file.
+std::vector<std::size_t> perl_order(const fs::path& index, const std::string& tag, const char* type = "num") {
+  const std::string out =
+      run(std::string(kPerl) + " /usr/bin/index_dump --type=" + type + " '" + index.string() + "' " + tag + " 2>&1");
+  std::istringstream lines(out);
+  std::vector<std::size_t> recnos;
+  for (std::string line; std::getline(lines, line);) {
+    const auto space = line.rfind(' ');
+    if (space == std::string::npos) {
+      ADD_FAILURE() << "index_dump: " << out.substr(0, 300);
+      break;
+    }
+    recnos.push_back(std::stoul(line.substr(space + 1)));
+  }
+  return recnos;
+}
 
 // The order a tag must have, built by sorting the rows of a copy that has no index file.
 std::vector<std::size_t> sorted_order(const fs::path& dbf, const TagDef& def) {
@@ -103,6 +126,13 @@ TagDef tag(std::string name, std::string expression, std::string condition = {},
   d.condition = std::move(condition);
   d.descending = descending;
   return d;
+}
+
+// The books table with a tag on its id, in its index file.
+fs::path books_with_id_tag(support::TempLibrary& lib) {
+  const auto path = lib.table("books", kBooks, books());
+  Table::open(path)->add_tag("id", "id");
+  return path;
 }
 
 }  // namespace
@@ -333,12 +363,7 @@ TEST(IndexFile, SingleWritesChangeThePagesInPlaceAndKeepTheTreeWhole) {
     if (i % 100 == 0) expect_index_fits_rows(path);
   }
   EXPECT_GT(fs::file_size(lib.folder() / "many.cdx"), size_after_build);  // leaves split into new pages
-  const std::string out = run(std::string(kPerl) + " /usr/bin/index_dump --type=num '" +
-                              (lib.folder() / "many.cdx").string() + "' ID 2>&1");
-  std::istringstream lines(out);
-  std::vector<std::size_t> recnos;
-  for (std::string line; std::getline(lines, line);) recnos.push_back(std::stoul(line.substr(line.rfind(' ') + 1)));
-  EXPECT_EQ(recnos, order_of(*t, "id"));
+  EXPECT_EQ(perl_order(lib.folder() / "many.cdx", "ID"), order_of(*t, "id"));
 }
 
 TEST(IndexFile, ACopyWithItsTagsCarriesItsIndexFile) {
@@ -377,11 +402,7 @@ TEST(IndexFile, ATableWithoutTheHeaderFlagOrWithAnUpperCaseFileName) {
 
 TEST(IndexFile, ADamagedFileIsReportedByNameAndTheTableStaysUsable) {
   support::TempLibrary lib;
-  const auto path = lib.table("books", kBooks, books());
-  {
-    auto t = Table::open(path);
-    t->add_tag("id", "id");
-  }
+  const auto path = books_with_id_tag(lib);
   const fs::path index = lib.folder() / "books.cdx";
   const std::string good = slurp(index);
   const struct {
@@ -420,11 +441,7 @@ TEST(IndexFile, ADamagedFileIsReportedByNameAndTheTableStaysUsable) {
 
 TEST(IndexFile, AnIndexThatNoLongerFitsItsRowsIsReportedAndItsTagsAreBuiltAgain) {
   support::TempLibrary lib;
-  const auto path = lib.table("books", kBooks, books());
-  {
-    auto t = Table::open(path);
-    t->add_tag("id", "id");
-  }
+  const auto path = books_with_id_tag(lib);
   const fs::path index = lib.folder() / "books.cdx";
   const std::string dbf_six = slurp(path), cdx_six = slurp(index);
   {
@@ -451,7 +468,53 @@ TEST(IndexFile, AnIndexThatNoLongerFitsItsRowsIsReportedAndItsTagsAreBuiltAgain)
     EXPECT_EQ(Table::tags_built_in_memory(), before + 1);
     ASSERT_EQ(reports.lines.size(), 1u);
     EXPECT_NE(reports.lines[0].find("does not fit the table"), std::string::npos) << reports.lines[0];
+    // A handle that may write writes the file again, so that the next reader (and any other
+    // program) reads a right file.
+    EXPECT_EQ(order_of(*Table::open(path), "id"), expected);
+    reports.lines.clear();
+    EXPECT_EQ(order_of(*Table::open(path, OpenMode::ReadOnly), "id"), expected);
+    EXPECT_TRUE(reports.lines.empty()) << reports.lines[0];
   }
+}
+
+TEST(IndexFile, AFileMarkedUnfinishedIsBuiltAgainUnlessItsWriterMayStillBeAtWork) {
+  support::TempLibrary lib;
+  const auto path = books_with_id_tag(lib);
+  const fs::path index = lib.folder() / "books.cdx";
+  const auto expected = sorted_order(path, tag("id", "id"));
+  auto mark = [&] {  // as a write in the middle of changing the file leaves it
+    const int fd = ::open(index.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    cdx::mark_unfinished(fd, index, true);
+    ::close(fd);
+  };
+  {
+    // A writer holds the table exclusively and is changing the file: the mark is no damage to
+    // a handle opened meanwhile, which builds the tags from the rows and leaves the file alone.
+    auto writer = Table::open(path, OpenMode::Exclusive);
+    mark();
+    Reports reports;
+    const auto before = Table::tags_built_in_memory();
+    EXPECT_EQ(order_of(*Table::open(path), "id"), expected);
+    EXPECT_EQ(Table::tags_built_in_memory(), before + 1);
+    EXPECT_TRUE(reports.lines.empty()) << reports.lines[0];
+    cdx::IndexFile f;
+    f.open(index);
+    EXPECT_TRUE(f.unfinished());
+    // Other programs read the marked file as before.
+    EXPECT_EQ(perl_order(index, "ID"), expected);
+  }
+  {
+    // Its writer gone, the next open tells and writes the file whole.
+    Reports reports;
+    EXPECT_EQ(order_of(*Table::open(path), "id"), expected);
+    ASSERT_EQ(reports.lines.size(), 1u);
+    EXPECT_NE(reports.lines[0].find("cut short"), std::string::npos) << reports.lines[0];
+  }
+  cdx::IndexFile f;
+  f.open(index);
+  EXPECT_FALSE(f.unfinished());
+  expect_index_fits_rows(path);
 }
 
 TEST(IndexFile, ATagThatCannotBeEvaluatedIsReportedOnceAndBuiltInMemory) {
@@ -657,4 +720,187 @@ TEST(IndexFile, RowsOfOneKeyFoundDownTheTreeAreThoseOfTheWholeOrder) {
     auto lazy = Table::open(path, OpenMode::ReadOnly);
     EXPECT_EQ(lazy->tag_records_of_key("id", key_of_number(4)), expect(*sorted, 4));
   }
+}
+
+TEST(IndexFile, AWriterThatLivesOnWritesTheFileFromTheRowsWhenAnotherWasCutShort) {
+  // Another program changed a row's key and was killed before its keys reached the index file,
+  // whose version it had not yet counted up: only its mark tells.
+  support::TempLibrary lib;
+  const auto path = books_with_id_tag(lib);
+  const fs::path index = lib.folder() / "books.cdx";
+  auto survivor = Table::open(path);
+  survivor->tag_order("id");
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    char h[12];
+    f.read(h, sizeof h);
+    const auto header = static_cast<unsigned char>(h[8]) | static_cast<unsigned char>(h[9]) << 8;
+    const auto record = static_cast<unsigned char>(h[10]) | static_cast<unsigned char>(h[11]) << 8;
+    f.seekp(header + record + 1);  // record 2's id
+    f.write("      99", 8);
+    const int fd = ::open(index.c_str(), O_RDWR);
+    cdx::mark_unfinished(fd, index, true);
+    ::close(fd);
+  }
+  Reports reports;
+  survivor->put(1, "id", Value(5));
+  ASSERT_EQ(reports.lines.size(), 1u);
+  EXPECT_NE(reports.lines[0].find("cut short"), std::string::npos) << reports.lines[0];
+  cdx::IndexFile f;
+  f.open(index);
+  EXPECT_FALSE(f.unfinished());
+  expect_index_fits_rows(path);
+}
+
+namespace {
+
+// The table of the kill test: an id tag and a name tag over the rows not marked deleted.
+const std::vector<support::Field> kKilled = {{"id", 'N', 8}, {"name", 'C', 12}};
+
+std::string killed_name(unsigned n) { return "n" + std::to_string(n % 997); }
+
+// What the index file must hold for each tag, from the rows alone: (key, record) in key order.
+std::map<std::string, std::vector<cdx::Entry>> entries_from_rows(const Table& t) {
+  std::map<std::string, std::vector<cdx::Entry>> out;
+  auto& ids = out["ID"];
+  auto& names = out["NAME"];
+  for (std::size_t r = 1; r <= t.record_count(); ++r) {
+    const auto recno = static_cast<std::uint32_t>(r);
+    ids.push_back({cdx::number_key(t.get(r, "id").number()), recno});
+    if (!t.deleted(r)) names.push_back({upper(t.get(r, "name").text()), recno});
+  }
+  for (auto* e : {&ids, &names})
+    std::sort(e->begin(), e->end(), [](const cdx::Entry& a, const cdx::Entry& b) {
+      return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+    });
+  return out;
+}
+
+// Empty when the index file holds exactly those entries; else what differs first.
+std::string index_differs(const fs::path& dbf, const fs::path& index) {
+  std::map<std::string, std::vector<cdx::Entry>> want;
+  {
+    Reports quiet;  // read-only: the file is looked at as it is, never written
+    want = entries_from_rows(*Table::open(dbf, OpenMode::ReadOnly));
+  }
+  cdx::IndexFile file;
+  file.open(index);
+  if (file.tags().size() != want.size()) return "the file has " + std::to_string(file.tags().size()) + " tags";
+  for (const auto& h : file.tags()) {
+    const auto got = file.entries(h, h.name == "NAME");
+    const auto& w = want[h.name];
+    if (got.size() != w.size())
+      return "tag " + h.name + ": " + std::to_string(got.size()) + " entries for " + std::to_string(w.size()) + " rows";
+    for (std::size_t i = 0; i < got.size(); ++i)
+      if (got[i].key != w[i].key || got[i].recno != w[i].recno)
+        return "tag " + h.name + ": entry " + std::to_string(i) + " is record " + std::to_string(got[i].recno) +
+               " where record " + std::to_string(w[i].recno) + " belongs";
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(IndexFile, AWriterKilledAtAnyMomentLeavesAFileThatIsExactOrKnownToBeWrong) {
+  // A writer appends, changes keys, deletes and recalls, and (holding the table exclusively)
+  // packs and empties it, and is killed at a random moment; again and again. The index file it
+  // leaves is exact or marked unfinished, and once the table is opened again it is exact, every
+  // row is found by its own key, and Perl's XBase reads every key in order.
+  support::TempLibrary lib;
+  const fs::path path = lib.table("killed", kKilled);
+  const fs::path index = lib.folder() / "killed.cdx";
+  {
+    auto t = Table::open(path);
+    support::Rows rows;
+    for (unsigned i = 1; i <= 2000; ++i) rows.push_back({static_cast<double>(i * 7919 % 5003), killed_name(i * 31)});
+    t->append_rows(rows);
+    t->add_tag(tag("id", "ID"));
+    t->add_tag(tag("name", "UPPER(NAME)", "!DELETED()"));
+  }
+  std::mt19937 rng(20240611);
+  int marked = 0;
+  for (int kill = 0; kill < 30; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    const bool exclusive = kill % 3 == 2;
+    const unsigned seed = rng();
+    // Beside a writer that shares the table, one that lives on, its tags read before the kill.
+    std::shared_ptr<Table> survivor;
+    if (!exclusive) {
+      Reports quiet;
+      survivor = Table::open(path);
+      for (const char* name : {"id", "name"}) survivor->tag_order(name);
+    }
+    const pid_t child = support::spawn([&] {
+      set_index_reporter([](const std::string&) {});
+      auto t = Table::open(path, exclusive ? OpenMode::Exclusive : OpenMode::Shared);
+      std::mt19937 r(seed);
+      for (unsigned op = 0;; ++op) {
+        const std::size_t n = t->record_count();
+        const std::size_t row = n ? 1 + r() % n : 0;
+        switch (r() % (exclusive ? 8 : 6)) {
+          case 0: t->append_rows({{static_cast<double>(r() % 5003), killed_name(r())}}); break;
+          case 1: if (row) t->put(row, "id", Value(static_cast<double>(r() % 5003))); break;
+          case 2: if (row) t->put(row, "name", Value(killed_name(r()))); break;
+          case 3: if (row) t->set_deleted(row, r() % 2 == 0); break;
+          case 4: {  // many rows at once: the file is written whole
+            if (n > 4000) {
+              t->set_deleted(row, true);
+              break;
+            }
+            support::Rows many;
+            for (int i = 0; i < 400; ++i) many.push_back({static_cast<double>(r() % 5003), killed_name(r())});
+            t->append_rows(many);
+            break;
+          }
+          case 5: if (row) t->put(row, "id", Value(static_cast<double>(r() % 7))); break;  // crowds one leaf
+          case 6: t->pack(); break;
+          default: if (r() % 8 == 0) t->zap(); break;
+        }
+      }
+    });
+    ::usleep(static_cast<useconds_t>(2000 + rng() % 40000));
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(support::wait_for(child), 128 + SIGKILL) << "the writer stopped by itself";
+
+    // As the kill left it: exact, or marked so that the next open knows.
+    {
+      cdx::IndexFile left;
+      left.open(index);
+      if (left.unfinished())
+        ++marked;
+      else
+        ASSERT_EQ(index_differs(path, index), "") << "a file the engine would trust disagrees with the rows";
+    }
+    // The writer that lives on writes next: it finds the file as the kill left it.
+    if (survivor) {
+      Reports reports;
+      survivor->refresh();
+      if (survivor->record_count()) survivor->put(1, "id", Value(static_cast<double>(rng() % 5003)));
+      survivor->append_rows({{static_cast<double>(rng() % 5003), killed_name(rng())}});
+      cdx::IndexFile written;
+      written.open(index);
+      ASSERT_FALSE(written.unfinished());
+      ASSERT_EQ(index_differs(path, index), "") << "after the surviving writer's write";
+      survivor.reset();
+    }
+    // Opened again, the engine writes a marked file whole, and every row is found by its own key.
+    {
+      Reports reports;
+      auto t = Table::open(path);
+      for (std::size_t r = 1; r <= t->record_count(); ++r)
+        for (const char* name : {"id", "name"}) {
+          if (std::string(name) == "name" && t->deleted(r)) continue;
+          const auto found = t->tag_records_of_key(name, t->tag_key(name, r));
+          ASSERT_NE(std::find(found.begin(), found.end(), r), found.end()) << name << ", record " << r;
+        }
+    }
+    cdx::IndexFile after;
+    after.open(index);
+    ASSERT_FALSE(after.unfinished());
+    ASSERT_EQ(index_differs(path, index), "");
+    auto t = Table::open(path, OpenMode::ReadOnly);
+    ASSERT_EQ(perl_order(index, "ID"), order_of(*t, "id"));
+    ASSERT_EQ(perl_order(index, "NAME", "char"), order_of(*t, "name"));
+  }
+  std::printf("%d of 30 kills left the index file marked unfinished\n", marked);
 }
