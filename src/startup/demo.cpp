@@ -78,6 +78,8 @@ void write_catechism_address(common::Env& env) {
 
 void checkup(common::Env& env, const StartupHooks& hooks) {
   install_check(env);
+  // Files that table writes killed half-way left beside the tables, before anything writes.
+  xbase::remove_stale_temporaries(env.session.folder());
   fixlinkpar(env);
   fixgw(env);
   fixsumm(env);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -232,14 +233,17 @@ ReplacementFile::ReplacementFile(std::filesystem::path target, const std::string
                                  bool flush)
     : target_(std::move(target)), flush_(flush) {
   // A name of its own, so that two programs replacing one table do not write into one file.
-  std::string name = target_.string() + ".XXXXXX.tmp";
-  fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  std::string name = target_.string() + "." + kTempPattern;
+  fd_ = ::mkostemps(name.data(), static_cast<int>(std::strlen(kTempSuffix)), O_CLOEXEC);
   if (fd_ < 0) throw XbaseError(sys_error(target_, "cannot write the file"));
   temp_ = name;
   struct stat st {};
   const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   ::fchmod(fd_, mode);
-  if (lock_exclusive) ::flock(fd_, LOCK_EX | LOCK_NB);
+  // Locked while it is written, so that the start-up's clean-up of files that writes cut short
+  // left behind never takes one that is being written; kept by a table held exclusively.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+  unlock_after_ = !lock_exclusive;
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -291,9 +295,23 @@ void ReplacementFile::commit() {
 }
 
 int ReplacementFile::release() {
+  if (unlock_after_ && fd_ >= 0) ::flock(fd_, LOCK_UN);
   int fd = fd_;
   fd_ = -1;
   return fd;
+}
+
+bool is_replacement_name(std::string_view name) {
+  // NAME.EXT.XXXXXX.tmp, EXT one of the engine's own files, XXXXXX as mkostemps makes it.
+  const std::size_t suffix = std::strlen(kTempSuffix), random = std::strlen(kTempPattern) - suffix;
+  if (name.size() < random + suffix + 6 || name.substr(name.size() - suffix) != kTempSuffix) return false;
+  const std::string_view x = name.substr(name.size() - suffix - random, random);
+  if (!std::all_of(x.begin(), x.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) return false;
+  const std::string_view target = name.substr(0, name.size() - suffix - random - 1);
+  if (name[target.size()] != '.' || target.size() < 5 || target[target.size() - 4] != '.') return false;
+  std::string ext(target.substr(target.size() - 3));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "dbf" || ext == "fpt" || ext == "dbt" || ext == "cdx";
 }
 
 void sync_folder(const std::filesystem::path& folder) {
@@ -304,3 +322,4 @@ void sync_folder(const std::filesystem::path& folder) {
 }
 
 }  // namespace tessarine::xbase::detail
+

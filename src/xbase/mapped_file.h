@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tessarine::xbase::detail {
 
@@ -103,6 +104,12 @@ class MappedFile {
   mutable ReadCount read_pages_;
 };
 
+// The name of a ReplacementFile is its target's followed by this (X: letters and digits).
+inline constexpr const char* kTempPattern = "XXXXXX.tmp";
+inline constexpr const char* kTempSuffix = ".tmp";
+// Whether a file name has the form of a ReplacementFile's beside a table, memo or index file.
+bool is_replacement_name(std::string_view name);
+
 // A whole file written under a temporary name beside its target and flushed to disk, then put in
 // place by commit() (a rename, so a reader sees the old file or the new one, never a part).
 // Dropped without commit(), the temporary file is removed and the target is as it was.
@@ -133,6 +140,7 @@ class ReplacementFile {
   bool committed_ = false;
   bool unsynced_ = false;
   bool flush_ = true;
+  bool unlock_after_ = false;  // its lock is for the writing only (see the constructor)
 };
 
 // Flushes a folder's entries (renames into it) to disk.

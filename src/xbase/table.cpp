@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <system_error>
 
@@ -737,6 +738,26 @@ std::size_t Table::append_from(const Table& other, bool skip_deleted) {
     }
   }
   return appended;
+}
+
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder) {
+  constexpr std::time_t kQuiet = 10 * 60;  // seconds unchanged before a file counts as left
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!detail::is_replacement_name(name)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Its writer holds the lock until the file has its name or is removed; one that died let
+    // go of it. The quiet time covers the moment between the file's making and its lock.
+    const bool left = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime + kQuiet < std::time(nullptr) &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (left && ::unlink(it->path().c_str()) == 0) ++removed;
+    ::close(fd);
+  }
+  return removed;
 }
 
 fs::path find_file(const fs::path& folder, std::string_view name) {

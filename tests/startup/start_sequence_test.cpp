@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "common/end_program.h"
@@ -48,6 +49,21 @@ TEST(StartSequence, RepairedLibraryStartsWithoutMessagesOrQuestions) {
   auto& writings = s.use("writings");
   ASSERT_TRUE(writings.locate([](const xbase::WorkArea& w) { return w.id("writingid") == 806; }));
   EXPECT_EQ(xbase::trim(writings.str("link")), "/archive/catechism/aposletr.htm");
+}
+
+TEST(StartSequence, TheStartRemovesWhatTableWritesCutShortLeftAndNothingElse) {
+  StartLibrary lib;
+  lib.write();
+  const auto home = lib.lib.folder();
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {"linkpar.dbf.Ab3xZ9.tmp", "notes.txt.Ab3xZ9.tmp"}) {
+    lib.lib.file(name, "left");
+    std::filesystem::last_write_time(home / name, old);
+  }
+  auto run = lib.run();
+  EXPECT_EQ(run_startup(run->env, headless()), 0);
+  EXPECT_FALSE(std::filesystem::exists(home / "linkpar.dbf.Ab3xZ9.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(home / "notes.txt.Ab3xZ9.tmp"));
 }
 
 TEST(StartSequence, AFolderWithoutALibraryEndsTheProgramWithPleaseReinstall) {

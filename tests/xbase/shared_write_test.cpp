@@ -6,18 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
 #include "support/fixture.h"
+#include "xbase/mapped_file.h"
 #include "xbase/new_ids.h"
 #include "xbase/session.h"
 #include "xbase/table.h"
@@ -374,4 +377,45 @@ TEST(SharedWrites, NewIdAfterAnotherProgramPackedTheTable) {
   for (std::size_t r = 1; r <= t->record_count(); ++r) ids.push_back(t->get(r, "id").integer());
   EXPECT_EQ(ids, (std::vector<long long>{1, 2, 4, 5, 6, 7}));
   for (int fd : {held[0], held[1], opened[0], opened[1]}) ::close(fd);
+}
+
+TEST(SharedWrites, StaleTemporariesOfKilledWritesAreRemovedAndNothingElse) {
+  support::TempLibrary lib;
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(30);
+  const struct {
+    const char* name;
+    bool aged;
+    bool removed;
+  } cases[] = {
+      {"t.dbf.Ab3xZ9.tmp", true, true},      // a table's, left by a killed pack
+      {"T.CDX.q1W2e3.tmp", true, true},      // an index file's, in upper case
+      {"t.fpt.zzzzzz.tmp", true, true},      // a memo file's
+      {"t.dbf.Qw12Er.tmp", false, false},    // too fresh: perhaps being made this moment
+      {"t.dbf.tmp", true, false},            // not a name the engine makes
+      {"t.dbf.Ab-xZ9.tmp", true, false},
+      {"t.dbf.Ab3xZ9.tmp.bak", true, false},
+      {"notes.txt.Ab3xZ9.tmp", true, false},  // beside a file that is not the engine's
+      {"dbf.Ab3xZ9.tmp", true, false},
+  };
+  for (const auto& c : cases) {
+    lib.file(c.name, "x");
+    if (c.aged) fs::last_write_time(lib.path(c.name), old);
+  }
+  fs::create_directory(lib.path("u.dbf.Ab3xZ9.tmp"));
+  fs::last_write_time(lib.path("u.dbf.Ab3xZ9.tmp"), old);
+  // One being written now, by a writer that has been at it for a while: its lock keeps it.
+  std::optional<detail::ReplacementFile> live;
+  live.emplace(lib.path("w.dbf"), "bytes", false);
+  fs::path live_name;
+  for (const auto& e : fs::directory_iterator(lib.folder()))
+    if (e.path().filename().string().rfind("w.dbf.", 0) == 0) live_name = e.path();
+  ASSERT_FALSE(live_name.empty());
+  fs::last_write_time(live_name, old);
+
+  EXPECT_EQ(remove_stale_temporaries(lib.folder()), 3u);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(lib.path(c.name)), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(lib.path("u.dbf.Ab3xZ9.tmp")));
+  EXPECT_TRUE(fs::exists(live_name));
+  live->commit();  // and the write it belongs to still succeeds
+  EXPECT_TRUE(fs::exists(lib.path("w.dbf")));
 }
