@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#include "platform/file_holders.h"
 
 namespace tessarine::common {
 
@@ -11,7 +14,21 @@ namespace {
 bool says(std::string_view what, int error) { return what.find(std::strerror(error)) != std::string_view::npos; }
 bool says(std::string_view what, const char* words) { return what.find(words) != std::string_view::npos; }
 
+// The engine's words for a table another program holds, after the table's path.
+constexpr const char* kInUse = ": the table is in use";
+
 }  // namespace
+
+std::string who_holds(const std::exception& e) {
+  const std::string_view what = e.what();
+  const std::size_t at = what.find(kInUse);
+  if (at == std::string_view::npos) return {};
+  const auto holders = platform::file_holders(std::filesystem::path(std::string(what.substr(0, at))));
+  if (holders.empty()) return {};
+  std::string out = "It is open in ";
+  for (std::size_t i = 0; i < holders.size(); ++i) out += (i == 0 ? "" : i + 1 == holders.size() ? " and " : ", ") + holders[i];
+  return out + ".";
+}
 
 std::string what_to_do(const std::exception& e, std::string_view program) {
   if (const auto* advised = dynamic_cast<const AdvisedError*>(&e)) return advised->advice();
@@ -23,9 +40,11 @@ std::string what_to_do(const std::exception& e, std::string_view program) {
       says(what, "open read-only"))
     return "The library's folder may not be written. Make the folder and its files writable for you, or " + another +
            ".";
-  if (says(what, "in use"))
-    return "Another program has the table open. Wait until it has finished, or close it, then start the program "
-           "again.";
+  if (says(what, kInUse)) {
+    const std::string holders = who_holds(e);
+    return (holders.empty() ? "Another program has the table open." : holders) +
+           " Wait until it has finished, or close it, then start the program again.";
+  }
   return "The library is damaged or incomplete. Put the file back from a copy of the library, or " + another + ".";
 }
 

@@ -25,6 +25,10 @@ class AdvisedError : public std::runtime_error {
 // or start with another library.
 std::string what_to_do(const std::exception& e, std::string_view program);
 
+// For an error about a table in use: "It is open in tessarine-navigator (process 1234)." naming
+// the programs that hold it; empty for any other error, or when none can be told.
+std::string who_holds(const std::exception& e);
+
 // The error's words, a blank line, and what to do (UTF-8, as the engine's paths are).
 std::string ending_text(const std::exception& e, std::string_view program);
 

@@ -7,6 +7,7 @@
 
 #include "common/end_program.h"
 #include "common/env.h"
+#include "common/failure_text.h"
 #include "common/own_tables.h"
 #include "common/public_state.h"
 #include "common/staging_table.h"
@@ -109,7 +110,9 @@ int import_command(const std::vector<std::string>& args, std::istream& in, std::
   } catch (const common::EndProgram&) {
     return 1;  // the routine has said why
   } catch (const std::exception& e) {
-    ui.message(e.what());
+    // A table that another program holds: which one, so that the operator knows whom to wait for.
+    const std::string holders = common::who_holds(e);
+    ui.message(holders.empty() ? std::string(e.what()) : std::string(e.what()) + "\n" + holders);
     return 1;
   }
 }
