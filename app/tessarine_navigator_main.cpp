@@ -7,35 +7,14 @@
 // Without a folder the home folder is found as the reader finds it: the current folder when it
 // holds a library, else the user's own library (copied from the sample library on a first start).
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QTimer>
-#include <QWidget>
-#include <exception>
+#include <QGuiApplication>
 #include <filesystem>
-#include <iostream>
-#include <memory>
 #include <optional>
-#include <vector>
 
-#include "common/env.h"
-#include "common/own_tables.h"
-#include "common/public_state.h"
-#include "gui/front_end.h"
-#include "gui/nav_search_view.h"
-#include "gui/navigator_windows.h"
+#include "gui/navigator_program.h"
 #include "gui/qt_browser.h"
-#include "gui/qt_previewer.h"
-#include "gui/qt_ui.h"
 #include "help_and_version.h"
-#include "navigator/navigator_entry.h"
-#include "navigator/report_dispatch.h"
-#include "navigator/start_form.h"
 #include "platform/heap.h"
-#include "platform/page_engine.h"
-#include "startup/user_library.h"
-#include "xbase/session.h"
-#include "xbase/text.h"
 
 namespace fs = std::filesystem;
 using namespace tessarine;
@@ -65,37 +44,5 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("org.tessarine.Tessarine.Navigator");
   std::optional<fs::path> given;
   if (argc > 1) given = fs::path(argv[1]);
-  // An error that ends the navigator is shown in a box; the line on standard error stays.
-  gui::FrontEnd front;
-  try {
-    gui::QtUi& ui = front.ui;
-    startup::HomeChoice choice = startup::choose_home(given);
-    if (choice.made) ui.message(startup::library_made_text(choice.folder));
-    const fs::path& home = choice.folder;
-    xbase::Session session(home);
-    common::keep_own_tables(session);
-    front.set_home(home);
-    gui::register_nav_dialog_views(ui);
-    common::PublicState state;
-    state.declare();
-    state.set_home(home);
-    common::Env env(session, ui, state);
-    front.attach(env);
-    navigator::prepare_navigator_state(env);
-    platform::PageEngine engine;
-
-    navigator::Navigator nav{env, engine, {}, {}};
-    gui::NavigatorWindows windows(nav);
-    QWidget& form = windows.form();
-    front.set_parent(&form);
-    navigator::StartForm& start = windows.start();
-    form.showMaximized();
-    QTimer::singleShot(0, [&] {
-      start.init();
-      form.close();
-    });
-    return app.exec();
-  } catch (const std::exception& e) {
-    return front.end_with(e, "tessarine-navigator", true);
-  }
+  return gui::run_navigator(given);
 }

@@ -1,4 +1,4 @@
-// The reader's real start over a library it cannot use: before the program ends, a box says in
+// The programs' real start over a library they cannot use: before the program ends, a box says in
 // the engine's words what is wrong and what the person can do, and standard error keeps its line.
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/navigator_program.h"
 #include "gui/reader_program.h"
 #include "gui_support.h"
 #include "support/fixture.h"
@@ -20,11 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the reader on `folder`, reads the box it shows, presses its OK button with the mouse, and
-// checks every word the person must read.
-void expect_ending_box(const fs::path& folder, const std::vector<std::string>& words, const char* shot) {
+// Runs the reader (or the navigator) on `folder`, reads the box it shows, presses its OK button
+// with the mouse, and checks every word the person must read.
+void expect_ending_box(const fs::path& folder, const std::vector<std::string>& words, const char* shot,
+                       bool navigator = false) {
   BoxAnswers box({{QMessageBox::Ok, shot}});
-  EXPECT_EQ(run_reader({folder, std::nullopt}), 1);
+  EXPECT_EQ(navigator ? run_navigator(folder) : run_reader({folder, std::nullopt}), 1);
   ASSERT_TRUE(box.done(1000));
   const std::string text = box.texts().at(0).toStdString();
   for (const auto& w : words) EXPECT_NE(text.find(w), std::string::npos) << "\"" << w << "\" not in: " << text;
@@ -75,6 +77,19 @@ TEST(ReaderProgram, ADamagedLibraryOrAFolderThatIsNoneShowsItsBoxAndEnds) {
     const std::string shot = "reader_ends_" + std::to_string(++n) + ".png";
     expect_ending_box(lib, c.words, shot.c_str());
   }
+}
+
+TEST(NavigatorProgram, AFolderThatIsNoneOrADamagedLibraryShowsItsBoxAndEnds) {
+  const fs::path sample = sample_library();
+  if (sample.empty()) GTEST_SKIP() << "the sample library is not built (mklibrary)";
+  support::TempLibrary tmp;
+  expect_ending_box(tmp.folder() / "nowhere", {"nowhere does not exist", "Give the folder of a library"},
+                    "navigator_ends_1.png", true);
+  const fs::path lib = tmp.folder() / "library";
+  fs::copy(sample, lib, fs::copy_options::recursive);
+  fs::resize_file(lib / "prefs.dbf", 40);
+  expect_ending_box(lib, {"prefs.dbf", "damaged or incomplete", "tessarine-navigator FOLDER"}, "navigator_ends_2.png",
+                    true);
 }
 
 TEST(ReaderProgram, AFullDiskShowsItsBox) {
