@@ -12,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/lua_patterns.h"
 #include "xbase/session.h"
 #include "xbase/text.h"
 
@@ -240,12 +241,13 @@ void stop_run(RunContext& ctx, lua_State* L, int from_level, const std::string& 
   if (ctx.stopped.empty()) ctx.stopped = where(L, ctx.chunk, from_level) + why;
 }
 
-void budget_hook(lua_State* L, lua_Debug*) {
-  void* ud = nullptr;
-  lua_getallocf(L, &ud);
-  RunContext& ctx = *static_cast<RunContext*>(ud);
+void budget_hook(lua_State* L, lua_Debug*);
+
+// Counts steps of the run (Lua's instructions, the pattern matcher's steps) and raises the
+// run's error once they pass its budget.
+void charge_steps(lua_State* L, RunContext& ctx, std::uint64_t steps) {
   if (ctx.stopped.empty()) {
-    ctx.steps += kHookEvery;
+    ctx.steps += steps;
     if (ctx.steps <= ctx.limits.steps) return;
     stop_run(ctx, L, 0,
              "the page was stopped after " + std::to_string(ctx.limits.steps) + " steps (does it loop without end?)");
@@ -254,6 +256,14 @@ void budget_hook(lua_State* L, lua_Debug*) {
   lua_pushlstring(L, ctx.stopped.data(), ctx.stopped.size());
   lua_error(L);
 }
+
+void budget_hook(lua_State* L, lua_Debug*) {
+  void* ud = nullptr;
+  lua_getallocf(L, &ud);
+  charge_steps(L, *static_cast<RunContext*>(ud), kHookEvery);
+}
+
+void charge_match(lua_State* L, void* ctx, std::uint64_t steps) { charge_steps(L, *static_cast<RunContext*>(ctx), steps); }
 
 // Lua's allocator, counting what the state holds. Past the cap it refuses, which Lua reports as
 // "not enough memory" without a place: the place is taken here and the hook ends the run.
@@ -731,6 +741,8 @@ std::string prepare(lua_State* L, RunContext& ctx) {
   lua_getglobal(L, "string");
   lua_pushnil(L);
   lua_setfield(L, -2, "dump");
+  // Its pattern functions count their steps against the run's budget.
+  install_counted_patterns(L, charge_match, &ctx);
   lua_pop(L, 1);
 
   struct Fn {

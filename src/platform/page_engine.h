@@ -55,7 +55,7 @@ class PageEngine {
   // 22 MB of page. A step budget rather than a clock, so that no page fails because the machine
   // is busy; a template that does nothing but loop stops after about a second.
   struct Limits {
-    std::uint64_t steps = 200'000'000;       // Lua instructions
+    std::uint64_t steps = 200'000'000;       // Lua instructions and steps of the pattern matcher
     std::size_t memory = 256u << 20;         // bytes the Lua state holds at once
     std::size_t page = 256u << 20;           // bytes of page text written
   };

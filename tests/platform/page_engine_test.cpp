@@ -180,6 +180,10 @@ TEST_F(PageEngineTest, RunawayTemplatesAreStoppedAtTheirLine) {
   r = render("<% for _ in rows('linkpar2') do %><%= linkpar2.linkparid %>,<% end %>");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.html, "1,2,3,");
+  // A pattern that backtracks without end inside one call, where no instruction is counted.
+  r = render("x\n<%= (string.rep('a', 30) .. 'b'):find(('a*'):rep(20) .. 'c') %>");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("t.pgt:2: the page was stopped after 200000000 steps"), std::string::npos) << r.error;
 
   // Smaller limits stop the same kinds of runaway sooner.
   engine.set_limits({.steps = 1'000'000, .memory = 4u << 20, .page = 1u << 20});
@@ -197,6 +201,18 @@ TEST_F(PageEngineTest, RunawayTemplatesAreStoppedAtTheirLine) {
       {"<% while true do pcall(string.rep, 'x', 1 << 30) end %>", "t.pgt:1: the page was stopped when its script"},
       {"<% local s = string.rep('x', 1000) %>\n<% while true do %><%- s %><% end %>",
        "t.pgt:2: the page was stopped when it grew past 1 MB"},
+      // Backtracking patterns, by every function that matches, even under a pcall.
+      {"<% local s, p = string.rep('a', 30) .. 'b', ('a*'):rep(20) .. 'c' %>\n<% local m = s:match(p) %>",
+       "t.pgt:2: the page was stopped after 1000000 steps"},
+      {"<% local s, p = string.rep('a', 30) .. 'b', ('a*'):rep(20) .. 'c' %>\n\n<% for m in s:gmatch(p) do end %>",
+       "t.pgt:3: the page was stopped after 1000000 steps"},
+      {"<% local s, p = string.rep('a', 30) .. 'b', ('a*'):rep(20) .. 'c' %>\n<%= string.gsub(s, p, 'x') %>",
+       "t.pgt:2: the page was stopped after 1000000 steps"},
+      {"<% local s, p = string.rep('a', 30) .. 'b', ('a*'):rep(20) .. 'c' %>\n<% while true do pcall(string.find, s, p) end %>",
+       "t.pgt:2: the page was stopped after 1000000 steps"},
+      // Matches that are each quick, but many: the steps of all of them count.
+      {"<% local s = string.rep('ab', 5000) %>\n<% while true do s:gsub('%w', '%0') end %>",
+       "t.pgt:2: the page was stopped after 1000000 steps"},
   };
   for (const auto& c : cases) {
     r = render(c.tpl);
@@ -204,7 +220,8 @@ TEST_F(PageEngineTest, RunawayTemplatesAreStoppedAtTheirLine) {
     EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.tpl << " gave " << r.error;
     EXPECT_TRUE(r.html.empty()) << c.tpl;
   }
-  for (const char* expr : {"(function() while true do end end)()", "string.rep('x', 1 << 30)"}) {
+  for (const char* expr : {"(function() while true do end end)()", "string.rep('x', 1 << 30)",
+                           "(string.rep('a', 30) .. 'b'):match(('a*'):rep(20) .. 'c')"}) {
     auto m = engine.merge(std::string("a\n<% ") + expr + " %>", "m.pgt");
     EXPECT_FALSE(m.ok) << expr;
     EXPECT_NE(m.error.find("m.pgt:2: the page was stopped"), std::string::npos) << m.error;
