@@ -41,9 +41,9 @@ std::string default_excerpt(std::string_view t) {
 // Steps 1 to 7 of the excerpt, before the closing "..".
 std::string excerpt(std::string_view t, std::string_view w1, std::string_view w2) {
   if (xbase::trim_view(w1).empty()) return default_excerpt(t);
-  const std::size_t p1 = xbase::ifind(t, w1);
+  const std::size_t p1 = xbase::fold_find(t, w1);
   if (!w2.empty()) {
-    const std::size_t p2 = xbase::ifind(t, w2);
+    const std::size_t p2 = xbase::fold_find(t, w2);
     if (p1 != npos && p2 != npos) {
       std::string_view s1 = sentence_at(t, p1), s2 = sentence_at(t, p2);
       if (xbase::search_equal(s1, s2)) return std::string(s1);

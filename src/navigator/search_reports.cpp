@@ -124,8 +124,8 @@ std::string spaced_upper(std::string_view word) {
 
 bool holds_words(std::string_view text, std::string_view word1, std::string_view word2) {
   const std::string w1 = xbase::trim(word1), w2 = xbase::trim(word2);
-  if (!xbase::icontains(text, w1)) return false;
-  return w2.empty() || xbase::icontains(text, w2);
+  if (!xbase::fold_contains(text, w1)) return false;
+  return w2.empty() || xbase::fold_contains(text, w2);
 }
 
 void interlinear_view(ReportRun& run, const Passage& verse) {

@@ -162,7 +162,8 @@ void HistoryTab::search_go_click(MainWindow& window) {
   list_on_standby(window, *this);
   rebuild_events(window, *this, [&](const Row& r) {
     const std::string text = r.str(field);
-    return xbase::icontains(text, words.msearch1) && (words.msearch3.empty() || xbase::icontains(text, words.msearch3));
+    return xbase::fold_contains(text, words.msearch1) &&
+           (words.msearch3.empty() || xbase::fold_contains(text, words.msearch3));
   });
   if (in_text) {
     const double seconds = static_cast<double>(window.env().clock->now_millis() - started) / 1000.0;

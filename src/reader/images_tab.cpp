@@ -99,8 +99,8 @@ void ImagesTab::search_go_click(MainWindow& window) {
     Query::from(images)
         .where([&](const Row& r) {
           const std::string caption = r.str("bcaption");
-          return xbase::icontains(caption, words.msearch1) &&
-                 (words.msearch3.empty() || xbase::icontains(caption, words.msearch3));
+          return xbase::fold_contains(caption, words.msearch1) &&
+                 (words.msearch3.empty() || xbase::fold_contains(caption, words.msearch3));
         })
         .select(columns)
         .into_table(s, "lstImages");

@@ -123,7 +123,8 @@ void SaintsTab::search_go_click(MainWindow& window) {
   list_on_standby(s, lstSaints);
   rebuild_saints(s, [&](const Row& r) {
     const std::string name = r.str("saintname");
-    return xbase::icontains(name, words.msearch1) && (words.msearch3.empty() || xbase::icontains(name, words.msearch3));
+    return xbase::fold_contains(name, words.msearch1) &&
+           (words.msearch3.empty() || xbase::fold_contains(name, words.msearch3));
   });
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   xbase::WorkArea& list = s.area("lstsaints2");

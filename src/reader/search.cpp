@@ -132,13 +132,13 @@ bool encyclopedia_topic_search(SearchContext& ctx, std::string_view search_for, 
   const int writingid = t.field_index("writingid"), subtitle = t.field_index("subtitle1"),
             sectionid = t.field_index("sectionid");
   if (writingid < 0 || subtitle < 0 || sectionid < 0) throw xbase::XbaseError(t.name() + " is not a sections table");
-  const std::string w1 = xbase::upper(words.msearch1), w3 = xbase::upper(words.msearch3);
+  const std::string w1 = xbase::fold(words.msearch1), w3 = xbase::fold(words.msearch3);
   const bool hide = ctx.session.hide_deleted();
   std::vector<std::tuple<double, std::size_t>> found;  // sectionid, record number
   for (std::size_t r = 1; r <= t.record_count(); ++r) {
     if (hide && t.deleted(r)) continue;
     if (t.get(r, writingid).integer() != common::ids::kEncyclopedia) continue;
-    const std::string title = xbase::upper(t.get(r, subtitle).text());
+    const std::string title = xbase::fold(t.get(r, subtitle).text());
     if (title.find(w1) == std::string::npos) continue;
     if (!w3.empty() && title.find(w3) == std::string::npos) continue;
     found.emplace_back(t.get(r, sectionid).number(), r);

@@ -35,18 +35,20 @@ Columns columns_of(const xbase::Table& t) {
           need("linkparid"), need("partext"),  t.field_index("chapter"), t.field_index("verse")};
 }
 
-// The Windows-1252 upper-case table, for comparing text as stored with upper-cased words.
+// The search's fold (Windows-1252 upper case, curly quotes as straight ones), for comparing
+// text as stored with folded words.
 struct UpperTable {
   unsigned char up[256];
   UpperTable() {
-    for (int ch = 0; ch < 256; ++ch) up[ch] = static_cast<unsigned char>(xbase::upper_char(static_cast<char>(ch)));
+    for (int ch = 0; ch < 256; ++ch) up[ch] = static_cast<unsigned char>(xbase::fold_char(static_cast<char>(ch)));
   }
 };
 const UpperTable kUpper;
 
-// A word upper-cased, with the bytes whose upper case is its first and its last byte (a letter
-// and its small form, or a byte alone), so that a scan can pick out where it may begin in text
-// as stored.
+// A word folded, with the bytes that fold to its first and its last byte (a letter and its small
+// form, or a byte alone), so that a scan can pick out where it may begin in text as stored. An
+// apostrophe or quotation mark has three forms: a word that begins or ends with one is scanned
+// by the plain loop.
 struct Needle {
   std::string up;
   unsigned char first[2] = {0, 0}, last[2] = {0, 0};
@@ -79,7 +81,7 @@ struct Needles {
 };
 
 Needles needles_of(const TextQuery& q) {
-  std::string a = xbase::upper(q.word1), b = xbase::upper(q.word2);
+  std::string a = xbase::fold(q.word1), b = xbase::fold(q.word2);
   if (q.after_blank) {
     a.insert(a.begin(), ' ');
     if (!b.empty()) b.insert(b.begin(), ' ');
@@ -197,7 +199,7 @@ unsigned thread_count(unsigned wanted) {
 std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_deleted, const ParagraphFilter& filter,
                                       const TextQuery& query) {
   const Columns c = columns_of(linkpar);
-  std::string w1 = xbase::upper(query.word1), w2 = xbase::upper(query.word2);
+  std::string w1 = xbase::fold(query.word1), w2 = xbase::fold(query.word2);
   if (query.after_blank) {
     w1 = " " + w1;
     if (!w2.empty()) w2 = " " + w2;
@@ -209,7 +211,7 @@ std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_del
     std::uint16_t cats = book_categories(linkpar.get(r, c.book).text());
     if (!filter.admits(cats, linkpar.get(r, c.personid).integer(), linkpar.get(r, c.writingid).integer()))
       continue;
-    std::string text = xbase::upper(linkpar.get(r, c.partext).text());
+    std::string text = xbase::fold(linkpar.get(r, c.partext).text());
     if (text.find(w1) == std::string::npos) continue;
     if (!w2.empty() && text.find(w2) == std::string::npos) continue;
     found.push_back({linkpar.get(r, c.bookseq).number(), linkpar.get(r, c.linkparid).number(), r});

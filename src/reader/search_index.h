@@ -1,7 +1,8 @@
 // Finding the paragraphs of `linkpar` that hold the search words.
 //
-// A paragraph matches when its text, upper-cased byte for byte with the Windows-1252 table,
-// contains the first word upper-cased the same way, and the second word when there is one, and
+// A paragraph matches when its text, folded byte for byte (xbase::fold: the Windows-1252 upper
+// case, the curly apostrophes and quotation marks as straight ones), contains the first word
+// folded the same way, and the second word when there is one, and
 // when the filter admits it. Two roads give exactly the same rows in the same order:
 //  - plain_search walks the table row by row (the reference);
 //  - LinkparCache keeps the columns the search needs in memory and scans the texts on every

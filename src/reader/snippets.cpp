@@ -10,7 +10,9 @@
 namespace tessarine::reader {
 namespace {
 
-using xbase::ifind;
+// The words are marked where the search found them: its fold ignores case and takes the straight
+// quotes typed for the curly ones of the text.
+using xbase::fold_find;
 using xbase::trim;
 using xbase::trim_view;
 constexpr auto npos = std::string_view::npos;
@@ -77,7 +79,7 @@ std::string finish(std::string_view snippet, std::string_view psearch1, std::str
   for (std::string_view word : {psearch1, psearch2}) {
     if (!present(word)) continue;
     std::string_view w = trim_view(word);
-    std::size_t at = ifind(snippet, w);
+    std::size_t at = fold_find(snippet, w);
     if (at != npos) marks[n++] = {at, at + w.size()};
   }
   // Overlapping marks (one word inside the other) become one marked stretch: the reader sees
@@ -117,7 +119,7 @@ std::string searchc(std::string_view ptext, std::string_view psearch1, std::stri
   const std::string_view w1 = trim_view(psearch1), w2 = trim_view(psearch2);
 
   if (first && second) {
-    std::size_t p1 = ifind(t, w1), p2 = ifind(t, w2);
+    std::size_t p1 = fold_find(t, w1), p2 = fold_find(t, w2);
     if (p1 != npos && p2 != npos) {
       std::string_view s1 = sentence(t, sentence_start(t, p1));
       std::string_view s2 = sentence(t, sentence_start(t, p2));
@@ -131,7 +133,7 @@ std::string searchc(std::string_view ptext, std::string_view psearch1, std::stri
       snippet = std::string(sentence(t, p1 != npos ? sentence_start(t, p1) : 0));
     }
   } else if (first) {
-    std::size_t p1 = ifind(t, w1);
+    std::size_t p1 = fold_find(t, w1);
     std::size_t start = p1 == npos ? 0 : sentence_start(t, p1);
     std::string_view rest = t.substr(start);
     if (sentence_end(t, start) == npos) {

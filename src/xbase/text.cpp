@@ -18,7 +18,7 @@ bool query_equal(std::string_view a, std::string_view b) {
 namespace {
 
 struct CaseTables {
-  std::array<unsigned char, 256> up{}, down{};
+  std::array<unsigned char, 256> up{}, down{}, fold{};
   CaseTables() {
     for (int i = 0; i < 256; ++i) up[i] = down[i] = static_cast<unsigned char>(i);
     for (int c = 'a'; c <= 'z'; ++c) {
@@ -36,6 +36,10 @@ struct CaseTables {
       up[lo] = static_cast<unsigned char>(hi);
       down[hi] = static_cast<unsigned char>(lo);
     }
+    fold = up;
+    // The curly apostrophes and quotation marks of the texts as the straight ones typed.
+    fold[0x91] = fold[0x92] = '\'';
+    fold[0x93] = fold[0x94] = '"';
   }
 };
 
@@ -92,10 +96,12 @@ bool iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::size_t ifind(std::string_view haystack, std::string_view needle, std::size_t from) {
+namespace {
+
+std::size_t find_with(const std::array<unsigned char, 256>& t, std::string_view haystack, std::string_view needle,
+                      std::size_t from) {
   if (needle.empty()) return from <= haystack.size() ? from : std::string_view::npos;
   if (needle.size() > haystack.size()) return std::string_view::npos;
-  const auto& t = tables().up;
   const unsigned char first = t[static_cast<unsigned char>(needle[0])];
   const std::size_t last = haystack.size() - needle.size();
   for (std::size_t i = from; i <= last; ++i) {
@@ -109,8 +115,31 @@ std::size_t ifind(std::string_view haystack, std::string_view needle, std::size_
   return std::string_view::npos;
 }
 
+}  // namespace
+
+std::size_t ifind(std::string_view haystack, std::string_view needle, std::size_t from) {
+  return find_with(tables().up, haystack, needle, from);
+}
+
 bool icontains(std::string_view haystack, std::string_view needle) {
   return ifind(haystack, needle) != std::string_view::npos;
+}
+
+char fold_char(char c) { return static_cast<char>(tables().fold[static_cast<unsigned char>(c)]); }
+
+std::string fold(std::string_view s) {
+  std::string r(s);
+  const auto& t = tables().fold;
+  for (auto& c : r) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
+  return r;
+}
+
+std::size_t fold_find(std::string_view haystack, std::string_view needle, std::size_t from) {
+  return find_with(tables().fold, haystack, needle, from);
+}
+
+bool fold_contains(std::string_view haystack, std::string_view needle) {
+  return fold_find(haystack, needle) != std::string_view::npos;
 }
 
 std::string pad(std::string_view s, std::size_t width) {

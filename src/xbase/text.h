@@ -39,6 +39,14 @@ bool icontains(std::string_view haystack, std::string_view needle);
 // Position of the first case-insensitive occurrence, or npos.
 std::size_t ifind(std::string_view haystack, std::string_view needle, std::size_t from = 0);
 
+// Text searches: a word typed matches the text without regard to case, and the straight
+// apostrophe and quotation mark typed match the curly ones of the text (0x91, 0x92 as ', 0x93,
+// 0x94 as "). Each byte folds to one byte, so positions in the folded text are the text's own.
+char fold_char(char c);
+std::string fold(std::string_view s);
+bool fold_contains(std::string_view haystack, std::string_view needle);
+std::size_t fold_find(std::string_view haystack, std::string_view needle, std::size_t from = 0);
+
 // Text padded with blanks (or cut) to a width, as a character field stores it.
 std::string pad(std::string_view s, std::size_t width);
 

@@ -106,6 +106,45 @@ TEST_P(SearchRoads, WordsMatchIgnoringCaseInsideWordsInAnyOrder) {
   }
 }
 
+// A person types the straight apostrophe and quotation mark; the texts hold the curly ones
+// (Windows-1252 0x91-0x94) as often as the straight: each matches the others, also where a
+// word begins or ends with one.
+TEST_P(SearchRoads, StraightAndCurlyQuotesMatchEachOther) {
+  Library l({
+      para(1, 1, 1, "PR", 1, "the earth is God\x92s"),        // right single quotation mark
+      para(2, 1, 1, "PR", 2, "God's own word"),                // straight
+      para(3, 1, 1, "PR", 3, "the \x91God\x92 of Abraham"),   // left and right
+      para(4, 1, 1, "PR", 4, "he said \x93Peace be with you\x94"),
+      para(5, 1, 1, "PR", 5, "he said \"peace\" again"),
+      para(6, 1, 1, "PR", 6, "Gods of the nations"),
+      para(7, 1, 1, "PR", 7, "a dash \x96 and a bullet \x95"),
+  });
+  struct Case {
+    const char* w1;
+    const char* w2;
+    std::vector<long long> ids;
+  };
+  const Case cases[] = {
+      {"God's", "", {1, 2}},
+      {"GOD\x92S", "", {1, 2}},
+      {"god\x91s", "", {1, 2}},
+      {"'god'", "", {3}},
+      {"\"peace", "", {4, 5}},
+      {"peace\"", "", {5}},
+      {"with you\x94", "", {4}},
+      {"'", "", {1, 2, 3}},
+      {"\"", "", {4, 5}},
+      {"god'", "said", {}},
+      {"'s", "earth", {1}},
+      {"\x96", "", {7}},  // other punctuation stays itself
+      {"-", "", {}},
+  };
+  for (const Case& c : cases) {
+    l.all(c.w1, c.w2, GetParam());
+    EXPECT_EQ(ids_of(*l.session, "linkpar2"), c.ids) << c.w1 << "/" << c.w2;
+  }
+}
+
 TEST_P(SearchRoads, ResultTableHoldsTheWordsThenEveryParagraphField) {
   Library l({para(42, 7, 83, "CCC", 3, "Full of grace.")});
   ASSERT_TRUE(l.all(" grace", "", GetParam()));
@@ -471,6 +510,10 @@ TEST(SearchFastRoad, IgnoresCaseAsThePlainWalkDoesWhereverTheTextsLie) {
   }
   add("\xDF \xF7 \xD7");
   add(std::string("a\0b", 3));
+  // The quotes fold to the straight ones: three forms of one byte.
+  add("God\x92s \x93word\x94");
+  add("\x91quoted\x92 'plain' \"plain\"");
+  for (const char* w : {"god's", "'", "\"", "\"word\"", "'quoted'", "\x92plain\x91", "s \x94"}) words.push_back(w);
 
   Library disk(rows);
   std::shared_ptr<xbase::Table> on_disk = disk.session->use("linkpar").shared_table();

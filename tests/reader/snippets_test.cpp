@@ -47,6 +47,8 @@ TEST(SearchSnippets, SearchcCases) {
 
   const Case cases[] = {
       {"short verse", "God is love.", "love", " ", "God is " + red("love") + "..." + link(7)},
+      {"straight apostrophe typed, curly one in the text", "The earth is the LORD\x92s.", "lord's", " ",
+       "The earth is the " + red("LORD\x92s") + "..." + link(7)},
       {"80-character sentence, long tail without stops", s80 + long_tail, "grace", " ",
        red("Grace") + cut_at_blank.substr(5) + "..." + link(7)},
       {"short sentence lengthened to the last stop beyond 100", s60 + s81 + tail200, "grace", " ",
