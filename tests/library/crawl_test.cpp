@@ -410,11 +410,11 @@ TEST(SampleLibraryCrawl, CategoryBoxesFindTheirOwnKinds) {
       {"Doctors", &Boxes::doctors, {2002, 2003, 2004, 2005}, 0, 2001},
       {"Early", &Boxes::fathers, {2001, 2002, 2005}, 2001, 2003},
       {"Non-Christian", &Boxes::nonchristian, {2401, 2301}, 2401, 2402},
-      {"Other Christian", &Boxes::other, {2402}, 2402, 2401},
+      {"Other Christian", &Boxes::other, {2402, 2101, 2201, 2601, 2701}, 2402, 2401},
       {"Popes", &Boxes::popes, {1070, 1071, 1072, 1073}, 1071, 346},
       {"Classics", &Boxes::classics, {2501, 2502, 2503}, 2501, 2001},
-      {"Dravik", &Boxes::dravik, {2201}, 2201, 2101},
-      {"Velmorant", &Boxes::velmorant, {2101, 2102}, 2101, 2201},
+      {"Dravik", &Boxes::dravik, {2201}, 0, 2101},
+      {"Velmorant", &Boxes::velmorant, {2101, 2102}, 0, 2201},
       {"Saints", &Boxes::saints, {2701, 811, 2001}, 0, -1},
   };
   const int book = linkpar->field_index("book"), person = linkpar->field_index("personid"),
@@ -442,4 +442,89 @@ TEST(SampleLibraryCrawl, CategoryBoxesFindTheirOwnKinds) {
     for (const Case& other : cases)
       if (other.box != c.box && std::string(other.box) != "Saints") EXPECT_FALSE(found[other.box].count(c.own)) << other.box;
   }
+}
+
+// Every category box finds every writer it lists: with that box alone ticked in search-all mode,
+// a search for a word of the writer's own text finds the writer's paragraph. (The Bible
+// translations' owners are left out: verses carry their book's name, which no box chooses.)
+TEST(SampleLibraryCrawl, EveryCategoryBoxFindsEveryWriterItLists) {
+  LibraryCopy copy("tessarine_category_writers");
+  xbase::Session session(copy.folder);
+  CrawlUi ui;
+  support::ScriptedBrowser browser;
+  common::PublicState state;
+  state.declare();
+  common::Env env(session, ui, state);
+  reader::MainWindow w(env, browser);
+  w.open();
+  reader::WritingsTab& t = w.writings;
+  t.mode_click(w);
+  ASSERT_EQ(w.currentmode, "S");
+
+  // Each writer's paragraphs and whether the writer owns a Bible translation.
+  std::map<long long, std::vector<std::string>> texts;
+  std::set<long long> bible_owners;
+  {
+    auto person = xbase::Table::open(copy.folder / "person.dbf", xbase::OpenMode::ReadOnly);
+    for (std::size_t r = 1; r <= person->record_count(); ++r)
+      if (xbase::trim(person->get(r, "rectype").text()) == "Bible")
+        bible_owners.insert(person->get(r, "personid").integer());
+    auto linkpar = xbase::Table::open(copy.folder / "linkpar.dbf", xbase::OpenMode::ReadOnly);
+    for (std::size_t r = 1; r <= linkpar->record_count(); ++r) {
+      const long long id = linkpar->get(r, "personid").integer();
+      if (!bible_owners.count(id)) texts[id].push_back(linkpar->get(r, "partext").text());
+    }
+  }
+  // The longest word of a text: rare enough to keep the result list short.
+  auto word_of = [](const std::string& text) {
+    std::string best, cur;
+    for (char c : text + " ") {
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        cur += c;
+      } else {
+        if (cur.size() > best.size()) best = cur;
+        cur.clear();
+      }
+    }
+    return best;
+  };
+
+  using Box = reader::CheckBox reader::WritingsTab::*;
+  const std::vector<std::pair<const char*, Box>> boxes = {
+      {"Saints", &reader::WritingsTab::chkSaints},        {"Classics", &reader::WritingsTab::chkClassics},
+      {"Early", &reader::WritingsTab::chkFathers},        {"Doctors", &reader::WritingsTab::chkDoctors},
+      {"Councils", &reader::WritingsTab::chkCouncils},    {"Non-Christian", &reader::WritingsTab::chkNonChristian},
+      {"Other Christian", &reader::WritingsTab::chkOther}, {"Popes", &reader::WritingsTab::chkPopes},
+  };
+  std::size_t checked = 0;
+  for (const auto& [caption, box] : boxes) {
+    SCOPED_TRACE(caption);
+    t.clear_all_click(w);
+    (t.*box).value = true;
+    t.box_click(w);
+    std::vector<std::pair<long long, std::string>> listed;
+    {
+      xbase::WorkArea* writers = session.find("lstwriters");
+      ASSERT_NE(writers, nullptr);
+      for (writers->go_top(); !writers->eof(); writers->skip(1))
+        listed.emplace_back(writers->id("personid"), xbase::trim(writers->str("father1")));
+    }
+    ASSERT_FALSE(listed.empty());
+    for (const auto& [id, name] : listed) {
+      if (bible_owners.count(id)) continue;
+      bool found = false;
+      for (const std::string& text : texts[id]) {
+        t.txtWordtoSearch.text = word_of(text);
+        t.txtWordtoSearch2.text = "";
+        t.search_go_click(w);
+        xbase::WorkArea* results = session.find("linkpar2");
+        if (!results) continue;
+        for (results->go_top(); !results->eof() && !found; results->skip(1)) found = results->id("personid") == id;
+        if (found) break;
+      }
+      EXPECT_TRUE(found) << name << " is listed but none of their paragraphs is found";
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20u);
 }
