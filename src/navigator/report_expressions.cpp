@@ -278,6 +278,133 @@ std::string webc(common::Env& env, bool download, std::string_view link1, std::s
   return lead + cut_to_end(page, start, end_key, n);
 }
 
+namespace {
+
+std::string char_ref(unsigned code) { return "&#" + std::to_string(code) + ";"; }
+
+void escape_into(std::string& out, char c) {
+  switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    default: out += c;
+  }
+}
+
+// The small letter of a Beta code letter; 0 for none.
+unsigned greek_letter(char c) {
+  switch (xbase::upper_char(c)) {
+    case 'A': return 0x3B1;
+    case 'B': return 0x3B2;
+    case 'G': return 0x3B3;
+    case 'D': return 0x3B4;
+    case 'E': return 0x3B5;
+    case 'Z': return 0x3B6;
+    case 'H': return 0x3B7;
+    case 'Q': return 0x3B8;
+    case 'I': return 0x3B9;
+    case 'K': return 0x3BA;
+    case 'L': return 0x3BB;
+    case 'M': return 0x3BC;
+    case 'N': return 0x3BD;
+    case 'C': return 0x3BE;
+    case 'O': return 0x3BF;
+    case 'P': return 0x3C0;
+    case 'R': return 0x3C1;
+    case 'S': return 0x3C3;
+    case 'T': return 0x3C4;
+    case 'U': return 0x3C5;
+    case 'F': return 0x3C6;
+    case 'X': return 0x3C7;
+    case 'Y': return 0x3C8;
+    case 'W': return 0x3C9;
+    case 'V': return 0x3DD;  // digamma
+    default: return 0;
+  }
+}
+
+// The combining mark of a Beta code diacritic; 0 for none.
+unsigned greek_mark(char c) {
+  switch (c) {
+    case ')': return 0x313;   // smooth breathing
+    case '(': return 0x314;   // rough breathing
+    case '/': return 0x301;   // acute
+    case '\\': return 0x300;  // grave
+    case '=': return 0x342;   // circumflex
+    case '+': return 0x308;   // diaeresis
+    case '|': return 0x345;   // iota subscript
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::string beta_to_greek(std::string_view beta) {
+  std::string out;
+  for (std::size_t i = 0; i < beta.size();) {
+    const char c = beta[i];
+    if (c == '*') {
+      // A capital: its breathing and accent stand between the star and the letter.
+      std::size_t j = i + 1;
+      std::string marks;
+      while (j < beta.size() && greek_mark(beta[j])) marks += char_ref(greek_mark(beta[j++]));
+      if (j < beta.size() && greek_letter(beta[j])) {
+        const unsigned small = greek_letter(beta[j]);
+        out += char_ref(small == 0x3DD ? 0x3DC : small - 0x20) + marks;
+        i = j + 1;
+      } else {
+        out += '*';
+        ++i;
+      }
+      continue;
+    }
+    if (unsigned letter = greek_letter(c)) {
+      std::size_t next = i + 1;
+      if (letter == 0x3C3) {
+        // S1 the middle form, S2 the final one, S3 the lunate; a plain S is final where no letter
+        // follows it (marks may stand between).
+        if (next < beta.size() && beta[next] >= '1' && beta[next] <= '3') {
+          letter = beta[next] == '1' ? 0x3C3 : beta[next] == '2' ? 0x3C2 : 0x3F2;
+          ++next;
+        } else {
+          std::size_t k = next;
+          while (k < beta.size() && greek_mark(beta[k])) ++k;
+          if (k >= beta.size() || !greek_letter(beta[k])) letter = 0x3C2;
+        }
+      }
+      out += char_ref(letter);
+      i = next;
+      continue;
+    }
+    if (unsigned mark = greek_mark(c)) {
+      out += char_ref(mark);
+      ++i;
+      continue;
+    }
+    escape_into(out, c);
+    ++i;
+  }
+  return out;
+}
+
+std::string html_keeping_refs(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 2 < text.size() && text[i + 1] == '#') {
+      std::size_t j = i + 2;
+      while (j < text.size() && j - i < 10 && text[j] >= '0' && text[j] <= '9') ++j;
+      if (j > i + 2 && j < text.size() && text[j] == ';') {
+        out.append(text.substr(i, j + 1 - i));
+        i = j;
+        continue;
+      }
+    }
+    escape_into(out, text[i]);
+  }
+  return out;
+}
+
 void register_report_functions(platform::PageEngine& engine, common::Env& env) {
   using Values = platform::PageEngine::Values;
   using xbase::Value;
@@ -298,6 +425,8 @@ void register_report_functions(platform::PageEngine& engine, common::Env& env) {
     }
     return Values{Value(webc(env, download, link1, text(a, 0), text(a, 1), text(a, 2)))};
   });
+  engine.register_function("greekletters", [text](const Values& a) { return Values{Value(beta_to_greek(xbase::trim(text(a, 0))))}; });
+  engine.register_function("htmlrefs", [text](const Values& a) { return Values{Value(html_keeping_refs(xbase::trim(text(a, 0))))}; });
   engine.register_function("rlink", [text](const Values& a) {
     long long code = a.empty() ? 0 : a[0].integer();
     std::string key = a.size() > 1 && a[1].is_number() ? platform::number_text(a[1].number()) : xbase::trim(text(a, 1));

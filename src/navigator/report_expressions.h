@@ -26,6 +26,16 @@ std::string webroot(common::Env& env, std::string_view ccurl);
 // translation holds, else one blank.
 std::string getref2(xbase::Session& s, long long ptupar1);
 
+// A Greek word in Beta code ("A)GAPA/W") in Greek letters, as HTML character references (the
+// pages are Windows-1252): the letters, a sigma at a word's end as the final form, breathings,
+// accents, the diaeresis and the iota subscript as combining marks after their letter, a capital
+// where "*" stands before a letter (with the marks that follow the star). Other characters are
+// escaped as they stand.
+std::string beta_to_greek(std::string_view beta);
+// Text escaped for a page, except that its numeric character references ("&#1497;") stay
+// references: the letters the stored text could not hold.
+std::string html_keeping_refs(std::string_view text);
+
 // What webc fetches and cleans pages with; tests replace them.
 struct WebTools {
   platform::Downloader* downloader = nullptr;  // the system's when none is given
@@ -42,7 +52,8 @@ WebTools& web_tools();
 std::string webc(common::Env& env, bool download, std::string_view link1, std::string_view ptext,
                  std::string_view psearch1, std::string_view psearch2);
 
-// Registers subc, webc, webroot, getref2, norets and rlink (a report link) with the engine.
+// Registers subc, webc, webroot, getref2, norets, rlink (a report link), greekletters
+// (beta_to_greek) and htmlrefs (html_keeping_refs) with the engine.
 // webc reads download and link1 from the selected cursor's current row.
 void register_report_functions(platform::PageEngine& engine, common::Env& env);
 

@@ -352,6 +352,9 @@ TEST(SampleLibrary, InterlinearHoldsTheTaggedWordsOfEveryVerse) {
       verses[key].push_back({text(*interl, r, "english"), text(*interl, r, "greekword"), text(*interl, r, "lemma"),
                              id(*interl, r, "strong")});
     if (key == "John 3:16") EXPECT_FALSE(text(*interl, r, "gloss").empty());
+    // Transliterations hold letters, never the dictionary's markup nor a letter lost on the way.
+    const std::string word = text(*interl, r, "greekword");
+    if (word.find_first_of("<?") != std::string::npos) ADD_FAILURE() << key << ": " << word;
   }
   const auto& john = verses["John 3:16"];
   ASSERT_EQ(john.size(), 22u);
@@ -365,9 +368,17 @@ TEST(SampleLibrary, InterlinearHoldsTheTaggedWordsOfEveryVerse) {
   ASSERT_FALSE(genesis.empty());
   EXPECT_EQ(genesis[1].english, "God");
   EXPECT_EQ(genesis[1].strong, 10430);
-  EXPECT_FALSE(genesis[1].greekword.empty());
-  EXPECT_TRUE(genesis[1].lemma.empty());
+  EXPECT_EQ(genesis[1].greekword, "'&#277;l\xF4h\xEEym");
+  EXPECT_EQ(genesis[1].lemma, "&#1488;&#1500;&#1492;&#1497;&#1501;");  // the Hebrew letters
   EXPECT_FALSE(verses["Revelation 22:21"].empty());
+}
+
+std::string verse_text_of(const Table& t, const std::string& book, long long chapter, long long verse) {
+  for (std::size_t r = 1; r <= t.record_count(); ++r)
+    if (id(t, r, "writingid") == 811 && text(t, r, "book") == book && id(t, r, "chapter") == chapter &&
+        id(t, r, "verse") == verse)
+      return t.get(r, "partext").text();
+  return {};
 }
 
 // The divine name stands in capitals wherever the module marks it, also inside the words the
@@ -383,9 +394,20 @@ TEST(SampleLibrary, DivineNameStandsInCapitals) {
       {"1 Samuel", 3, 17, true},     {"1 Samuel", 16, 7, true},     {"1 Kings", 13, 22, true},
       {"2 Kings", 23, 19, true},     {"2 Chronicles", 3, 1, true},  {"2 Chronicles", 17, 4, true},
       {"2 Chronicles", 18, 21, true}, {"Genesis", 2, 4, true},      {"Genesis", 18, 3, false},
+      {"Exodus", 9, 29, true},       {"Psalms", 24, 1, true},
   };
   auto linkpar = open("linkpar");
   auto greek = open("greek");
+  // The possessive after the name keeps its small letter, as the printed text has it.
+  std::size_t possessives = 0;
+  for (std::size_t r = 1; r <= linkpar->record_count(); ++r) {
+    if (id(*linkpar, r, "writingid") != 811) continue;
+    const std::string t = linkpar->get(r, "partext").text();
+    EXPECT_EQ(t.find("LORD\x92S"), std::string::npos) << t;
+    if (t.find("LORD\x92s") != std::string::npos) ++possessives;
+  }
+  EXPECT_EQ(possessives, 105u);  // 104 within the mark, and 2 Samuel 21:7 with the name marked apart
+  EXPECT_NE(verse_text_of(*linkpar, "Psalms", 68, 4).find("by his name JAH,"), std::string::npos);
   auto verse_text = [](const Table& t, const Case& c, long long writing) {
     for (std::size_t r = 1; r <= t.record_count(); ++r)
       if ((writing == 0 || id(t, r, "writingid") == writing) && text(t, r, "book") == c.book &&

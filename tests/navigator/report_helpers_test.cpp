@@ -54,6 +54,43 @@ TEST(Subc, ExcerptsAroundTheSearchWords) {
   for (const auto& c : cases) EXPECT_EQ(subc(c.text, c.w1, c.w2), c.want) << c.text << " / " << c.w1 << " / " << c.w2;
 }
 
+// The dictionary's Beta code in Greek letters, as character references a Windows-1252 page can
+// carry: the marks after their letter, a capital's marks after the star, the final sigma.
+TEST(BetaToGreek, LettersMarksCapitalsAndFinalSigma) {
+  auto refs = [](std::initializer_list<unsigned> codes) {
+    std::string out;
+    for (unsigned c : codes) out += "&#" + std::to_string(c) + ";";
+    return out;
+  };
+  const struct {
+    const char* beta;
+    std::string want;
+  } cases[] = {
+      {"QEO/S", refs({0x3B8, 0x3B5, 0x3BF, 0x301, 0x3C2})},
+      {"A)GAPA/W", refs({0x3B1, 0x313, 0x3B3, 0x3B1, 0x3C0, 0x3B1, 0x301, 0x3C9})},
+      {"*)ABRAA/M", refs({0x391, 0x313, 0x3B2, 0x3C1, 0x3B1, 0x3B1, 0x301, 0x3BC})},
+      {"*(IEROSO/LUMA", refs({0x399, 0x314, 0x3B5, 0x3C1, 0x3BF, 0x3C3, 0x3BF, 0x301, 0x3BB, 0x3C5, 0x3BC, 0x3B1})},
+      {"SWTHRI/A", refs({0x3C3, 0x3C9, 0x3C4, 0x3B7, 0x3C1, 0x3B9, 0x301, 0x3B1})},
+      {"LO/GOS", refs({0x3BB, 0x3BF, 0x301, 0x3B3, 0x3BF, 0x3C2})},
+      {"PNEU=MA", refs({0x3C0, 0x3BD, 0x3B5, 0x3C5, 0x342, 0x3BC, 0x3B1})},
+      {"W)|=", refs({0x3C9, 0x313, 0x345, 0x342})},
+      {"E)LAI+/", refs({0x3B5, 0x313, 0x3BB, 0x3B1, 0x3B9, 0x308, 0x301})},
+      {"A)/N DE/", refs({0x3B1, 0x313, 0x301, 0x3BD}) + " " + refs({0x3B4, 0x3B5, 0x301})},
+      {"MWU+SH=S", refs({0x3BC, 0x3C9, 0x3C5, 0x308, 0x3C3, 0x3B7, 0x342, 0x3C2})},
+      {"S1S2S3", refs({0x3C3, 0x3C2, 0x3F2})},
+      {"xri/stos", refs({0x3C7, 0x3C1, 0x3B9, 0x301, 0x3C3, 0x3C4, 0x3BF, 0x3C2})},
+      {"A<B>&\"", refs({0x3B1}) + "&lt;" + refs({0x3B2}) + "&gt;&amp;&quot;"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(beta_to_greek(c.beta), c.want) << c.beta;
+}
+
+TEST(HtmlKeepingRefs, NumericReferencesStayAndTheRestIsEscaped) {
+  EXPECT_EQ(html_keeping_refs("r\xE2&#8219;\xE2h"), "r\xE2&#8219;\xE2h");
+  EXPECT_EQ(html_keeping_refs("&#1497;&#1492;"), "&#1497;&#1492;");
+  EXPECT_EQ(html_keeping_refs("<b>&amp; &# &#x41; &#12"), "&lt;b&gt;&amp;amp; &amp;# &amp;#x41; &amp;#12");
+}
+
 TEST(Norets, EmptyLinesGo) {
   EXPECT_EQ(norets("a\r\n\r\n\r\n\r\nb\r\nc"), "a\r\nb\r\nc");
   EXPECT_EQ(norets("plain"), "plain");

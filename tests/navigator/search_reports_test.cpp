@@ -270,6 +270,31 @@ TEST(SearchReports, InterlinearViewWritesTheVerseAndItsCommentary) {
   EXPECT_NE(tab.document.html.find("biblos"), std::string::npos);
 }
 
+// The word table shows the headword in its own letters (Greek made from the dictionary's Beta
+// code, Hebrew kept as character references), the transliteration's references as letters, the
+// rest escaped, and names the language of the verse's words.
+TEST(SearchReports, InterlinearWordsInTheirOwnLetters) {
+  BibleLibrary n;
+  n.lib.table("interl",
+              {{"sort1", 'N', 10}, {"book", 'C', 20}, {"chapter", 'N', 5}, {"verse", 'N', 5}, {"linkparid", 'N', 10},
+               {"english", 'C', 60}, {"strong", 'N', 6}, {"greekword", 'C', 60}, {"lemma", 'C', 60}, {"gloss", 'C', 60}},
+              {{1, "John", 3, 16, 401, "loved", 25, "agap&#257;&#333;", "A)GAPA/W", "love <much>"},
+               {2, "Genesis", 1, 1, 501, "God", 10430, "'&#277;l\xF4h\xEEym", "&#1488;&#1500;&#1492;&#1497;&#1501;", "God"}});
+  const std::string greek = n.run(309, "401").document.html;
+  EXPECT_NE(greek.find(">Greek</th>"), std::string::npos);
+  EXPECT_EQ(greek.find(">Hebrew</th>"), std::string::npos);
+  EXPECT_NE(greek.find("&#945;&#787;&#947;&#945;&#960;&#945;&#769;&#969;"), std::string::npos) << greek;
+  EXPECT_EQ(greek.find("A)GAPA/W"), std::string::npos);
+  EXPECT_NE(greek.find(">agap&#257;&#333;<"), std::string::npos);
+  EXPECT_NE(greek.find("love &lt;much&gt;"), std::string::npos);
+
+  const std::string hebrew = n.run(309, "501").document.html;
+  EXPECT_NE(hebrew.find(">Hebrew</th>"), std::string::npos);
+  EXPECT_EQ(hebrew.find(">Greek</th>"), std::string::npos);
+  EXPECT_NE(hebrew.find("dir=\"rtl\">&#1488;&#1500;&#1492;&#1497;&#1501;<"), std::string::npos) << hebrew;
+  EXPECT_NE(hebrew.find(">'&#277;l\xF4h\xEEym<"), std::string::npos);
+}
+
 TEST(SearchReports, ParagraphInterlinearWalksBackAndFallsBackToMatthew) {
   BibleLibrary n;
   // Paragraph 103 has no position: the row above it, Matthew 1:2 (RSV only, notes on 101 not 102).

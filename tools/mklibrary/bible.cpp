@@ -263,7 +263,12 @@ void add_bibles(Library& lib, const fs::path& bible_dir, const fs::path& samples
   if (!in) throw BuildError("cannot read interl.tsv (run sword_export first)");
   auto fit = [&](std::string value, const char* field) {
     const std::size_t width = static_cast<std::size_t>(interl.fields[interl.col(field)].width);
-    if (value.size() > width) value.resize(width);
+    if (value.size() > width) {
+      value.resize(width);
+      // A character reference cut in two would show as text: the part goes.
+      std::size_t amp = value.rfind('&');
+      if (amp != std::string::npos && value.find(';', amp) == std::string::npos) value.resize(amp);
+    }
     return xbase::trim(value);
   };
   long long sort1 = 0;
