@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
@@ -28,6 +29,8 @@ namespace tessarine::gui {
 
 namespace {
 constexpr const char* kLoaded = "tessarineLoaded";
+constexpr const char* kDocument = "tessarineDocument";  // the file the view is to show
+constexpr const char* kRetries = "tessarineRetries";
 // A whole Bible takes the engine a while to lay out before it can be printed.
 constexpr int kLongLoadMs = 10 * 60 * 1000;
 
@@ -121,9 +124,33 @@ QWebEngineView* QtPreviewer::make_view() {
   if (!profile->urlSchemeHandler("lnkx")) profile->installUrlSchemeHandler("lnkx", new RefusingSchemeHandler(profile));
   view->setPage(new DocumentPage(&link_handler_, view));
   view->setProperty(kLoaded, false);
-  connect(view, &QWebEngineView::loadStarted, view, [view] { view->setProperty(kLoaded, false); });
-  connect(view, &QWebEngineView::loadFinished, view, [view](bool ok) {
-    if (ok) view->setProperty(kLoaded, true);
+  // Loaded means the document file has loaded. A click on a report link is a navigation that the
+  // page refuses, and the engine may report its start after the next document (shown for that
+  // click) has finished: only the loads of the documents' own files count. The same refused
+  // navigation, ending late, can cut short the load of the document shown for the click: that
+  // document is loaded again (a few times at most), or the click would seem to do nothing.
+  connect(view->page(), &QWebEnginePage::loadingChanged, view, [view](const QWebEngineLoadingInfo& info) {
+    if (!info.url().isLocalFile()) return;
+    const QUrl wanted = view->property(kDocument).toUrl();
+    switch (info.status()) {
+      case QWebEngineLoadingInfo::LoadStartedStatus:
+        view->setProperty(kLoaded, false);
+        break;
+      case QWebEngineLoadingInfo::LoadSucceededStatus:
+        view->setProperty(kLoaded, true);
+        view->setProperty(kRetries, 0);
+        break;
+      case QWebEngineLoadingInfo::LoadStoppedStatus:
+      case QWebEngineLoadingInfo::LoadFailedStatus: {
+        const int retries = view->property(kRetries).toInt();
+        if (info.url() != wanted || retries >= 3) break;
+        view->setProperty(kRetries, retries + 1);
+        QTimer::singleShot(50, view, [view, wanted] {
+          if (view->property(kDocument).toUrl() == wanted && !view->property(kLoaded).toBool()) view->load(wanted);
+        });
+        break;
+      }
+    }
   });
   return view;
 }
@@ -146,6 +173,11 @@ void QtPreviewer::show_document(const platform::ReportDocument& document, const 
     tabs_->setTabText(tabs_->indexOf(view), to_qt(caption));
   }
   tabs_->setCurrentWidget(view);
+  // Not loaded from here on: the engine reports the start of the load only later, and until then
+  // the view would still count as holding the document it is about to replace.
+  view->setProperty(kLoaded, false);
+  view->setProperty(kDocument, QUrl::fromLocalFile(file));
+  view->setProperty(kRetries, 0);
   view->load(QUrl::fromLocalFile(file));
 }
 
@@ -174,11 +206,31 @@ bool QtPreviewer::save_pdf(const std::filesystem::path& file) {
 }
 
 void QtPreviewer::save_as_pdf() {
-  if (!current_view()) return;
-  QString file = QFileDialog::getSaveFileName(this, "Save as PDF", tabs_->tabText(tabs_->currentIndex()) + ".pdf",
-                                              "PDF files (*.pdf)");
-  if (file.isEmpty()) return;
-  if (!save_pdf(path_from_qt(file))) QMessageBox::warning(this, windowTitle(), "The PDF file could not be written: " + file);
+  if (!current_view()) {
+    QMessageBox::information(this, windowTitle(), "There is no report on show to save as PDF.");
+    return;
+  }
+  // The program's own dialog, a window of this one: it comes up over the previewer whatever the
+  // desktop (or none) offers, and it is the dialog the tests answer.
+  QString name = tabs_->tabText(tabs_->currentIndex()).trimmed();
+  name.replace('/', '-');
+  if (name.isEmpty()) name = "Report";
+  QFileDialog dialog(this, "Save as PDF", name + ".pdf", "PDF files (*.pdf)");
+  dialog.setObjectName("savePdf");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("pdf");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString file = dialog.selectedFiles().front();
+  if (!wait_loaded(kLongLoadMs)) {
+    QMessageBox::warning(this, windowTitle(), "The report has not finished loading; the PDF file was not written: " + file);
+    return;
+  }
+  if (!save_pdf(path_from_qt(file)))
+    QMessageBox::warning(this, windowTitle(),
+                         "The PDF file could not be written: " + file +
+                             "\nCheck that the folder exists, that you may write in it and that the disk is not full.");
 }
 
 void QtPreviewer::print() {
