@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +158,25 @@ class BoxAnswerer {
  private:
   QTimer timer_;
 };
+
+// The save dialog on show answered as a person does: the file's name, then Save.
+bool answer_save_dialog(const fs::path& file, const std::string& shot = "") {
+  auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!files) return false;
+  // The name set whole (typing it letter by letter opens the dialog's completer, which then
+  // takes the keys), and the dialog's Save button clicked.
+  auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+  auto* buttons = files->findChild<QDialogButtonBox*>("buttonBox");
+  if (!name || !buttons) return false;
+  name->setText(path_to_qt(file));
+  QPushButton* save = nullptr;
+  for (QAbstractButton* b : buttons->buttons())
+    if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) save = qobject_cast<QPushButton*>(b);
+  if (!save || !save->isEnabled()) return false;
+  if (!shot.empty()) step(*files, shot);
+  QTest::mouseClick(save, Qt::LeftButton);
+  return true;
+}
 
 std::string read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -606,22 +626,7 @@ TEST(Acceptance, WholeBibleSavedAsPdf) {
     if (!saved) {
       step(previewer, "kjv_preview");
       // Save as PDF..., then the file's name typed into the save dialog.
-      later([&] {
-        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!files) return false;
-        // The name set whole (typing it letter by letter opens the dialog's completer, which
-        // then takes the keys), and the dialog's Save button clicked.
-        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-        auto* buttons = files->findChild<QDialogButtonBox*>("buttonBox");
-        if (!name || !buttons) return false;
-        name->setText(path_to_qt(pdf));
-        QPushButton* save = nullptr;
-        for (QAbstractButton* b : buttons->buttons())
-          if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) save = qobject_cast<QPushButton*>(b);
-        if (!save || !save->isEnabled()) return false;
-        QTest::mouseClick(save, Qt::LeftButton);
-        return true;
-      });
+      later([&] { return answer_save_dialog(pdf); });
       saved = true;
       QTest::mouseClick(previewer.toolbar()->widgetForAction(previewer.toolbar()->findChild<QAction*>("pdf")), Qt::LeftButton);
       // Here the PDF has been written (or the attempt failed); close the previewer.
@@ -644,39 +649,113 @@ TEST(Acceptance, WholeBibleSavedAsPdf) {
   step(h.view, "kjv_done");
 }
 
+// The navigator as its program starts it over a home folder: the start form on show, whose
+// start opens the previewer with the master index.
+struct NavigatorProgram {
+  xbase::Session session;
+  FrontEnd front;
+  common::PublicState state;
+  common::Env env;
+  platform::PageEngine engine;
+  navigator::Navigator nav;
+  NavigatorWindows windows;
+
+  explicit NavigatorProgram(const fs::path& home)
+      : session(home), env(session, front.ui, state), nav{env, engine, {}, {}}, windows(nav) {
+    front.set_home(home);
+    register_nav_dialog_views(front.ui);
+    state.declare();
+    state.set_home(home);
+    front.attach(env);
+    navigator::prepare_navigator_state(env);
+    front.set_parent(&windows.form());
+    windows.form().resize(1200, 800);
+    windows.form().show();
+  }
+};
+
+// The text a person reads in the previewer's document on show.
+QString document_text(QtPreviewer& p) {
+  QString t;
+  bool done = false;
+  p.current_view()->page()->runJavaScript("document.body ? document.body.innerText : ''", [&](const QVariant& v) {
+    t = v.toString();
+    done = true;
+  });
+  wait_until([&] { return done; }, 5000);
+  return t;
+}
+
+// A script's result in the view's document.
+QString js_in(QWebEngineView* view, const QString& script) {
+  QString r;
+  bool done = false;
+  view->page()->runJavaScript(script, [&](const QVariant& v) {
+    r = v.toString();
+    done = true;
+  });
+  wait_until([&] { return done; }, 5000);
+  return r;
+}
+
+// A click with the mouse on the link a person reads, then the document that replaces or
+// follows it.
+bool follow_link(QtPreviewer& p, const QString& caption) {
+  const int documents = p.tabs()->count();
+  QWebEngineView* view = p.current_view();
+  const QUrl before = view->url();
+  // Where the link is, once the document shows it.
+  QVariantList at;
+  wait_until(
+      [&] {
+        bool done = false;
+        view->page()->runJavaScript(
+            QString("(function(){ var a = Array.from(document.querySelectorAll('a')).find(x => x.textContent.trim() == '%1');"
+                    " if (!a) return []; a.scrollIntoView({block: 'center'}); var r = a.getBoundingClientRect();"
+                    " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                .arg(caption),
+            [&](const QVariant& v) {
+              at = v.toList();
+              done = true;
+            });
+        wait_until([&] { return done; }, 5000);
+        return at.size() == 2;
+      },
+      5000);
+  if (at.size() != 2) return false;
+  // A person's pause before the click, and two frames of the document painted: the engine
+  // routes a click by what it has painted, and one sent before may reach nothing.
+  settle(300);
+  js_in(view, "window.__painted = false; requestAnimationFrame(function(){ requestAnimationFrame(function(){ window.__painted = true; }); }); 'ok'");
+  wait_until([&] { return js_in(view, "window.__painted === true ? 'yes' : 'no'") == "yes"; }, 5000);
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  const QPoint where(static_cast<int>(at[0].toDouble()), static_cast<int>(at[1].toDouble()));
+  QTest::mouseMove(target, where);
+  QTest::mouseClick(target, Qt::LeftButton, {}, where);
+  // A new tab, or a new document in this one (each is a file of its own), loaded.
+  return wait_until(
+      [&] {
+        const QUrl now = p.current_view()->url();
+        return (p.tabs()->count() != documents || (now != before && now.isLocalFile())) && p.wait_loaded(100);
+      },
+      10000);
+}
+
 TEST(Acceptance, NavigatorFromItsStartForm) {
   if (!library_built()) GTEST_SKIP() << "no sample library built";
   support::TempLibrary lib;
   fs::copy(sample_library(), lib.folder(), fs::copy_options::recursive);
+  // The events a person finds under each period, read from the sample library as delivered
+  // (the walk's copy is never edited: a copy with a period emptied would show a page nobody sees).
+  std::map<QString, QStringList> events_of;
   {
-    // One period without events: the second period of the list loses its events.
-    xbase::Session edit(lib.folder());
-    xbase::WorkArea& years = edit.use("yearsort");
-    years.set_order_off();
-    years.go_top();
-    years.skip(1);
-    const std::string period = years.str("yearsort");
-    xbase::WorkArea& events = edit.use("events1", xbase::OpenMode::Exclusive);
+    xbase::Session sample(sample_library());
+    xbase::WorkArea& events = sample.use("events1");
     for (events.go_top(); !events.eof(); events.skip(1))
-      if (xbase::query_equal(events.str("yearsort"), period)) events.delete_row();
-    events.pack();
+      events_of[to_qt(xbase::trim(events.str("yearsort")))].push_back(to_qt(xbase::trim(events.str("title"))));
   }
-  xbase::Session session(lib.folder());
-  FrontEnd front;
-  front.set_home(lib.folder());
-  register_nav_dialog_views(front.ui);
-  common::PublicState state;
-  state.declare();
-  state.set_home(lib.folder());
-  common::Env env(session, front.ui, state);
-  front.attach(env);
-  navigator::prepare_navigator_state(env);
-  platform::PageEngine engine;
-  navigator::Navigator nav{env, engine, {}, {}};
-  NavigatorWindows windows(nav);
-  front.set_parent(&windows.form());
-  windows.form().resize(1200, 800);
-  windows.form().show();
+  NavigatorProgram program(lib.folder());
+  NavigatorWindows& windows = program.windows;
   EXPECT_FALSE(windows.form().windowIcon().isNull());
 
   bool walked = false;
@@ -693,37 +772,8 @@ TEST(Acceptance, NavigatorFromItsStartForm) {
     if (!p.wait_loaded()) return fail("the master index did not load");
     if (p.tabs()->tabText(p.tabs()->currentIndex()) != "Master") return fail("the first tab is not the master index");
     step(p, "nav_master");
-    auto text = [&] {
-      QString t;
-      bool done = false;
-      p.current_view()->page()->runJavaScript("document.body.innerText", [&](const QVariant& v) {
-        t = v.toString();
-        done = true;
-      });
-      wait_until([&] { return done; }, 5000);
-      return t;
-    };
-    // A click on the link a person reads, then the document that replaces or follows it.
-    auto follow = [&](const QString& caption) {
-      const int documents = p.tabs()->count();
-      const QString before = text();
-      const QString found = [&] {
-        QString r;
-        bool done = false;
-        p.current_view()->page()->runJavaScript(
-            QString("(function(){ var a = Array.from(document.querySelectorAll('a')).find(x => x.textContent.trim() == '%1');"
-                    " if (!a) return 'none'; a.click(); return 'clicked'; })()")
-                .arg(caption),
-            [&](const QVariant& v) {
-              r = v.toString();
-              done = true;
-            });
-        wait_until([&] { return done; }, 5000);
-        return r;
-      }();
-      if (found != "clicked") return false;
-      return wait_until([&] { return (p.tabs()->count() != documents || text() != before) && p.wait_loaded(100); }, 10000);
-    };
+    auto text = [&] { return document_text(p); };
+    auto follow = [&](const QString& caption) { return follow_link(p, caption); };
     if (!follow("Christian History") || !text().contains("Christian History")) return fail("Christian History did not open");
     step(p, "nav_history");
     // The periods' links, once the history page has them: on a busy machine the page can still
@@ -743,18 +793,50 @@ TEST(Acceptance, NavigatorFromItsStartForm) {
         },
         10000);
     if (first_period.isEmpty() || !follow(first_period)) return fail("no period opened");
-    // Every period in turn: each keeps its heading and its Previous/Next bar, events or not.
-    int empty = 0;
-    for (int i = 0; i < 14; ++i) {
+    // Every period in turn, as "Next" leads: each with its Previous/Next bar and its own events.
+    auto period_on_show = [&] {
+      QString r;
+      bool done = false;
+      p.current_view()->page()->runJavaScript(
+          "(function(){ var b = document.querySelector('.events1 p b'); return b ? b.textContent.trim() : ''; })()",
+          [&](const QVariant& v) {
+            r = v.toString();
+            done = true;
+          });
+      wait_until([&] { return done; }, 5000);
+      return r;
+    };
+    QStringList seen;
+    for (int i = 0; i < 20; ++i) {
+      // The period's name in its bar, once the document that follows the click has laid it out.
+      QString period;
+      wait_until([&] { return !(period = period_on_show()).isEmpty(); }, 5000);
       const QString t = text();
       if (!t.contains("Previous") || !t.contains("Next")) return fail("a period without its bar: " + t.left(200).toStdString());
-      if (t.contains("No events are recorded")) {
-        if (empty++ == 0) step(p, "nav_empty_period");
+      if (period.isEmpty()) return fail("a period page without its period");
+      if (seen.contains(period)) {
+        // The last period's Next shows the last period again.
+        if (period != seen.back()) return fail("Next led back to " + period.toStdString());
+        break;
       }
+      seen.push_back(period);
+      if (t.contains("No events are recorded")) return fail(period.toStdString() + " shows no events");
+      if (events_of[period].isEmpty()) return fail(period.toStdString() + " has no events in the sample library");
+      for (const QString& title : events_of[period])
+        if (!t.contains(title)) return fail(period.toStdString() + " does not show " + title.toStdString());
       if (i == 0) step(p, "nav_period");
-      if (!follow(QString::fromUtf8("Next \u00bb"))) break;  // the last period leads nowhere new
+      if (!follow(QString::fromUtf8("Next \u00bb"))) return fail("Next did not open on " + period.toStdString());
     }
-    EXPECT_GT(empty, 0) << "the sample library has periods without events";
+    step(p, "nav_last_period");
+    // Every period of the sample but "ALL" (every event, chosen in the reader), in order.
+    QStringList periods;
+    {
+      xbase::Session sample(sample_library());
+      xbase::WorkArea& years = sample.use("yearsort");
+      for (years.go_top(); !years.eof(); years.skip(1))
+        if (xbase::trim(years.str("yearsort")) != "ALL") periods.push_back(to_qt(xbase::trim(years.str("yearsort"))));
+    }
+    EXPECT_EQ(seen.join(", ").toStdString(), periods.join(", ").toStdString());
     // The toolbar's way back to the master index.
     QAction* master = p.toolbar()->findChild<QAction*>("master");
     if (!master || !master->isVisible()) return fail("no Master Menu on the toolbar");
@@ -769,6 +851,52 @@ TEST(Acceptance, NavigatorFromItsStartForm) {
   windows.start().init();
   EXPECT_TRUE(walked);
   EXPECT_EQ(failure, "");
+}
+
+// "Save as PDF..." on the navigator's toolbar: its save dialog, then the report on show in the
+// file a person named.
+TEST(Acceptance, NavigatorSavesAReportAsPdf) {
+  if (!library_built()) GTEST_SKIP() << "no sample library built";
+  support::TempLibrary lib;
+  fs::copy(sample_library(), lib.folder(), fs::copy_options::recursive);
+  NavigatorProgram program(lib.folder());
+  NavigatorWindows& windows = program.windows;
+  const fs::path pdf = lib.folder() / "history.pdf";
+  BoxAnswerer boxes;
+  bool walked = false, dialog = false;
+  std::string failure;
+  later([&] {
+    if (windows.previewers().empty() || !windows.previewers().front()->isVisible()) return false;
+    QtPreviewer& p = *windows.previewers().front();
+    auto fail = [&](const std::string& why) {
+      failure = why;
+      p.accept();
+      walked = true;
+      return true;
+    };
+    if (!p.wait_loaded()) return fail("the master index did not load");
+    if (!follow_link(p, "Christian History")) return fail("Christian History did not open");
+    step(p, "nav_pdf_report");
+    later([&] { return dialog = answer_save_dialog(pdf, "nav_pdf_dialog"); });
+    QAction* save = p.toolbar()->findChild<QAction*>("pdf");
+    if (!save) return fail("no Save as PDF on the toolbar");
+    QTest::mouseClick(p.toolbar()->widgetForAction(save), Qt::LeftButton);
+    // The click returns once the dialog has been answered and the file written.
+    wait_until([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20000);
+    step(p, "nav_pdf_saved");
+    return fail("");
+  });
+  windows.start().init();
+  EXPECT_TRUE(walked);
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(dialog) << "no save dialog was shown";
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
+  ASSERT_TRUE(fs::exists(pdf)) << "no PDF file was written";
+  const fs::path txt = lib.folder() / "history.txt";
+  ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + txt.string() + "'").c_str()), 0);
+  const std::string text = read_file(txt);
+  EXPECT_NE(text.find("Christian History"), std::string::npos) << text;
+  EXPECT_NE(text.find("1st Century"), std::string::npos) << text;
 }
 
 TEST(Acceptance, ReaderStartsAndEndsCleanlyElsewhere) {

@@ -425,6 +425,21 @@ TEST(SampleLibrary, DivineNameStandsInCapitals) {
   }
 }
 
+// Every history period of the sample has its events: a walk through the periods meets no empty
+// page unless its own copy of the library was emptied.
+TEST(SampleLibrary, EveryHistoryPeriodHasEvents) {
+  auto years = open("yearsort");
+  auto events = open("events1");
+  std::map<std::string, int> count;
+  for (std::size_t r = 1; r <= events->record_count(); ++r) ++count[text(*events, r, "yearsort")];
+  ASSERT_GT(years->record_count(), 2u);
+  for (std::size_t r = 1; r <= years->record_count(); ++r) {
+    const std::string period = text(*years, r, "yearsort");
+    if (period != "ALL") EXPECT_GT(count[period], 0) << period;
+  }
+  EXPECT_EQ(count["1st Century"], 3);
+}
+
 TEST(SampleLibrary, SameSourcesGiveTheSameBytes) {
   TempDir again("tessarine_library_again");
   ASSERT_EQ(mklibrary(again.path).substr(0, 2), "0:");

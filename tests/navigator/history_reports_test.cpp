@@ -141,6 +141,11 @@ TEST(HistoryReports, FormsPrintTheirRowsWithLinks) {
   const auto& tab = n.run(45, "1st Century");
   EXPECT_NE(tab.document.html.find("Pentecost"), std::string::npos);
   EXPECT_NE(tab.document.html.find("lnkx://report/462/1st%20Century"), std::string::npos);
+  EXPECT_EQ(tab.document.html.find("No events are recorded"), std::string::npos);
+  // A period without events keeps its bar and says so.
+  const std::string empty = n.run(45, "3rd Century").document.html;
+  EXPECT_NE(empty.find("No events are recorded for this period."), std::string::npos);
+  EXPECT_NE(empty.find("lnkx://report/463/3rd%20Century"), std::string::npos);
   const auto& doc = n.run(40);
   EXPECT_NE(doc.document.html.find("lnkx://report/92/Baptism%20of%20desire"), std::string::npos);
 }
