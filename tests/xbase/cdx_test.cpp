@@ -477,22 +477,38 @@ TEST(IndexFile, AnIndexThatNoLongerFitsItsRowsIsReportedAndItsTagsAreBuiltAgain)
   }
 }
 
+namespace {
+
+// The index file as a writer cut short in the middle of a write leaves it.
+void mark_as_cut_short(const fs::path& index) {
+  const int fd = ::open(index.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0) << index;
+  cdx::mark_unfinished(fd, index, true);
+  ::close(fd);
+}
+
+// A file found marked was told once and written again whole: no mark, every tag as the rows give it.
+void expect_told_and_written_again(const Reports& reports, const fs::path& dbf, const fs::path& index) {
+  ASSERT_EQ(reports.lines.size(), 1u);
+  EXPECT_NE(reports.lines[0].find("cut short"), std::string::npos) << reports.lines[0];
+  cdx::IndexFile f;
+  f.open(index);
+  EXPECT_FALSE(f.unfinished());
+  expect_index_fits_rows(dbf);
+}
+
+}  // namespace
+
 TEST(IndexFile, AFileMarkedUnfinishedIsBuiltAgainUnlessItsWriterMayStillBeAtWork) {
   support::TempLibrary lib;
   const auto path = books_with_id_tag(lib);
   const fs::path index = lib.folder() / "books.cdx";
   const auto expected = sorted_order(path, tag("id", "id"));
-  auto mark = [&] {  // as a write in the middle of changing the file leaves it
-    const int fd = ::open(index.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    cdx::mark_unfinished(fd, index, true);
-    ::close(fd);
-  };
   {
     // A writer holds the table exclusively and is changing the file: the mark is no damage to
     // a handle opened meanwhile, which builds the tags from the rows and leaves the file alone.
     auto writer = Table::open(path, OpenMode::Exclusive);
-    mark();
+    mark_as_cut_short(index);
     Reports reports;
     const auto before = Table::tags_built_in_memory();
     EXPECT_EQ(order_of(*Table::open(path), "id"), expected);
@@ -508,13 +524,8 @@ TEST(IndexFile, AFileMarkedUnfinishedIsBuiltAgainUnlessItsWriterMayStillBeAtWork
     // Its writer gone, the next open tells and writes the file whole.
     Reports reports;
     EXPECT_EQ(order_of(*Table::open(path), "id"), expected);
-    ASSERT_EQ(reports.lines.size(), 1u);
-    EXPECT_NE(reports.lines[0].find("cut short"), std::string::npos) << reports.lines[0];
+    expect_told_and_written_again(reports, path, index);
   }
-  cdx::IndexFile f;
-  f.open(index);
-  EXPECT_FALSE(f.unfinished());
-  expect_index_fits_rows(path);
 }
 
 TEST(IndexFile, ATagThatCannotBeEvaluatedIsReportedOnceAndBuiltInMemory) {
@@ -738,18 +749,11 @@ TEST(IndexFile, AWriterThatLivesOnWritesTheFileFromTheRowsWhenAnotherWasCutShort
     const auto record = static_cast<unsigned char>(h[10]) | static_cast<unsigned char>(h[11]) << 8;
     f.seekp(header + record + 1);  // record 2's id
     f.write("      99", 8);
-    const int fd = ::open(index.c_str(), O_RDWR);
-    cdx::mark_unfinished(fd, index, true);
-    ::close(fd);
   }
+  mark_as_cut_short(index);
   Reports reports;
   survivor->put(1, "id", Value(5));
-  ASSERT_EQ(reports.lines.size(), 1u);
-  EXPECT_NE(reports.lines[0].find("cut short"), std::string::npos) << reports.lines[0];
-  cdx::IndexFile f;
-  f.open(index);
-  EXPECT_FALSE(f.unfinished());
-  expect_index_fits_rows(path);
+  expect_told_and_written_again(reports, path, index);
 }
 
 namespace {
