@@ -6,9 +6,10 @@
 //
 // Without a folder the library is built once under the build folder (bench/library_1m, by
 // sword_export and `mklibrary --scale 1000000`) and a copy of it is walked, since the start-up and
-// the pages write to its tables; the copy gets this tree's page templates. Goals: every step under 100 ms, but the first search under 300 ms
-// and the first screen of a common word's every-row page under 1 s; resident memory after the
-// walk under 700 MB.
+// the pages write to its tables; the copy gets this tree's page templates. Goals: every step
+// under 100 ms, but the first search under 300 ms and the first screen of a common word's
+// every-row page under 1 s (also on a library ten times as large, `bench/run --large`); the
+// program's own (anonymous) memory after the walk under 1 GB, mapped table files counted apart.
 //
 // After the walk the same pages are loaded again by the web engine alone (a bare view in a
 // process of its own, with nothing of the program around it), so that each step's figure can be
@@ -242,7 +243,8 @@ void print_engine_alone(const std::vector<Step>& steps, QSize size) {
   std::printf("the same pages, the web engine alone (a bare view; after the first, the middle of five loads):\n");
   for (std::size_t i = 0; i < timed.size(); ++i) {
     if (!alone.count(i)) continue;
-    std::printf("  %-42s %9.1f ms  (the walk: %.1f ms)\n", timed[i]->name.c_str(), alone[i], timed[i]->ms);
+    std::printf("  %-42s %9.1f ms  (the walk: %.1f ms, the program's own share %.1f ms)\n", timed[i]->name.c_str(),
+                alone[i], timed[i]->ms, timed[i]->ms - alone[i]);
   }
 }
 
@@ -446,6 +448,7 @@ int main(int argc, char** argv) {
       ui.yes = true;
 
       walk.step("Encyclopedia tab", [&] { emit view.tabs()->tabBar()->tabBarClicked(2); });
+      const double after_all_rows = walk.steps.back().ms;
       gui::EncyclopediaTabView* ency = view.encyclopedia_view();
       ency->searchText()->click();
       settle();
@@ -504,8 +507,10 @@ int main(int argc, char** argv) {
                   status_mb("RssFile"));
       print_top_mappings();
       print_engine_alone(walk.steps, browser.view()->size());
-      std::printf("interaction: worst %.0f ms (%s), first search %.0f ms, all-rows page %.0f ms, rss %.0f MB\n",
-                  worst ? worst->ms : 0, worst ? worst->name.c_str() : "-", first_search, all_rows, status_mb("VmRSS"));
+      std::printf("interaction: worst %.0f ms (%s), first search %.0f ms, all-rows page %.0f ms, next click %.0f ms, "
+                  "own memory %.0f MB (mapped files %.0f MB apart)\n",
+                  worst ? worst->ms : 0, worst ? worst->name.c_str() : "-", first_search, all_rows, after_all_rows,
+                  status_mb("RssAnon"), status_mb("RssFile"));
       std::fflush(stdout);
       return 0;
     };

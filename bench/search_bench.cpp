@@ -1,12 +1,21 @@
 // The text search at library scale: the Writings tab's search-all search with no box ticked, for
-// a common word, a rare word and two words, first after start (the paragraph cache is built) and
-// repeated; then the plain outside tools over the same paragraph texts, one per line.
+// a common word, a rare word and two words, first after start and repeated. Each figure is set
+// beside a reference doing the same work in the same way:
+//  - the first search of a fresh process (started, table opened, searched, ended) beside a fresh
+//    `rg -F -i -c` process over the same texts, one per line (and grep the same way);
+//  - the repeated search in a warm process beside an in-process bound: one pass of memmem over
+//    the same memo bytes, which no case-blind search of them can beat on one core.
 //
 //   search_bench [folder] [paragraphs]
+//   search_bench --first-search folder word [word2]   (the fresh process: prints the rows found)
 //
 // The folder (default: a folder under the system's temporary folder) keeps the generated library
-// between runs; a folder that already holds linkpar.dbf is used as it stands.
+// between runs; a folder that already holds linkpar.dbf is used as it stands. The texts for the
+// outside tools are written beside it, never into it.
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <cstring>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,7 +117,8 @@ void generate(const fs::path& folder, std::size_t count) {
 
 // The texts one per line, as the outside tools read them (line breaks inside a text become blanks).
 fs::path export_texts(const fs::path& folder) {
-  fs::path out = folder / "partext.txt";
+  const fs::path whole = fs::absolute(folder).lexically_normal();
+  fs::path out = whole.parent_path() / (whole.filename().string() + ".partext.txt");
   auto t = xbase::Table::open(folder / "linkpar.dbf", xbase::OpenMode::ReadOnly);
   if (fs::exists(out) && fs::last_write_time(out) > fs::last_write_time(t->path())) return out;
   std::ofstream f(out, std::ios::binary);
@@ -185,9 +195,53 @@ Timing run_search(const fs::path& folder, const std::string& w1, const std::stri
   return t;
 }
 
+// The fresh process's side: one search as the window's first (Yes to the 500 question), the
+// number of matches on standard output.
+int first_search(const fs::path& folder, const std::string& w1, const std::string& w2) {
+  xbase::Session session(folder);
+  session.set_hide_deleted(true);
+  QuietUi ui;
+  platform::Variables vars;
+  reader::LinkparCache cache;
+  reader::SearchContext ctx{session, ui, vars, &cache};
+  reader::writings_search(ctx, w1, w2, reader::WritingsBoxes{}, 'S', 0, 0, false);
+  // The count stands at the head of the transient message ("N matches found in ...").
+  std::printf("%s\n", ui.last.substr(0, ui.last.find(' ')).c_str());
+  return 0;
+}
+
+// One pass of memmem over the memo file for the word as written (a bound: it ignores case on no
+// byte, and it runs on one core); seconds, best of `runs`, and the hits.
+double memmem_bound(const fs::path& memo, const std::string& word, int runs, std::size_t* hits) {
+  const int fd = ::open(memo.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  const auto size = static_cast<std::size_t>(fs::file_size(memo));
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return -1;
+  const char* bytes = static_cast<const char*>(map);
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const double t0 = now();
+    std::size_t n = 0;
+    for (const char *p = bytes, *end = bytes + size; p < end;) {
+      const void* f = ::memmem(p, static_cast<std::size_t>(end - p), word.data(), word.size());
+      if (!f) break;
+      ++n;
+      p = static_cast<const char*>(f) + word.size();
+    }
+    best = std::min(best, now() - t0);
+    if (hits) *hits = n;
+  }
+  ::munmap(map, size);
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--first-search")
+    return first_search(argv[2], argv[3], argc > 4 ? argv[4] : "");
   // Options meant for other benchmarks (bench/run passes its arguments to each) are skipped.
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
@@ -215,11 +269,24 @@ int main(int argc, char** argv) {
   }
 
   const fs::path lines = export_texts(folder);
-  std::string grep_count, rg_count;
-  double grep_s = time_tool({"grep", "-F", "-i", "-c", "grace", lines.string()}, 3, &grep_count);
-  double rg_s = time_tool({"rg", "-F", "-i", "-c", "grace", lines.string()}, 3, &rg_count);
-  std::printf("grep -F -i -c: %.3f s (%s lines)\n", grep_s, grep_count.c_str());
-  std::printf("rg -F -i -c:   %.3f s (%s lines)\n", rg_s, rg_count.c_str());
-  std::printf("search: ours %.3f s, rg %.3f s, ratio %.2f\n", ours_common, rg_s, ours_common / rg_s);
+  // Process against process, the same word: this program's first search in a fresh process of
+  // its own, then rg and grep, taken in turns so that both meet the machine alike; best of three.
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  std::string ours_rows, grep_count, rg_count;
+  double first_s = 1e9, rg_s = 1e9, grep_s = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    first_s = std::min(first_s, time_tool({self, "--first-search", folder.string(), "grace"}, 1, &ours_rows));
+    rg_s = std::min(rg_s, time_tool({"rg", "-F", "-i", "-c", "grace", lines.string()}, 1, &rg_count));
+    grep_s = std::min(grep_s, time_tool({"grep", "-F", "-i", "-c", "grace", lines.string()}, 1, &grep_count));
+  }
+  std::printf("first search, a fresh process: %.3f s (%s rows)\n", first_s, ours_rows.c_str());
+  std::printf("rg -F -i -c, a fresh process:  %.3f s (%s lines)\n", rg_s, rg_count.c_str());
+  std::printf("grep -F -i -c, a fresh process: %.3f s (%s lines)\n", grep_s, grep_count.c_str());
+  std::size_t hits = 0;
+  const double bound_s = memmem_bound(xbase::find_file(folder, "linkpar.fpt"), "grace", 5, &hits);
+  std::printf("memmem over the memo file, in process, one core: %.3f s (%zu hits of \"grace\" as written)\n", bound_s,
+              hits);
+  std::printf("search: first %.3f s against rg %.3f s (ratio %.2f); repeated %.3f s against memmem %.3f s (ratio %.2f)\n",
+              first_s, rg_s, first_s / rg_s, ours_common, bound_s, ours_common / bound_s);
   return 0;
 }
