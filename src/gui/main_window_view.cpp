@@ -185,6 +185,10 @@ MainWindowView::MainWindowView(reader::MainWindow& model, QtBrowser& browser, QW
   };
   model_.view.changed = [this] { sync(); };
   model_.view.resize = [this] { layout_children(); };
+  // A timer: the input and paints that came meanwhile are handled first.
+  model_.view.later = [this](int ms, std::function<void()> work) {
+    QTimer::singleShot(ms, this, [this, work = std::move(work)] { model_.event(work); });
+  };
   sync();
 }
 

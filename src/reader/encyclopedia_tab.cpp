@@ -306,8 +306,7 @@ void EncyclopediaTab::showencresults(MainWindow& window) {
   vars.clear();
   vars.set("lcSectionid", Value(static_cast<double>(sectionid)));
   vars.set("mwritingid", Value(static_cast<double>(writingid)));
-  if (std::optional<std::string> page = window.script_page("searchall.pgt", sections.text("subtitle1")))
-    window.navigate(*page);
+  show_results_page(window, sections.text("subtitle1"));
 }
 
 }  // namespace tessarine::reader

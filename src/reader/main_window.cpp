@@ -343,4 +343,16 @@ std::optional<std::string> MainWindow::script_page(const std::string& template_n
   return road_.script_page(engine_, chtmlpagepath, template_name, title);
 }
 
+bool MainWindow::script_page_to(const std::string& template_name, const std::string& path) {
+  return road_.script_page_to(engine_, chtmlpagepath, template_name, path);
+}
+
+platform::PageResult MainWindow::run_page_code(const std::string& code, const std::string& template_name,
+                                               const platform::Variables& page_vars) {
+  engine_.set_private(&page_vars);
+  platform::PageResult page = engine_.run(code, template_name);
+  engine_.set_private(&page_vars_);
+  return page;
+}
+
 }  // namespace tessarine::reader

@@ -26,6 +26,7 @@
 #include "reader/images_tab.h"
 #include "reader/mass_tab.h"
 #include "reader/page_road.h"
+#include "reader/result_pieces.h"
 #include "reader/saints_tab.h"
 #include "reader/search_index.h"
 #include "reader/strong_pages.h"
@@ -44,6 +45,9 @@ struct ViewHooks {
   std::function<void(const std::string&)> focus;         // focus into a control, by name
   std::function<void()> changed;                         // the models changed outside an event
   std::function<void()> quit;                            // Close: end the program at once
+  // Runs work on the window's thread after a while (milliseconds), once the events waiting
+  // then have been handled.
+  std::function<void(int, std::function<void()>)> later;
 };
 
 class MainWindow {
@@ -126,6 +130,10 @@ class MainWindow {
 
   // The paragraph texts the searches scan, kept for the window's life (search_tabs.cpp).
   LinkparCache search_cache;
+  // The rows of the last search's list still to be written, and the list being written after
+  // its page (search_tabs.cpp).
+  ResultsRest results_rest;
+  ResultPieces result_pieces;
 
   // --- contents, section, paragraph and references pages (section_pages.cpp)
   void showrecord();
@@ -148,6 +156,13 @@ class MainWindow {
   bool merge_page(const std::string& template_name, const std::string& title, const MergeMessages& messages,
                   const std::string& anchor);
   std::optional<std::string> script_page(const std::string& template_name, const std::string& title);
+  // The script road in its steps: a new cache page recorded under the title, a page written to
+  // it; and a template's text, and converted code run with page variables of the caller's.
+  std::string new_cache_page(const std::string& title) { return road_.getcachefile(title); }
+  bool script_page_to(const std::string& template_name, const std::string& path);
+  std::string page_template(const std::string& template_name) { return road_.template_text(chtmlpagepath, template_name); }
+  platform::PageResult run_page_code(const std::string& code, const std::string& template_name,
+                                     const platform::Variables& page_vars);
 
   xbase::Session& session() { return env_.session; }
   common::Env& env() { return env_; }

@@ -76,6 +76,9 @@ class PageRoad {
   // Opens historyt exclusively and empties it (the window's start).
   void clear_history();
 
+  // A page template's text; empty (after a transient message) when it is missing or empty.
+  std::string template_text(const std::string& template_folder, const std::string& template_name);
+
   // The full address of a historyt row (kept beside the row, whose field holds 250 characters).
   std::string url_of(std::size_t recno);
 
@@ -86,7 +89,6 @@ class PageRoad {
   void append_row(const std::string& url, const std::string& title);
   void drop_rows_ahead(xbase::WorkArea& h);
   void walk_to(const std::string& url);
-  std::string template_text(const std::string& template_folder, const std::string& template_name);
   bool write_page(const std::string& path, const std::string& html);
 
   common::Env& env_;

@@ -36,6 +36,7 @@ int word_width(const std::string& w) { return static_cast<int>(std::clamp<std::s
 
 bool paragraph_search(SearchContext& ctx, const SearchWords& words, const SearchFilter& filter, bool after_blank,
                       NoMatch no_match) {
+  if (ctx.rest) *ctx.rest = {};
   publish(ctx.vars, words, filter.text);
   if (words.msearch1.empty()) {
     ctx.ui.message("You must enter a word to search");
@@ -69,7 +70,14 @@ bool paragraph_search(SearchContext& ctx, const SearchWords& words, const Search
     if (ctx.ui.message(box) == Answer::Yes) keep = kResultCap;
   }
   if (keep < n) write_results(ctx.session, "linkpar3", *linkpar, rows, keep, words.msearch1, word2);
-  write_results(ctx.session, "linkpar2", *linkpar, rows, keep, words.msearch1, word2);
+  if (ctx.rest && keep > kFirstResults) {
+    write_results(ctx.session, "linkpar2", *linkpar, rows, kFirstResults, words.msearch1, word2);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kFirstResults));
+    rows.resize(keep - kFirstResults);
+    *ctx.rest = ResultsRest{linkpar, std::move(rows), words.msearch1, word2};
+  } else {
+    write_results(ctx.session, "linkpar2", *linkpar, rows, keep, words.msearch1, word2);
+  }
 
   if (n == 0 && no_match == NoMatch::Message) {
     ctx.ui.message("No matches");

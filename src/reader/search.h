@@ -9,8 +9,10 @@
 // the window's `newopen` itself before its search.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/search_filter.h"
 #include "reader/search_index.h"
@@ -25,12 +27,27 @@ class Variables;
 
 namespace tessarine::reader {
 
+// The rows of a long result list not yet written to `linkpar2`: the page shows the first ones
+// at once and the window writes the rest in pieces while it goes on answering the user.
+struct ResultsRest {
+  std::shared_ptr<xbase::Table> linkpar;
+  std::vector<std::size_t> rows;  // record numbers of `linkpar`, in result order
+  std::string word1, word2;       // wsearch1, wsearch2
+  bool empty() const { return rows.empty(); }
+};
+
 struct SearchContext {
   xbase::Session& session;
   platform::Ui& ui;
   platform::Variables& vars;        // the public variables
   LinkparCache* cache = nullptr;    // the fast road; without one the table is walked row by row
+  // When set, a paragraph search that keeps more than kFirstResults rows writes only the first
+  // of them and leaves the rest here; without it every row is written before the search returns.
+  ResultsRest* rest = nullptr;
 };
+
+// The rows a long result list shows (and writes) before the rest: more than a screen holds.
+inline constexpr std::size_t kFirstResults = 200;
 
 // The largest result list that is offered to be cut down.
 inline constexpr std::size_t kResultCap = 500;

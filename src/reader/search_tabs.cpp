@@ -1,5 +1,7 @@
 #include "reader/search_tabs.h"
 
+#include <filesystem>
+
 #include "reader/main_window.h"
 #include "xbase/session.h"
 #include "xbase/text.h"
@@ -15,7 +17,22 @@ void focus(MainWindow& w, const std::string& control) {
 }  // namespace
 
 SearchContext text_search_context(MainWindow& window) {
-  return SearchContext{window.session(), window.env().ui, window.vars(), &window.search_cache};
+  return SearchContext{window.session(), window.env().ui, window.vars(), &window.search_cache, &window.results_rest};
+}
+
+void show_results_page(MainWindow& window, const std::string& title) {
+  ResultsRest rest = std::move(window.results_rest);
+  window.results_rest = {};
+  if (rest.empty()) {
+    window.result_pieces.stop();
+    if (std::optional<std::string> page = window.script_page("searchall.pgt", title)) window.navigate(*page);
+    return;
+  }
+  const std::string path = window.new_cache_page(title);
+  window.page_vars().set("resultmore", xbase::Value(std::filesystem::path(ResultPieces::base_of(path)).filename().string()));
+  if (!window.script_page_to("searchall.pgt", path)) return;
+  window.navigate(path);
+  window.result_pieces.start(window, std::move(rest), path, "searchall.pgt", window.page_vars());
 }
 
 void showresults(MainWindow& window) {
@@ -28,8 +45,7 @@ void showresults(MainWindow& window) {
   goto_id(sections, "sectionid", sectionid);
   window.vars().set("imgpath", xbase::Value(""));
   window.page_vars().clear();
-  if (std::optional<std::string> page = window.script_page("searchall.pgt", xbase::trim(sections.str("subtitle1"))))
-    window.navigate(*page);
+  show_results_page(window, xbase::trim(sections.str("subtitle1")));
 }
 
 void writings_search_go(MainWindow& window) {

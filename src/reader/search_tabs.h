@@ -9,11 +9,15 @@ namespace tessarine::reader {
 
 class MainWindow;
 
-// The window's session, messages and public variables, with the window's paragraph cache.
+// The window's session, messages and public variables, with the window's paragraph cache; a
+// long result list is left to the window to write after its first screen.
 SearchContext text_search_context(MainWindow& window);
 
 // The results page for what linkpar2 holds now, titled by its first row's section.
 void showresults(MainWindow& window);
+// The "searchall" page under `title` with the page variables set now, navigated to; the rows the
+// last search left to write follow in pieces.
+void show_results_page(MainWindow& window, const std::string& title);
 
 // The Writings tab's search (cmdSearchGo).
 void writings_search_go(MainWindow& window);

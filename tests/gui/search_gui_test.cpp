@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QWebEnginePage>
 #include <string>
 
@@ -140,6 +141,47 @@ TEST(SearchWindow, ReadMoreOfAVerseDeepInALongChapterShowsItAtTheTop) {
   EXPECT_TRUE(wait_until([&] { return testing::js(browser, where).startsWith("top "); })) << from_qt(testing::js(browser, where));
   EXPECT_TRUE(testing::js(browser, where).contains("For I am become like a bottle")) << from_qt(testing::js(browser, where));
   shoot(view, "search_read_more_deep.png");
+}
+
+// A common word's every row (No to "Only show first 500?"): the page comes with its first
+// results, and End pressed in the page brings the rest, piece by piece, until every row of the
+// result table is on it, in its order.
+TEST(SearchWindow, EveryRowOfALongListComesAsTheReaderScrollsToItsEnd) {
+  if (sample_library().empty()) GTEST_SKIP() << "no sample library built (scripts/run builds it)";
+  testing::ReaderHarness<testing::AnsweringUi> h;
+  auto& browser = h.browser;
+  auto& view = h.view;
+  ASSERT_TRUE(h.wait_for_page("open1.htm"));
+
+  view.tabs()->widget(0)->findChild<QPushButton*>("Command4")->click();
+  auto* word1 = view.tabs()->widget(0)->findChild<QLineEdit*>("txtWordtoSearch");
+  ASSERT_NE(word1, nullptr);
+  word1->setText("Israel");
+  emit word1->textEdited("Israel");
+  std::string before = browser.location();
+  view.tabs()->widget(0)->findChild<QPushButton*>("cmdSearchGo")->click();
+  ASSERT_TRUE(h.wait_for_new_page(before)) << browser.location();
+  ASSERT_FALSE(h.ui.messages.empty());
+  EXPECT_EQ(h.ui.messages[0], "Only show first 500?");
+
+  const xbase::Table& results = h.session.area("linkpar2").table();
+  auto shown = [&] { return testing::js(browser, "String(document.querySelectorAll('div.result').length)").toInt(); };
+  EXPECT_EQ(shown(), 200);
+  shoot(view, "search_long_list_first.png");
+
+  // The list is written whole meanwhile; End in the page asks for more until it is all there.
+  ASSERT_TRUE(wait_until([&] { return results.record_count() > 2200; })) << results.record_count();
+  for (int round = 0; round < 100 && static_cast<std::size_t>(shown()) < results.record_count(); ++round) {
+    const int had = shown();
+    QTest::keyClick(browser.view()->focusProxy(), Qt::Key_End);
+    wait_until([&] { return shown() > had; }, 3000);
+  }
+  ASSERT_EQ(static_cast<std::size_t>(shown()), results.record_count());
+  const long long last = results.get(results.record_count(), "linkparid").integer();
+  EXPECT_EQ(testing::js(browser, "[...document.querySelectorAll('div.result')].pop().querySelector("
+                                 "'a[href^=\"lnkx://LinkparID/\"]').getAttribute('href')"),
+            QString("lnkx://LinkparID/%1").arg(last));
+  shoot(view, "search_long_list_end.png");
 }
 
 }  // namespace
