@@ -195,6 +195,16 @@ std::string getref2(xbase::Session& s, long long ptupar1) {
   return shown ? "Bible References" : " ";
 }
 
+std::string interlinear_language(xbase::Session& s, long long linkparid) {
+  xbase::Session::SelectGuard keep(s);
+  xbase::WorkArea& linkpar = open_area(s, "linkpar");
+  if (!linkpar.has_field("bookseq") || !linkpar.has_field("chapter") ||
+      !linkpar.locate([linkparid](const xbase::WorkArea& a) { return a.id("linkparid") == linkparid; }))
+    return "Greek";
+  const double bookseq = linkpar.num("bookseq");
+  return linkpar.id("chapter") > 0 && bookseq >= 1 && bookseq < 48 ? "Hebrew" : "Greek";
+}
+
 WebTools& web_tools() {
   // The import's own cleaners by default: a report shows a web page cleaned as an import would.
   static WebTools tools{nullptr, import::notag, import::cccnotag, import::nobibletag, {}, {}};
@@ -424,6 +434,9 @@ void register_report_functions(platform::PageEngine& engine, common::Env& env) {
       if (cur->has_field("link1")) link1 = cur->str("link1");
     }
     return Values{Value(webc(env, download, link1, text(a, 0), text(a, 1), text(a, 2)))};
+  });
+  engine.register_function("interlinear", [&env](const Values& a) {
+    return Values{Value(interlinear_language(env.session, a.empty() ? 0 : a[0].integer()))};
   });
   engine.register_function("greekletters", [text](const Values& a) { return Values{Value(beta_to_greek(xbase::trim(text(a, 0))))}; });
   engine.register_function("htmlrefs", [text](const Values& a) { return Values{Value(html_keeping_refs(xbase::trim(text(a, 0))))}; });

@@ -36,6 +36,10 @@ std::string beta_to_greek(std::string_view beta);
 // references: the letters the stored text could not hold.
 std::string html_keeping_refs(std::string_view text);
 
+// The language of the interlinear view of paragraph `linkparid`'s verse, as its link reads:
+// "Hebrew" for an Old Testament verse (bookseq below 48), else "Greek".
+std::string interlinear_language(xbase::Session& s, long long linkparid);
+
 // What webc fetches and cleans pages with; tests replace them.
 struct WebTools {
   platform::Downloader* downloader = nullptr;  // the system's when none is given
@@ -53,7 +57,8 @@ std::string webc(common::Env& env, bool download, std::string_view link1, std::s
                  std::string_view psearch1, std::string_view psearch2);
 
 // Registers subc, webc, webroot, getref2, norets, rlink (a report link), greekletters
-// (beta_to_greek) and htmlrefs (html_keeping_refs) with the engine.
+// (beta_to_greek), htmlrefs (html_keeping_refs) and interlinear (interlinear_language) with
+// the engine.
 // webc reads download and link1 from the selected cursor's current row.
 void register_report_functions(platform::PageEngine& engine, common::Env& env);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "navigator/search_dialogs.h"
+#include "navigator/report_expressions.h"
 #include "navigator/report_queries.h"
 #include "navigator/search_reports.h"
 #include "navigator_fixture.h"
@@ -293,6 +294,13 @@ TEST(SearchReports, InterlinearWordsInTheirOwnLetters) {
   EXPECT_EQ(hebrew.find(">Greek</th>"), std::string::npos);
   EXPECT_NE(hebrew.find("dir=\"rtl\">&#1488;&#1500;&#1492;&#1497;&#1501;<"), std::string::npos) << hebrew;
   EXPECT_NE(hebrew.find(">'&#277;l\xF4h\xEEym<"), std::string::npos);
+
+  // The links to the view name its language: Genesis 1:1 is Hebrew, John 3:16 Greek, and a
+  // paragraph without a verse (or none at all) Greek as before.
+  EXPECT_EQ(interlinear_language(*n.session, 501), "Hebrew");
+  EXPECT_EQ(interlinear_language(*n.session, 401), "Greek");
+  EXPECT_EQ(interlinear_language(*n.session, 103), "Greek");
+  EXPECT_EQ(interlinear_language(*n.session, 999), "Greek");
 }
 
 TEST(SearchReports, ParagraphInterlinearWalksBackAndFallsBackToMatthew) {
