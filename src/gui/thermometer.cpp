@@ -16,6 +16,10 @@ ThermometerWindow::ThermometerWindow(QWidget* parent)
   setObjectName("gsThermometer");
   setFixedSize(kWidth, kHeight);
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // The job runs inside the handler of whatever started it, and each redraw lets events through:
+  // while the window is up, the other windows take no input, so nothing starts that job (or
+  // another) over again halfway through.
+  setWindowModality(Qt::ApplicationModal);
   cancel_ = new QPushButton("Cancel", this);
   cancel_->setObjectName("cancel");
   cancel_->setGeometry(kWidth - 6 - 88, 70, 88, 28);

@@ -8,6 +8,7 @@
 #include "xbase/table_walks.h"
 #include "import/converters.h"
 #include "import/fetchers.h"
+#include "import/page_lists.h"
 #include "import/page_processors.h"
 #include "import/paragraph_merge.h"
 #include "import/tag_cleaners.h"
@@ -312,10 +313,18 @@ bool tceverlast(common::Env& env) {
   s.create("ffchest", common::ff_fields());
   s.select("ff");
 
-  // 3-5. The contents.
-  if (!read_contents(env, folder, set)) return false;
-  // 6. The chapters.
-  read_chapters(env, folder, set);
+  // 3-6. The contents, then the chapters, fetched under the progress window with its Cancel:
+  // until they are all in, only the scratch tables have changed.
+  platform::ThermometerBar bar(env.progress_view);
+  bar.show();
+  bool read = false;
+  if (!fetch_with_cancel(
+          env, bar, "The import of " + set.book_title + " was cancelled. Nothing was imported.", [&] {
+            read = read_contents(env, folder, set);
+            if (read) read_chapters(env, folder, set);
+          }))
+    return false;
+  if (!read) return false;
 
   // 7. The whole book in ff.
   xbase::Table& chest = s.area("ffchest").table();

@@ -91,7 +91,9 @@ std::size_t update_texts(common::Env& env, long long writingid, long long sectio
 }
 
 bool run_encyclical(common::Env& env, const char* name, const char* title, const Cuts& cuts) {
-  std::string page = tcenc2down(env, name);
+  platform::ThermometerBar bar(env.progress_view);
+  bar.show();
+  std::string page = download_with_cancel(env, bar, name);
   env.ui.transient(std::string(kLoading) + title);
   if (page.empty()) return false;
   WritingRow writing = current_writing(env);

@@ -84,6 +84,17 @@ PageListResult fetch_page_list(common::Env& env, const PageListFetch& how) {
 
 bool fetch_with_cancel(common::Env& env, platform::ThermometerBar& bar, const std::string& cancelled_text,
                        const std::function<void()>& fetch) {
+  return fetch_with_cancel(env, bar, [&] { return cancelled_text; }, fetch);
+}
+
+bool fetch_with_cancel(common::Env& env, platform::ThermometerBar& bar,
+                       const std::function<std::string()>& cancelled_text, const std::function<void()>& fetch) {
+  if (bar.joined()) {
+    // The job that has the window (a batch) stops at the Cancel and says where.
+    fetch();
+    if (bar.cancel_pressed()) throw platform::Cancelled();
+    return true;
+  }
   bar.set_cancellable(true);
   try {
     fetch();
@@ -92,7 +103,7 @@ bool fetch_with_cancel(common::Env& env, platform::ThermometerBar& bar, const st
   } catch (const platform::Cancelled&) {
     bar.release();
     env.ui.transient("");
-    env.ui.message(cancelled_text);
+    env.ui.message(cancelled_text());
     return false;
   }
   bar.set_cancellable(false);

@@ -47,9 +47,13 @@ PageListResult fetch_page_list(common::Env& env, const PageListFetch& how);
 // Runs the fetching part of an import with the progress window's Cancel offered, and turns a
 // Cancel into `cancelled_text` in a message box (the window released first). Once it returns
 // the window's Cancel is off: what follows writes into the library and runs to its end.
-// False after a Cancel.
+// False after a Cancel. Under a bar that joined another job's window the Cancel goes on to that
+// job (platform::Cancelled), which reports it.
 bool fetch_with_cancel(common::Env& env, platform::ThermometerBar& bar, const std::string& cancelled_text,
                        const std::function<void()>& fetch);
+// The same, with the text made when the Cancel came (the fetch may have found what it names).
+bool fetch_with_cancel(common::Env& env, platform::ThermometerBar& bar,
+                       const std::function<std::string()>& cancelled_text, const std::function<void()>& fetch);
 
 // The local file of a listed page: its `filename` made safe and found without regard to case.
 std::filesystem::path listed_page(const std::filesystem::path& folder, std::string_view filename);

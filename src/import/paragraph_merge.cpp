@@ -322,8 +322,25 @@ void mark_held_locally(common::Env& env, const WritingRow& writing) {
   env.session.use("writings").table().put(writing.recno, "web", Value(" "));
 }
 
+std::string download_with_cancel(common::Env& env, platform::ThermometerBar& bar, const std::string& name) {
+  std::string page;
+  auto cancelled = [&] {
+    // The download step positions writings on the routine's writing before it fetches.
+    xbase::WorkArea& writings = env.session.use("writings");
+    std::string title = xbase::trim(writings.str("titleshort"));
+    bool ours = !writings.eof() && xbase::upper(writings.str("routine")).starts_with(xbase::upper(xbase::trim(name)));
+    return "The import of " + (ours && !title.empty() ? title : name) + " was cancelled. Nothing was imported.";
+  };
+  if (!fetch_with_cancel(env, bar, cancelled, [&] { page = tcenc2down(env, name); })) return {};
+  if (!page.empty()) bar.set_value(50);
+  return page;
+}
+
 bool import_document(common::Env& env, const DocumentImport& doc) {
-  std::string page = tcenc2down(env, doc.name);
+  // The window stays up, without its Cancel once the page is in, until the paragraphs are.
+  platform::ThermometerBar bar(env.progress_view);
+  bar.show();
+  std::string page = download_with_cancel(env, bar, doc.name);
   if (page.empty()) return false;
   WritingRow writing = current_writing(env);
 

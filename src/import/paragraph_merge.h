@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/env.h"
+#include "platform/progress.h"
 
 namespace tessarine::import {
 
@@ -76,6 +77,12 @@ void merge_paragraphs(common::Env& env, long long sectionid);
 void save_ff(common::Env& env, const std::filesystem::path& page);
 // writings.web of the row blank: held locally.
 void mark_held_locally(common::Env& env, const WritingRow& writing);
+
+// The download step of a single document (tcenc2down) under the progress window `bar`, which
+// the caller has shown, with its Cancel offered while the page is fetched. Empty text when no
+// writing has the routine or the page could not be fetched (after the step's message), or
+// after a Cancel (after a message that says so); the library has not changed then.
+std::string download_with_cancel(common::Env& env, platform::ThermometerBar& bar, const std::string& name);
 
 // One council or papal document routine.
 struct DocumentImport {

@@ -9,30 +9,46 @@ ThermometerBar::~ThermometerBar() {
 }
 
 void ThermometerBar::show() {
+  if (!visible_) joined_ = view_ && view_->owner_ && view_->owner_ != this;
   visible_ = true;
   cancellable_ = false;
-  if (view_) view_->shown(*this);
+  if (joined_) return;
+  if (view_) {
+    view_->owner_ = this;
+    view_->shown(*this);
+  }
 }
 
 void ThermometerBar::set_value(int value) {
   value_ = std::clamp(value, 0, 100);
   history_.push_back(value_);
-  if (view_) view_->changed(*this);
+  if (view_ && !joined_) view_->changed(*this);
 }
 
 void ThermometerBar::set_cancellable(bool on) {
   if (on == cancellable_) return;
   cancellable_ = on;
-  if (view_ && visible_) view_->cancellable_changed(*this);
+  if (view_ && visible_ && !joined_) view_->cancellable_changed(*this);
 }
 
-bool ThermometerBar::cancel_pressed() { return visible_ && cancellable_ && platform::cancel_pressed(view_); }
+bool ThermometerBar::cancel_pressed() {
+  if (!visible_) return false;
+  if (joined_) return view_->owner_ && view_->owner_->cancel_pressed();
+  return cancellable_ && platform::cancel_pressed(view_);
+}
 
 void ThermometerBar::release() {
   if (!visible_) return;
   visible_ = false;
   cancellable_ = false;
-  if (view_) view_->released(*this);
+  if (joined_) {
+    joined_ = false;
+    return;
+  }
+  if (view_) {
+    view_->owner_ = nullptr;
+    view_->released(*this);
+  }
 }
 
 void ProgressStep::at(std::size_t recno, std::size_t count) {

@@ -38,6 +38,10 @@ class ThermometerBar {
   // leaving anything half done (off when the window is shown).
   void set_cancellable(bool on);
   bool cancellable() const { return cancellable_; }
+  // Shown while another bar had the window (a routine run by a batch that shows its own): this
+  // one then draws nothing and leaves the window, its Cancel and its closing to that bar, and a
+  // Cancel is the other bar's job to report.
+  bool joined() const { return joined_; }
   // True when Cancel was pressed since the window was shown; lets the window handle its events.
   bool cancel_pressed();
   // Every value assigned, in order (tests read it).
@@ -48,6 +52,7 @@ class ThermometerBar {
   int value_ = 0;
   bool visible_ = false;
   bool cancellable_ = false;
+  bool joined_ = false;
   std::vector<int> history_;
 };
 
@@ -63,6 +68,10 @@ class ProgressView {
   // Handles the window's pending events and tells whether its Cancel was pressed since it was
   // last shown, while it is shown and cancellable. A view without a Cancel says no.
   virtual bool cancel_pressed() { return false; }
+
+ private:
+  friend class ThermometerBar;
+  ThermometerBar* owner_ = nullptr;  // the bar that shows the window now
 };
 
 // What a fetch asks between pages and during a transfer: the shown window's Cancel, through the

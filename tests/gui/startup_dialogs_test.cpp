@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -16,12 +17,17 @@
 
 #include "common/end_program.h"
 #include "common/env.h"
+#include "common/staging_table.h"
+#include "gui/front_end.h"
 #include "gui/gtest9_view.h"
 #include "gui/newbooks_view.h"
 #include "gui/qt_ui.h"
+#include "gui_support.h"
 #include "import/download_offer.h"
+#include "platform/sites.h"
 #include "startup/add_on_merge.h"
 #include "support/fixture.h"
+#include "support/loopback_server.h"
 #include "xbase/session.h"
 #include "xbase/text.h"
 
@@ -185,6 +191,82 @@ TEST(StartupDialogs, ARoutineThatEndsTheProgramEndsTheChooserAndReachesItsCaller
   again.prepare();
   when_shown<DownloadChooserView>("GridForm", [](DownloadChooserView& view) { button(view, "&Exit")->click(); });
   EXPECT_NO_THROW(ui.run_modal(again));
+}
+
+// A document run from the chooser fetches under the progress window: while its server says
+// nothing the chooser takes no click (nothing starts over halfway through), and Cancel stops the
+// transfer, says so and leaves the library and the row as they were.
+TEST(StartupDialogs, ADocumentRunFromTheChooserCanBeCancelledWhileItsServerIsSilent) {
+  support::LoopbackServer server;
+  server.stall("/doc/tslumen_gen.htm");
+  support::TempLibrary lib;
+  // A chooser started over would wait on the server too: it then fails in seconds, not hangs.
+  platform::write_sites(lib.folder(), {{"publisher", server.prefix()}, {"stall", "5"}});
+  lib.table("writings",
+            {{"writingid", 'N', 10}, {"personid", 'N', 10}, {"titleshort", 'C', 40}, {"web", 'C', 1},
+             {"routine", 'C', 30}, {"link", 'C', 200}},
+            {{Value(7), Value(70), Value("Light of the Nations"), Value("Y"), Value("tslumen_gen"),
+              Value("https://publisher.example/doc/tslumen_gen.htm")}});
+  lib.table("sections", {{"sectionid", 'N', 10}, {"writingid", 'N', 10}, {"subtitle1", 'C', 100}},
+            {{Value(501), Value(7), Value("Light of the Nations")}});
+  lib.table("linkpar",
+            {{"linkparid", 'N', 10}, {"sectionid", 'N', 10}, {"writingid", 'N', 10}, {"personid", 'N', 10},
+             {"partext", 'M'}, {"par", 'N', 10}, {"refind", 'C', 1}, {"book", 'C', 20}, {"chapter", 'N', 5},
+             {"verse", 'N', 5}, {"abbrev", 'C', 10}, {"bookseq", 'N', 10}, {"link1", 'C', 200}},
+            {{Value(90000), Value(501), Value(7), Value(70), Value(""), Value(1)}});
+  lib.table("download",
+            {{"writingid", 'N', 10}, {"routine", 'C', 20}, {"yes_no", 'L'}, {"status", 'C', 10}, {"writer", 'C', 40},
+             {"title", 'C', 60}, {"weburl", 'C', 200}, {"year", 'N', 5}, {"rectype", 'C', 20}},
+            {{Value(7), Value("tslumen_gen"), Value(false), Value(""), Value("Council"),
+              Value("Light of the Nations"), Value("https://publisher.example/doc/tslumen_gen.htm"), Value(1964),
+              Value("Council")}});
+  FrontEnd front;
+  xbase::Session session(lib.folder());
+  common::PublicState state;
+  common::Env env(session, front.ui, state);
+  front.attach(env);
+  common::createff(env);
+  import::DownloadChooser chooser(env, import::RoutineRegistry::global());
+  chooser.prepare();
+
+  QPointer<QPushButton> download;
+  when_shown<DownloadChooserView>("GridForm", [&](DownloadChooserView& view) {
+    download = button(view, "&Download");
+    QTest::mouseClick(download, Qt::LeftButton);
+  });
+  bool cancelled = false, offered = false;
+  std::size_t requests_after_second_click = 0;
+  QTimer press;
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (cancelled || !front.progress.isVisible() || server.requests().empty() || !download) return;
+    // The person clicks Download again while the page is awaited, as the window system brings
+    // the click: the chooser is not started over.
+    QWidget* chooser_window = download->window();
+    QTest::mouseClick(chooser_window->windowHandle(), Qt::LeftButton, {},
+                      download->mapTo(chooser_window, download->rect().center()));
+    requests_after_second_click = server.requests().size();
+    QPushButton* cancel = front.progress.cancel_button();
+    offered = cancel->isEnabled();
+    testing::shoot(front.progress, "chooser_document_cancel.png");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    cancelled = true;
+  });
+  press.start(50);
+  testing::BoxAnswers answers({testing::BoxAnswers::Answer{QMessageBox::Ok, "chooser_document_cancelled.png"}});
+  front.ui.run_modal(chooser);
+  ASSERT_TRUE(answers.done());
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(requests_after_second_click, 1u);
+  EXPECT_EQ(answers.texts(), std::vector<QString>{"The import of Light of the Nations was cancelled. Nothing was imported."});
+  EXPECT_EQ(server.requests(), std::vector<std::string>{"/doc/tslumen_gen.htm"});
+  EXPECT_FALSE(front.progress.isVisible());
+  EXPECT_TRUE(chooser.released());
+  EXPECT_EQ(xbase::trim(session.use("download").table().get(1, "status").text()), "Available");
+  EXPECT_EQ(session.use("writings").table().get(1, "web").text(), "Y");
+  const auto& lp = session.use("linkpar").table();
+  EXPECT_EQ(lp.record_count(), 1u);
+  EXPECT_EQ(xbase::trim(lp.get(1, "partext").text()), "");
 }
 
 struct NewBooksLibrary {

@@ -104,6 +104,29 @@ TEST(CouncilDocuments, ACancelInTheMiddleOfTheBatchStopsItThere) {
   EXPECT_TRUE(bar.released_);
 }
 
+// A single document routine fetches under the progress window too: Cancel pressed while its
+// server says nothing stops the transfer, says so, and leaves the library as it was.
+TEST(CouncilDocuments, ASingleRoutineCancelledWhileItsServerIsSilentChangesNothing) {
+  for (const char* routine : {"tslumen_gen", "tsvq3_slavorum", "tcspe_salvi"}) {
+    SCOPED_TRACE(routine);
+    DocumentLibrary lib(routine);
+    lib.server.stall(std::string("/doc/") + routine + ".htm");
+    support::ScriptedProgress bar;
+    bar.press_cancel_when([&] { return !lib.server.requests().empty(); });
+    lib.f.env.progress_view = &bar;
+    EXPECT_FALSE((*RoutineRegistry::global().find(routine))(lib.f.env));
+    EXPECT_EQ(lib.server.requests().size(), 1u);
+    EXPECT_EQ(lib.f.ui.messages(),
+              std::vector<std::string>{"The import of Test Document was cancelled. Nothing was imported."});
+    EXPECT_TRUE(bar.shown_);
+    EXPECT_EQ(bar.offers, std::vector<bool>{true});  // offered for the fetch, gone with the window
+    EXPECT_TRUE(bar.released_);
+    EXPECT_EQ(lib.web(), "Y");
+    EXPECT_TRUE(lib.section_texts(501).empty());
+    EXPECT_EQ(lib.f.session.use("linkpar").table().record_count(), 1u);
+  }
+}
+
 TEST(CouncilDocuments, RegisteredByTheNamesTheLibraryHolds) {
   const auto& registry = RoutineRegistry::global();
   for (const char* n : {"TSLUMEN_GEN", "tsdei_verbum", "tsv2all", "TSGaud_Et_Spes"}) EXPECT_TRUE(registry.has(n)) << n;
