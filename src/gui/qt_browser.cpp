@@ -13,6 +13,7 @@
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -92,6 +93,8 @@ class PaintHold : public QObject {
 namespace {
 
 constexpr int kWarmUpMs = 10000;
+// How often a page of the program's own that the engine ended without cause is loaded again.
+constexpr int kReloads = 2;
 
 // Without a handler the engine blanks the page on a script-made click; the navigation hook has
 // already dealt with the link, so the request itself is simply refused.
@@ -171,6 +174,25 @@ QtBrowser::QtBrowser(QWidget* parent) : QObject(parent) {
     if (ready_ != 1) ready_before_ = ready_;
     ready_ = 1;
   });
+  connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (loading_.isEmpty() || info.url().adjusted(QUrl::RemoveFragment) != loading_.adjusted(QUrl::RemoveFragment))
+      return;
+    using Info = QWebEngineLoadingInfo;
+    const bool ended_unexplained = info.status() == Info::LoadStoppedStatus ||
+                                   (info.status() == Info::LoadFailedStatus && info.errorDomain() == Info::NoErrorDomain);
+    if (info.status() == Info::LoadSucceededStatus || !ended_unexplained || reloads_ >= kReloads) {
+      if (info.status() != Info::LoadStartedStatus) loading_.clear();
+      return;
+    }
+    // Loaded again on the next turn, unless another page has been asked for meanwhile.
+    ++reloads_;
+    QTimer::singleShot(0, this, [this, url = loading_] {
+      if (url != loading_) return;
+      ready_ = 1;
+      last_cancelled_ = false;
+      view_->load(url);
+    });
+  });
   paint_hold_ = new PaintHold(this);
   connect(page, &QWebEnginePage::urlChanged, paint_hold_, &PaintHold::release);
   connect(page, &QWebEnginePage::loadFinished, paint_hold_, &PaintHold::release);
@@ -246,6 +268,12 @@ void QtBrowser::end_warm_up() {
   if (after_warm_up_.isEmpty()) return;
   const QUrl url = after_warm_up_;
   after_warm_up_.clear();
+  load(url);
+}
+
+void QtBrowser::load(const QUrl& url) {
+  loading_ = url.isLocalFile() ? url : QUrl();
+  reloads_ = 0;
   view_->load(url);
 }
 
@@ -292,7 +320,7 @@ void QtBrowser::navigate(const std::string& target) {
     after_warm_up_ = url;
     return;
   }
-  view_->load(url);
+  load(url);
 }
 
 void QtBrowser::go_back() {

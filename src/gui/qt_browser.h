@@ -102,6 +102,14 @@ class QtBrowser : public QObject, public platform::Browser {
   QUrl warm_page_;    // the page of warm_up()
   QUrl after_warm_up_;  // the page asked for while it loads
   void end_warm_up();
+  // The program's own page being loaded, and how often it was asked again. Now and then the
+  // engine ends such a load as stopped, or as failed without any error, when it comes right
+  // after a cancelled navigation (a link of ours whose handler opens a page): the page then
+  // never shows, or shows while the browser still counts it as loading, and the window waits in
+  // vain. Nothing in the program stops a load, so the page is then loaded once more.
+  QUrl loading_;
+  int reloads_ = 0;
+  void load(const QUrl& url);
 };
 
 }  // namespace tessarine::gui

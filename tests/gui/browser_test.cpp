@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <filesystem>
@@ -158,6 +159,44 @@ class PaintCount : public QWidget {
 // The window's repaints wait while a navigation starts; none may be lost, however the navigation
 // ends: a new page, the page on show again (no new address), a link the callback cancels, Back,
 // and a second page asked for before the first came.
+// A link of the program's own scheme is cancelled and its handler opens a page. The engine
+// starts the cancelled navigation all the same and ends it a little later: a page opened
+// meanwhile (here: as soon as the cancelled one has started) loads and is reported as loaded.
+TEST(QtBrowser, APageOpenedWhileACancelledLinkEndsLoads) {
+  support::TempLibrary lib;
+  std::vector<fs::path> pages;
+  for (int i = 0; i < 4; ++i)
+    pages.push_back(lib.file("cache/p" + std::to_string(i) + ".htm",
+                             "<html><body><a id=\"link\" href=\"lnkx://SectionID/" + std::to_string(i) +
+                                 "\">next</a><p id=\"n\">" + std::to_string(i) + "</p></body></html>"));
+  QWidget window;
+  window.resize(640, 360);
+  QtBrowser browser(&window);
+  browser.view()->setGeometry(0, 0, 640, 360);
+  browser.set_trusted_folders({lib.folder() / "cache"});
+  window.show();
+  std::size_t next = 1;
+  browser.set_before_navigate([&](const std::string& url, bool& cancel) { cancel = url.rfind("lnkx://", 0) == 0; });
+  QObject::connect(browser.view()->page(), &QWebEnginePage::loadingChanged, &browser,
+                   [&](const QWebEngineLoadingInfo& info) {
+                     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && info.url().scheme() == "lnkx")
+                       browser.navigate(pages[next].string());
+                   });
+  browser.navigate(pages[0].string());
+  ASSERT_TRUE(wait_for([&] { return browser.ready_state() == 4; }));
+  for (; next < pages.size(); ++next) {
+    run_js(browser, "document.getElementById('link').click()");
+    EXPECT_TRUE(wait_for([&] { return browser.ready_state() == 4 && browser.location() == pages[next].string(); }))
+        << "page " << next << ": at " << browser.location() << ", ready state " << browser.ready_state();
+    // The page's own text, read once the engine answers for the new page (right after a page
+    // loaded a second time, the first answer may still be empty).
+    EXPECT_TRUE(wait_for([&] {
+      return run_js(browser, "document.getElementById('n') ? document.getElementById('n').textContent : ''").toString() ==
+             QString::number(next);
+    }, 3000)) << "page " << next;
+  }
+}
+
 TEST(QtBrowser, ARepaintAskedWithANavigationIsPaintedHoweverTheNavigationEnds) {
   support::TempLibrary lib;
   fs::path first = lib.file("cache/first.htm", "<html><body><h1>First</h1></body></html>");

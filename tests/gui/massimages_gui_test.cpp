@@ -68,7 +68,9 @@ TEST(MassImagesWindow, MassPartsPicturesSearchAudioAndVideos) {
   click_in_page("lnkx://ImageID/");
   ASSERT_TRUE(h.wait_for_new_page(before)) << browser.location();
   EXPECT_FALSE(window.vars().str("imgpath").empty());
-  EXPECT_TRUE(h.page_holds("The chalice"));
+  // A page opened by a link may be loaded twice (the browser loads it again when the engine
+  // ends the first load without cause): its text is read once the engine finds it.
+  EXPECT_TRUE(wait_until([&] { return h.page_holds("The chalice"); }));
   shoot(view, "mass_image.png");
 
   // --- Art and Images: the first kind's first subject, another subject, a caption search.
@@ -120,7 +122,7 @@ TEST(MassImagesWindow, MassPartsPicturesSearchAudioAndVideos) {
   click_in_page("lnkx://LinkparID/");
   ASSERT_TRUE(wait_until([&] { return h.on_new_page(before) && window.currentlinkparid != 0; }))
       << browser.location();
-  EXPECT_TRUE(h.page_holds("God loved the world so much"));
+  EXPECT_TRUE(wait_until([&] { return h.page_holds("God loved the world so much"); }));
   shoot(view, "images_verse.png");
 
   // --- An audio link clicked in a page: the recording goes to the desktop's browser, and the
