@@ -741,6 +741,22 @@ bool follow_link(QtPreviewer& p, const QString& caption) {
       10000);
 }
 
+// Opens the navigator from its start form and runs `walk` in the previewer once its master
+// index has loaded, then closes the previewer: what the walk found wrong, or "".
+std::string walk_navigator(NavigatorProgram& program, const std::function<std::string(QtPreviewer&)>& walk) {
+  std::string failure = "the previewer did not open";
+  later([&] {
+    NavigatorWindows& windows = program.windows;
+    if (windows.previewers().empty() || !windows.previewers().front()->isVisible()) return false;
+    QtPreviewer& p = *windows.previewers().front();
+    failure = p.wait_loaded() ? walk(p) : "the master index did not load";
+    p.accept();
+    return true;
+  });
+  program.windows.start().init();
+  return failure;
+}
+
 TEST(Acceptance, NavigatorFromItsStartForm) {
   if (!library_built()) GTEST_SKIP() << "no sample library built";
   support::TempLibrary lib;
@@ -758,18 +774,8 @@ TEST(Acceptance, NavigatorFromItsStartForm) {
   NavigatorWindows& windows = program.windows;
   EXPECT_FALSE(windows.form().windowIcon().isNull());
 
-  bool walked = false;
-  std::string failure;
-  later([&] {
-    if (windows.previewers().empty() || !windows.previewers().front()->isVisible()) return false;
-    QtPreviewer& p = *windows.previewers().front();
-    auto fail = [&](const std::string& why) {
-      failure = why;
-      p.accept();
-      walked = true;
-      return true;
-    };
-    if (!p.wait_loaded()) return fail("the master index did not load");
+  const std::string failure = walk_navigator(program, [&](QtPreviewer& p) {
+    auto fail = [](const std::string& why) { return why; };
     if (p.tabs()->tabText(p.tabs()->currentIndex()) != "Master") return fail("the first tab is not the master index");
     step(p, "nav_master");
     auto text = [&] { return document_text(p); };
@@ -848,8 +854,6 @@ TEST(Acceptance, NavigatorFromItsStartForm) {
     step(p, "nav_master_again");
     return fail("");
   });
-  windows.start().init();
-  EXPECT_TRUE(walked);
   EXPECT_EQ(failure, "");
 }
 
@@ -860,21 +864,11 @@ TEST(Acceptance, NavigatorSavesAReportAsPdf) {
   support::TempLibrary lib;
   fs::copy(sample_library(), lib.folder(), fs::copy_options::recursive);
   NavigatorProgram program(lib.folder());
-  NavigatorWindows& windows = program.windows;
   const fs::path pdf = lib.folder() / "history.pdf";
   BoxAnswerer boxes;
-  bool walked = false, dialog = false;
-  std::string failure;
-  later([&] {
-    if (windows.previewers().empty() || !windows.previewers().front()->isVisible()) return false;
-    QtPreviewer& p = *windows.previewers().front();
-    auto fail = [&](const std::string& why) {
-      failure = why;
-      p.accept();
-      walked = true;
-      return true;
-    };
-    if (!p.wait_loaded()) return fail("the master index did not load");
+  bool dialog = false;
+  const std::string failure = walk_navigator(program, [&](QtPreviewer& p) {
+    auto fail = [](const std::string& why) { return why; };
     if (!follow_link(p, "Christian History")) return fail("Christian History did not open");
     step(p, "nav_pdf_report");
     later([&] { return dialog = answer_save_dialog(pdf, "nav_pdf_dialog"); });
@@ -886,8 +880,6 @@ TEST(Acceptance, NavigatorSavesAReportAsPdf) {
     step(p, "nav_pdf_saved");
     return fail("");
   });
-  windows.start().init();
-  EXPECT_TRUE(walked);
   EXPECT_EQ(failure, "");
   EXPECT_TRUE(dialog) << "no save dialog was shown";
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" / ").toStdString();
