@@ -404,9 +404,10 @@ TEST(SampleLibrary, DivineNameStandsInCapitals) {
     if (id(*linkpar, r, "writingid") != 811) continue;
     const std::string t = linkpar->get(r, "partext").text();
     EXPECT_EQ(t.find("LORD\x92S"), std::string::npos) << t;
+    EXPECT_EQ(t.find("\\nd"), std::string::npos) << t;  // no marker of another format left as text
     if (t.find("LORD\x92s") != std::string::npos) ++possessives;
   }
-  EXPECT_EQ(possessives, 105u);  // 104 within the mark, and 2 Samuel 21:7 with the name marked apart
+  EXPECT_EQ(possessives, 105u);  // 104 within the mark, and 2 Samuel 21:7, opened by a stray marker
   EXPECT_NE(verse_text_of(*linkpar, "Psalms", 68, 4).find("by his name JAH,"), std::string::npos);
   auto verse_text = [](const Table& t, const Case& c, long long writing) {
     for (std::size_t r = 1; r <= t.record_count(); ++r)

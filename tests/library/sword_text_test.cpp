@@ -26,6 +26,9 @@ TEST(SwordText, DivineNameInCapitalsKeepsThePossessive) {
        "while I meet LORD yonder."},
       // Psalm 68:4.
       {"by his name <divineName><w lemma=\"strong:H3050\">Jah</w></divineName>, and rejoice", "by his name JAH, and rejoice"},
+      // The name opened by a stray "\nd " marker (2 Samuel 21:7, Exodus 6:3 and others).
+      {"because of the \\nd <w lemma=\"strong:H3068\">LORD\xE2\x80\x99s</w></divineName> oath", "because of the LORD\x92s oath"},
+      {"by my name \\nd <w>Jehovah</w></divineName> was I not known", "by my name JEHOVAH was I not known"},
       // Outside the mark nothing changes.
       {"the <w lemma=\"strong:H136\">Lord</w>\xE2\x80\x99s servant", "the Lord\x92s servant"},
   };

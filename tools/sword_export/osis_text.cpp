@@ -307,6 +307,19 @@ Rendered render_osis(const std::string& raw_in) {
       ++i;
       continue;
     }
+    // A few verses of the KJV module open the divine name with the marker of another format,
+    // "\nd ", as text, and close it with the element: the marker opens the mark.
+    if (raw.compare(i, 4, "\\nd ") == 0) {
+      ++divine_depth;
+      i += 4;
+      continue;
+    }
+    if (raw.compare(i, 4, "\\nd*") == 0) {
+      if (divine_depth > 0) --divine_depth;
+      possessive = false;
+      i += 4;
+      continue;
+    }
     if (divine_depth > 0) {
       std::size_t mark = 0;  // the length of an apostrophe here, as the module may write it
       for (const char* a : {"'", "\xE2\x80\x99", "&apos;", "&#8217;", "&#x2019;"})
