@@ -330,7 +330,9 @@ int main(int argc, char** argv) {
   }
   const fs::path home = fs::temp_directory_path() / ("interaction_bench_" + std::to_string(::getpid()));
   fs::remove_all(home);
-  run("cp -r '" + source.string() + "' '" + home.string() + "'");
+  // With the files' times, as the library stands on its disk: the search cache beside the
+  // paragraphs holds for the files it was built over.
+  run("cp -a '" + source.string() + "' '" + home.string() + "'");
   fs::remove(home / "done");
   // The library may have been built before this tree's pages changed: the walk shows the pages
   // of the program as it is now.

@@ -268,6 +268,20 @@ int main(int argc, char** argv) {
     if (std::string(c.name) == "common word") ours_common = t.repeated;
   }
 
+  // The fast road answers as the plain walk does, row for row, at this size too.
+  {
+    auto t = xbase::Table::open(folder / "linkpar.dbf", xbase::OpenMode::ReadOnly);
+    reader::LinkparCache cache;
+    bool same = true;
+    for (const Case& c : cases) {
+      const reader::TextQuery q{c.w1, c.w2, false};
+      same = same && cache.search(t, true, reader::ParagraphFilter{}, q) == reader::plain_search(*t, true, reader::ParagraphFilter{}, q);
+    }
+    std::printf("the same rows as the plain walk, every case: %s (the cache %s)\n", same ? "yes" : "NO",
+                cache.read_from_file() ? "read from its file" : "built");
+    if (!same) return 1;
+  }
+
   const fs::path lines = export_texts(folder);
   // Process against process, the same word: this program's first search in a fresh process of
   // its own, then rg and grep, taken in turns so that both meet the machine alike; best of three.

@@ -1,13 +1,19 @@
 #include "reader/search_index.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <thread>
 #include <tuple>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -233,6 +239,7 @@ LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
   other.settle();
   threads_ = other.threads_;
   built_ = other.built_;
+  from_file_ = other.from_file_;
   stamp_ = other.stamp_;
   table_ = std::move(other.table_);
   rows_ = other.rows_;
@@ -242,6 +249,7 @@ LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
   writingid_ = std::move(other.writingid_);
   verse_ = std::move(other.verse_);
   order_ = std::move(other.order_);
+  saved_ = std::move(other.saved_);
   slices_ = std::move(other.slices_);
   memo_ = std::move(other.memo_);
   other.built_ = false;
@@ -292,6 +300,7 @@ bool LinkparCache::fresh(const xbase::Table& linkpar) const {
 void LinkparCache::invalidate() {
   settle();
   built_ = false;
+  from_file_ = false;
   table_.reset();
   rows_ = 0;
   deleted_ = {};
@@ -300,6 +309,7 @@ void LinkparCache::invalidate() {
   writingid_ = {};
   verse_ = {};
   order_ = {};
+  saved_.reset();
   slices_ = {};
   memo_.reset();
 }
@@ -334,7 +344,7 @@ std::optional<std::vector<std::size_t>> LinkparCache::verse_candidates(const xba
 void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
   invalidate();
   const Stamp before = stamp_of(*linkpar);
-  fill(*linkpar, linkpar->record_count());
+  load_or_fill(*linkpar, linkpar->record_count(), before, false);
   table_ = linkpar;
   stamp_ = before;
   built_ = true;
@@ -353,7 +363,7 @@ void LinkparCache::build_in_background(const std::shared_ptr<xbase::Table>& link
       std::shared_ptr<xbase::Table> own = xbase::Table::open(file, xbase::OpenMode::ReadOnly);
       // Rows appended by another program since are not the caller's rows yet.
       if (own->record_count() < n) return;
-      fill(*own, n, true);
+      load_or_fill(*own, n, before, true);
       stamp_ = before;
       built_ = true;
     } catch (const std::exception&) {
@@ -399,10 +409,10 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background
     bool have_last = false;
     for (std::size_t i = s.begin; i < s.end; ++i) {
       const std::size_t r = i + 1;
-      deleted_[i] = t.deleted(r) ? 1 : 0;
+      deleted_.own(i) = t.deleted(r) ? 1 : 0;
       std::string book = t.get(r, c.book).text();
       if (verses)
-        verse_[i] = xbase::trim_view(book).empty()
+        verse_.own(i) = xbase::trim_view(book).empty()
                         ? 0
                         : verse_hash(book, t.get(r, c.chapter).number(), t.get(r, c.verse).number());
       if (!have_last || book.compare(last_book) != 0) {  // identical bytes, not a library comparison
@@ -410,9 +420,9 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background
         last_book = std::move(book);
         have_last = true;
       }
-      cats_[i] = last_cats;
-      personid_[i] = t.get(r, c.personid).integer();
-      writingid_[i] = t.get(r, c.writingid).integer();
+      cats_.own(i) = last_cats;
+      personid_.own(i) = t.get(r, c.personid).integer();
+      writingid_.own(i) = t.get(r, c.writingid).integer();
       keys[i] = {t.get(r, c.bookseq).number(), t.get(r, c.linkparid).number(), r};
       std::uint64_t start = 0;
       std::uint32_t length = 0;
@@ -429,8 +439,8 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background
         s.text += text;
       }
       if (length == 0) start = end_of_last;
-      s.start[i - s.begin] = start;
-      s.length[i - s.begin] = length;
+      s.start.own(i - s.begin) = start;
+      s.length.own(i - s.begin) = length;
       end_of_last = start + length;
     }
     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(s.begin), keys.begin() + static_cast<std::ptrdiff_t>(s.end));
@@ -462,8 +472,222 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background
       if (head[p] == slices_[p].end) continue;
       if (best < 0 || keys[head[p]] < keys[head[static_cast<unsigned>(best)]]) best = static_cast<int>(p);
     }
-    order_[k] = static_cast<std::uint32_t>(keys[head[static_cast<unsigned>(best)]++].recno - 1);
+    order_.own(k) = static_cast<std::uint32_t>(keys[head[static_cast<unsigned>(best)]++].recno - 1);
   }
+}
+
+// ---- the cache file ----
+//
+// "TSRCH001", then little-endian 64-bit words: the rows, whether the verse column is there, the
+// table's record count, the table file's size and time (nanoseconds), the memo file's size and
+// time; then the columns, each padded to 8 bytes: deleted (1 byte a row), categories (2),
+// personid (8), writingid (8), the verse hashes (8, when there), the result order (4), the
+// texts' starts in the memo file (8) and lengths (4). Only an exact match of all of it with the
+// table as it is now is read; anything else is built again.
+
+namespace {
+
+constexpr char kMagic[8] = {'T', 'S', 'R', 'C', 'H', '0', '0', '1'};
+constexpr std::size_t kHeaderWords = 7;
+
+std::size_t padded(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
+
+// The memo file's bytes when it can be mapped; the cache reads the texts from there.
+struct FileMap {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  explicit FileMap(const std::filesystem::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+      if (m != MAP_FAILED) {
+        data = static_cast<const char*>(m);
+        size = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~FileMap() {
+    if (data) ::munmap(const_cast<char*>(data), size);
+  }
+  FileMap(const FileMap&) = delete;
+  FileMap& operator=(const FileMap&) = delete;
+};
+
+bool write_all(int fd, const void* p, std::size_t n) {
+  const char* b = static_cast<const char*>(p);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, b, n);
+    if (w <= 0) return false;
+    b += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path LinkparCache::file_of(const std::filesystem::path& table_file) {
+  std::filesystem::path p = table_file;
+  return p.replace_extension(".search");
+}
+
+bool LinkparCache::read_from_file() const {
+  settle();
+  return built_ && from_file_;
+}
+
+void LinkparCache::load_or_fill(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background) {
+  if (!t.in_memory()) {
+    try {
+      if (read_saved(t, n, now)) {
+        from_file_ = true;
+        return;
+      }
+    } catch (const std::exception&) {
+      // A file that cannot be read is built again, as a missing one is.
+    }
+  }
+  from_file_ = false;
+  fill(t, n, in_background);
+  if (!t.in_memory() && memo_) {
+    try {
+      save(t, now);
+    } catch (const std::exception&) {
+      // Without the file the next process builds the cache itself; nothing is lost.
+    }
+  }
+}
+
+bool LinkparCache::read_saved(const xbase::Table& t, std::size_t n, const Stamp& now) {
+  auto file = std::make_shared<const FileMap>(file_of(t.path()));
+  if (!file->data || file->size < sizeof kMagic + kHeaderWords * 8 || std::memcmp(file->data, kMagic, sizeof kMagic) != 0)
+    return false;
+  std::uint64_t h[kHeaderWords];
+  std::memcpy(h, file->data + sizeof kMagic, sizeof h);
+  const auto time_of = [](const FileStamp& f) {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(f.time.time_since_epoch()).count());
+  };
+  const bool verses = h[1] != 0;
+  if (h[0] != n || n != now.records || h[2] != now.records || h[3] != now.dbf.size || h[4] != time_of(now.dbf) ||
+      h[5] != now.memo.size || h[6] != time_of(now.memo))
+    return false;
+  const Columns c = columns_of(t);
+  if (verses != (c.chapter >= 0 && c.verse >= 0)) return false;
+  const std::size_t need = sizeof kMagic + kHeaderWords * 8 + padded(n) + padded(2 * n) + 16 * n + (verses ? 8 * n : 0) +
+                           padded(4 * n) + 8 * n + padded(4 * n);
+  if (n > (std::size_t{1} << 32) || file->size != need) return false;
+  std::shared_ptr<const xbase::FileBytes> memo = t.memo_file();
+  if (!memo) return false;
+
+  // Where each column lies in the file.
+  const char* at = file->data + sizeof kMagic + kHeaderWords * 8;
+  auto take = [&](std::size_t bytes) {
+    const char* p = at;
+    at += padded(bytes);
+    return p;
+  };
+  const char* deleted = take(n);
+  const char* cats = take(2 * n);
+  const char* personid = take(8 * n);
+  const char* writingid = take(8 * n);
+  const char* verse = verses ? take(8 * n) : nullptr;
+  const char* order = take(4 * n);
+  const char* start = take(8 * n);
+  const char* length = take(4 * n);
+
+  // What the scan reads unchecked must hold: every order entry a row, every text inside the
+  // memo file. Checked on every core, a slice of rows each.
+  const std::size_t mapped = memo->bytes().size();
+  const auto* ord = reinterpret_cast<const std::uint32_t*>(order);
+  const auto* st = reinterpret_cast<const std::uint64_t*>(start);
+  const auto* len = reinterpret_cast<const std::uint32_t*>(length);
+  const unsigned parts = n < 4096 ? 1u : threads_;
+  std::vector<std::uint8_t> sound(parts, 1);
+  auto check = [&](unsigned p) {
+    for (std::size_t i = n * p / parts, e = n * (p + 1) / parts; i < e; ++i)
+      if (ord[i] >= n || st[i] > mapped || len[i] > mapped - st[i]) {
+        sound[p] = 0;
+        return;
+      }
+  };
+  if (parts == 1) {
+    check(0);
+  } else {
+    std::vector<std::thread> pool;
+    for (unsigned p = 0; p < parts; ++p) pool.emplace_back(check, p);
+    for (auto& th : pool) th.join();
+  }
+  if (std::find(sound.begin(), sound.end(), 0) != sound.end()) return false;
+
+  rows_ = n;
+  deleted_.show(reinterpret_cast<const std::uint8_t*>(deleted), n);
+  cats_.show(reinterpret_cast<const std::uint16_t*>(cats), n);
+  personid_.show(reinterpret_cast<const long long*>(personid), n);
+  writingid_.show(reinterpret_cast<const long long*>(writingid), n);
+  if (verses) verse_.show(reinterpret_cast<const std::uint64_t*>(verse), n);
+  else verse_ = {};
+  order_.show(ord, n);
+  slices_.assign(parts, Slice{});
+  for (unsigned p = 0; p < parts; ++p) {
+    Slice& s = slices_[p];
+    s.begin = n * p / parts;
+    s.end = n * (p + 1) / parts;
+    s.start.show(st + s.begin, s.end - s.begin);
+    s.length.show(len + s.begin, s.end - s.begin);
+  }
+  memo_ = std::move(memo);
+  saved_ = std::move(file);
+  return true;
+}
+
+void LinkparCache::save(const xbase::Table& t, const Stamp& now) const {
+  const std::filesystem::path target = file_of(t.path());
+  std::string tmp = target.string() + ".XXXXXX.tmp";
+  const int fd = ::mkostemps(tmp.data(), 4, O_CLOEXEC);
+  if (fd < 0) return;
+  ::fchmod(fd, 0644);  // readable as the table beside it is
+  bool ok = true;
+  auto put = [&](const void* p, std::size_t bytes) {
+    static const char zeros[8] = {};
+    ok = ok && write_all(fd, p, bytes) && write_all(fd, zeros, padded(bytes) - bytes);
+  };
+  const auto time_of = [](const FileStamp& f) {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(f.time.time_since_epoch()).count());
+  };
+  const std::size_t n = rows_;
+  const bool verses = verse_.size() == n && n > 0;
+  const std::uint64_t h[kHeaderWords] = {n, verses ? 1u : 0u, now.records, now.dbf.size, time_of(now.dbf), now.memo.size,
+                                         time_of(now.memo)};
+  put(kMagic, sizeof kMagic);
+  put(h, sizeof h);
+  put(deleted_.data(), n);
+  put(cats_.data(), 2 * n);
+  put(personid_.data(), 8 * n);
+  put(writingid_.data(), 8 * n);
+  if (verses) put(verse_.data(), 8 * n);
+  put(order_.data(), 4 * n);
+  // The starts and lengths of every slice end to end; an empty text starts where the one before
+  // it ends across slices too, so that the file may be cut into slices of any number.
+  std::uint64_t end_of_last = 0;
+  std::vector<std::uint64_t> starts;
+  for (const Slice& s : slices_) {
+    starts.assign(s.start.begin(), s.start.end());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if (s.length[i] == 0) starts[i] = end_of_last;
+      end_of_last = starts[i] + s.length[i];
+    }
+    ok = ok && write_all(fd, starts.data(), 8 * starts.size());
+  }
+  for (const Slice& s : slices_) ok = ok && write_all(fd, s.length.data(), 4 * s.length.size());
+  static const char zeros[8] = {};
+  ok = ok && write_all(fd, zeros, padded(4 * n) - 4 * n);
+  ok = ::close(fd) == 0 && ok;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(tmp, target, ec);
+  if (!ok || ec) std::filesystem::remove(tmp, ec);
 }
 
 std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table>& linkpar, bool hide_deleted,

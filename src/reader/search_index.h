@@ -8,7 +8,10 @@
 //  - LinkparCache keeps the columns the search needs in memory and scans the texts on every
 //    core where the memo file holds them (a copy only when the memos cannot be read in place).
 //    It is rebuilt whenever the table has been written since it was built, so it never answers
-//    from stale data.
+//    from stale data. A cache built over texts read in place is kept in a file beside the table
+//    ("linkpar.search"), which the next process reads instead of building while it still
+//    describes the table: the same rows, and the table's and memo's files of the same size and
+//    time as when it was built. A file that does not is built again and replaced.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +45,41 @@ struct TextQuery {
 std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_deleted, const ParagraphFilter& filter,
                                       const TextQuery& query);
 
+// A column of the cache: values of its own after a build, or a view of the cache file's.
+template <class T>
+class CacheColumn {
+ public:
+  CacheColumn() = default;
+  CacheColumn(CacheColumn&&) noexcept = default;
+  CacheColumn& operator=(CacheColumn&&) noexcept = default;
+  CacheColumn(const CacheColumn& o) : own_(o.own_), view_(o.own_.empty() ? o.view_ : own_.data()), n_(o.n_) {}
+  CacheColumn& operator=(const CacheColumn& o) {
+    if (this != &o) *this = CacheColumn(o);
+    return *this;
+  }
+  void resize(std::size_t n) {
+    own_.assign(n, T{});
+    view_ = own_.data();
+    n_ = n;
+  }
+  void show(const T* values, std::size_t n) {
+    own_ = {};
+    view_ = values;
+    n_ = n;
+  }
+  T& own(std::size_t i) { return own_[i]; }
+  const T& operator[](std::size_t i) const { return view_[i]; }
+  std::size_t size() const { return n_; }
+  const T* data() const { return view_; }
+  const T* begin() const { return view_; }
+  const T* end() const { return view_ + n_; }
+
+ private:
+  std::vector<T> own_;
+  const T* view_ = nullptr;
+  std::size_t n_ = 0;
+};
+
 class LinkparCache {
  public:
   explicit LinkparCache(unsigned threads = 0);  // 0: one per core
@@ -63,6 +101,10 @@ class LinkparCache {
   void build_in_background(const std::shared_ptr<xbase::Table>& linkpar);
   // True when the cache describes the table as it is now.
   bool fresh(const xbase::Table& linkpar) const;
+  // The file that keeps the cache of a table between runs, beside the table's file.
+  static std::filesystem::path file_of(const std::filesystem::path& table_file);
+  // True when the last build read the cache from that file instead of the table.
+  bool read_from_file() const;
   void invalidate();
   std::size_t rows() const;
 
@@ -89,20 +131,26 @@ class LinkparCache {
   static Stamp stamp_of(const xbase::Table& t);
   // Reads the first `n` rows of the table into the cache's columns.
   void fill(const xbase::Table& t, std::size_t n, bool in_background = false);
+  // The build: from the table's cache file when that describes the table as `now` finds it,
+  // else from the table, writing the file anew.
+  void load_or_fill(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background);
+  bool read_saved(const xbase::Table& t, std::size_t n, const Stamp& now);
+  void save(const xbase::Table& t, const Stamp& now) const;
   void settle() const;
 
   mutable std::thread pending_;  // the background build, joined before anything reads the cache
 
   unsigned threads_;
   bool built_ = false;
+  bool from_file_ = false;
   Stamp stamp_;
   std::weak_ptr<xbase::Table> table_;
   std::size_t rows_ = 0;
-  std::vector<std::uint8_t> deleted_;
-  std::vector<std::uint16_t> cats_;
-  std::vector<long long> personid_, writingid_;
-  std::vector<std::uint64_t> verse_;  // verse_hash of each row; 0 for a row that is no verse
-  std::vector<std::uint32_t> order_;  // row indexes (record number - 1) in result order
+  CacheColumn<std::uint8_t> deleted_;
+  CacheColumn<std::uint16_t> cats_;
+  CacheColumn<long long> personid_, writingid_;
+  CacheColumn<std::uint64_t> verse_;  // verse_hash of each row; 0 for a row that is no verse
+  CacheColumn<std::uint32_t> order_;  // row indexes (record number - 1) in result order
   // The texts in one slice of rows per thread: each thread builds and later scans its own slice.
   // A text is found at start[i] for length[i] bytes, as stored (the scan ignores case), in the
   // memo file when the table's memos can be read in place, else in the slice's own copy. An
@@ -110,12 +158,13 @@ class LinkparCache {
   // row order (as a library is written) keep rising and a scan goes through them in one stretch.
   struct Slice {
     std::size_t begin = 0, end = 0;  // row indexes
-    std::vector<std::uint64_t> start;
-    std::vector<std::uint32_t> length;
+    CacheColumn<std::uint64_t> start;
+    CacheColumn<std::uint32_t> length;
     std::string text;  // the texts end to end, when they are not read in place
   };
   std::vector<Slice> slices_;
   std::shared_ptr<const xbase::FileBytes> memo_;  // where the texts are read in place; null: in the slices
+  std::shared_ptr<const void> saved_;             // the cache file's mapping the columns show, if they do
 };
 
 }  // namespace tessarine::reader

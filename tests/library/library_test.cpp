@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "reader/search_index.h"
 #include "xbase/session.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
@@ -455,6 +456,21 @@ TEST(SampleLibrary, SameSourcesGiveTheSameBytes) {
     ++files;
   }
   EXPECT_GT(files, 60u);
+}
+
+// The search cache mklibrary writes beside the paragraphs is read as it stands, and answers as
+// the plain walk over the table does.
+TEST(SampleLibrary, SearchCacheFileAnswersAsThePlainWalk) {
+  auto linkpar = open("linkpar");
+  tessarine::reader::LinkparCache cache;
+  const std::vector<tessarine::reader::TextQuery> queries = {
+      {"grace", "", false}, {"Israel", "", false}, {"lord", "mercy", false}, {"god's", "", false}, {"race", "", true}};
+  for (const auto& q : queries) {
+    const auto expected = tessarine::reader::plain_search(*linkpar, true, {}, q);
+    EXPECT_FALSE(expected.empty()) << q.word1;
+    EXPECT_EQ(cache.search(linkpar, true, {}, q), expected) << q.word1;
+    EXPECT_TRUE(cache.read_from_file()) << "the file beside the table was not read";
+  }
 }
 
 TEST(SampleLibrary, ScaleAddsWritingsUpToTheGivenSize) {

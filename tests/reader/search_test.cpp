@@ -2,6 +2,8 @@
 // order, the messages and the 500 question, and the fast road against the plain one.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -529,6 +531,49 @@ TEST(SearchFastRoad, IgnoresCaseAsThePlainWalkDoesWhereverTheTextsLie) {
           << (table->in_memory() ? "in memory: " : "on disk: ") << w;
     }
   }
+}
+
+// The cache kept beside the table: a fresh cache reads it instead of building, with the same
+// answers; a write to the table, or a damaged file, makes it build (and write the file) again.
+TEST(SearchFastRoad, ReadsItsFileOnlyWhileTheFileDescribesTheTable) {
+  Library l(tricky_rows(), tricky_deleted());
+  std::shared_ptr<xbase::Table> linkpar = l.session->use("linkpar").shared_table();
+  const std::filesystem::path file = LinkparCache::file_of(linkpar->path());
+  const std::vector<TextQuery> queries = {{"grace", "", false}, {"e", "a", false}, {"race", "", true}, {"zebra", "", false}};
+  // A fresh cache's first search, each answer the plain walk's; true when it read the file.
+  auto fresh_search = [&](const char* when) {
+    LinkparCache cache(3);
+    for (const TextQuery& q : queries)
+      EXPECT_EQ(cache.search(linkpar, true, ParagraphFilter{}, q), plain_search(*linkpar, true, ParagraphFilter{}, q))
+          << when << ": " << q.word1;
+    return cache.read_from_file();
+  };
+  ASSERT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(fresh_search("no file yet"));
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(fresh_search("from the file"));
+
+  linkpar->put(2, "partext", Value("a zebra written after the file"));
+  linkpar->set_deleted(3, false);
+  EXPECT_FALSE(fresh_search("after a write"));
+  EXPECT_TRUE(fresh_search("the file written again"));
+
+  // Damaged: cut short, or an order that names a row past the last.
+  const auto size = std::filesystem::file_size(file);
+  std::filesystem::resize_file(file, size - 4);
+  EXPECT_FALSE(fresh_search("cut short"));
+  ASSERT_EQ(std::filesystem::file_size(file), size);
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    const std::size_t n = linkpar->record_count();
+    // The order column follows the header, deleted, categories, the two ids and the verses.
+    auto pad = [](std::size_t b) { return (b + 7) / 8 * 8; };
+    f.seekp(static_cast<std::streamoff>(8 + 7 * 8 + pad(n) + pad(2 * n) + 24 * n));
+    const std::uint32_t past = 0xFFFFFFFFu;
+    f.write(reinterpret_cast<const char*>(&past), sizeof past);
+  }
+  EXPECT_FALSE(fresh_search("an order naming a row past the last"));
+  EXPECT_TRUE(fresh_search("the file written again"));
 }
 
 TEST(SearchFastRoad, VerseCandidatesHoldEveryCopyOfTheVerse) {

@@ -10,11 +10,14 @@
 // The same inputs always give the same bytes. The folder is built beside its final place and
 // moved there only when it is complete, so a failed build never leaves half a library.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "mklibrary/model.h"
+#include "reader/search_index.h"
+#include "xbase/table.h"
 
 namespace fs = std::filesystem;
 using namespace tessarine::mklibrary;
@@ -55,6 +58,21 @@ void check_replaceable(const fs::path& out) {
   bool empty = fs::directory_iterator(out) == fs::directory_iterator();
   if (!empty && !fs::exists(out / "t50.dbf"))
     throw BuildError(out.string() + " holds files but no library; give an empty or new folder");
+}
+
+// The paragraphs' search cache beside them, so that the library's first search reads it rather
+// than building it. Written last of the paragraphs' files: it describes them as they are then,
+// their times included, which are set to the tables' header date first so that the same inputs
+// still give the same bytes.
+void write_search_cache(const fs::path& folder) {
+  const fs::path linkpar = folder / "linkpar.dbf";
+  if (!fs::exists(linkpar)) return;
+  using namespace std::chrono;
+  const auto built = file_clock::from_sys(time_point_cast<nanoseconds>(sys_days{year{2010} / September / 1}));
+  for (const char* name : {"linkpar.dbf", "linkpar.fpt"})
+    if (fs::exists(folder / name)) fs::last_write_time(folder / name, built);
+  tessarine::reader::LinkparCache cache;
+  cache.build(tessarine::xbase::Table::open(linkpar, tessarine::xbase::OpenMode::ReadOnly));
 }
 
 }  // namespace
@@ -115,6 +133,7 @@ int main(int argc, char** argv) {
     fs::remove_all(part);
     fs::create_directories(part);
     write_tables(lib, part);
+    write_search_cache(part);
     write_logo_and_icon(part);
     copy_files(source, part);
     check_replaceable(out);
