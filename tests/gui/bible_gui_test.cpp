@@ -40,6 +40,11 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   BibleTabView* view = host.bible_view();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(wait_until([&] { return browser.ready_state() == 4; }));
+  // A new page's text as a person finds it on the page. The engine may answer the first script
+  // of a page it had to load a second time from the page's empty start, and a long chapter lays
+  // out its later verses only as they come near the screen (the page's innerText leaves them out
+  // until then): the engine's own find sees both as a person does.
+  auto shows = [&](const QString& text) { return wait_until([&] { return h.page_holds(text); }); };
 
   // The Bible tab's click.
   std::string before = browser.location();
@@ -62,8 +67,9 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   window.bible.cmdNextChapter.visible = true;
   host.sync();
   EXPECT_TRUE(view->cmdNextChapter()->isVisible());
-  // The tagged text: the verse's words with their numbers as links.
-  EXPECT_TRUE(js(browser, "document.body.innerText").contains("only begotten"));
+  // The tagged text: the verse's words with their numbers as links. Verse 16 is below the first
+  // screen.
+  EXPECT_TRUE(shows("only begotten"));
   EXPECT_EQ(js(browser, "String(document.querySelectorAll('a.strong').length > 100)"), "true");
   shoot(host, "bible_chapter.png");
 
@@ -80,6 +86,7 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
      "[...document.querySelectorAll('p.par')].find(p => p.querySelector('span.verse').textContent == '16')"
      ".querySelector('a.refs').click()");
   ASSERT_TRUE(h.wait_for_new_page(before));
+  EXPECT_TRUE(shows("Other Related Passages"));
   const QString refs = js(browser, "document.body.innerText");
   EXPECT_TRUE(refs.contains("Parallel")) << refs.toStdString();
   EXPECT_TRUE(refs.contains(web_verse.left(40))) << refs.toStdString();
@@ -90,9 +97,11 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   before = browser.location();
   window.back();
   ASSERT_TRUE(h.wait_for_new_page(before));
+  ASSERT_TRUE(shows("only begotten"));
   before = browser.location();
   js(browser, "document.querySelector('a[href=\"lnkx://StrongID/25\"]').click()");
   ASSERT_TRUE(h.wait_for_new_page(before));
+  EXPECT_TRUE(shows("Strong's Number 25"));
   const QString number = js(browser, "document.body.innerText");
   EXPECT_TRUE(number.contains("Strong's Number 25")) << number.toStdString();
   shoot(host, "bible_strong.png");
@@ -100,6 +109,7 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   before = browser.location();
   js(browser, "document.querySelector('a[href=\"lnkx://StrongNT/25\"]').click()");
   ASSERT_TRUE(h.wait_for_new_page(before));
+  EXPECT_TRUE(shows("New Testament Verses Using"));
   const QString verses = js(browser, "document.body.innerText");
   EXPECT_TRUE(verses.contains("New Testament Verses Using")) << verses.toStdString().substr(0, 400);
   EXPECT_TRUE(verses.contains("John 3"));
@@ -114,7 +124,7 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   view->refresh();
   view->cmdNextChapter()->click();
   ASSERT_TRUE(h.wait_for_new_page(before));
-  EXPECT_TRUE(js(browser, "document.body.innerText").contains("John 4"));
+  EXPECT_TRUE(shows("John 4"));
 }
 
 }  // namespace
