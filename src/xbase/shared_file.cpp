@@ -31,6 +31,16 @@ std::size_t SharedFile::open(const std::filesystem::path& path, OpenMode mode, R
   return count;
 }
 
+std::size_t SharedFile::open_held(const std::filesystem::path& path, int fd, RecordCodec& codec) {
+  path_ = path;
+  mode_ = OpenMode::Exclusive;
+  dbf_.adopt(fd, path, true);
+  locked_ = true;
+  const std::size_t count = read_header(codec);
+  open_memo(codec);
+  return count;
+}
+
 std::size_t SharedFile::read_header(RecordCodec& codec) {
   std::size_t count = codec.parse(dbf_.data(), dbf_.size(), path_.string());
   header_len_ = codec.header_len;

@@ -26,6 +26,9 @@ class SharedFile {
   // count, waited for while a writer is in the middle of an append. Then opens the memo file
   // when a field needs one.
   std::size_t open(const std::filesystem::path& path, OpenMode mode, RecordCodec& codec);
+  // The same for a file just written under another name and renamed to `path`, whose descriptor
+  // `fd` holds its exclusive flock already: opened exclusively with no moment unheld.
+  std::size_t open_held(const std::filesystem::path& path, int fd, RecordCodec& codec);
 
   bool is_open() const { return dbf_.is_open(); }
   const std::filesystem::path& path() const { return path_; }

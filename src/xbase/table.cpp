@@ -171,7 +171,9 @@ std::shared_ptr<Table> Table::open(const fs::path& file, OpenMode mode) {
   return table;
 }
 
-std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef> fields, Durability durability) {
+std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef> fields, Durability durability,
+                                     OpenMode mode) {
+  if (mode == OpenMode::ReadOnly) throw XbaseError(file.string() + ": a new table is opened to be written");
   const bool flush = durability == Durability::Flushed;
   fs::path p = file;
   if (!p.has_extension()) p += ".dbf";
@@ -200,7 +202,9 @@ std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef>
   // goes first: a new table has no rows, so it points at nothing in whichever memo file lies
   // beside it, and a stop between the two renames leaves a whole table. (The memo file first
   // would leave the old rows pointing into an empty memo file.)
-  // The new table is held exclusively until its memo file is in place too.
+  // The new table is held exclusively until its memo file is in place too (and kept so when
+  // it is to be open exclusively).
+  int held = -1;
   {
     detail::ReplacementFile table(p, bytes, true, flush);
     std::optional<detail::ReplacementFile> memo;
@@ -211,9 +215,19 @@ std::shared_ptr<Table> Table::create(const fs::path& file, std::vector<FieldDef>
     const fs::path old_index = find_file(folder, p.stem().string() + ".cdx");
     if (fs::exists(old_index, ec)) fs::remove(old_index, ec);
     if (flush) detail::sync_folder(folder);
+    if (mode == OpenMode::Exclusive) held = table.release();
   }
   old.close();
-  auto made = open(p, OpenMode::Shared);
+  if (held < 0) {
+    auto made = open(p, OpenMode::Shared);
+    made->set_durability(durability);
+    return made;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->name = p.stem().string();
+  impl->count_ = impl->file.open_held(p, held, impl->codec);
+  auto made = std::shared_ptr<Table>(new Table(std::move(impl)));
+  made->impl_->tags.open_index();
   made->set_durability(durability);
   return made;
 }

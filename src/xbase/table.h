@@ -96,9 +96,13 @@ class Table {
   // Opens a table file. The name is looked up without regard to case, with or without ".dbf".
   static std::shared_ptr<Table> open(const std::filesystem::path& file, OpenMode mode = OpenMode::Shared);
   // Creates (overwriting) a table file: version 0x30 with an .fpt memo file when a field needs
-  // one, version 0x03 without. The new table is open shared, as open() leaves it.
+  // one, version 0x03 without. The new table is open shared, as open() leaves it, or with
+  // OpenMode::Exclusive held exclusively from the moment it has its name: a program that fills a
+  // new table before anyone else may use it (a library being built) then appends without the
+  // header locks, and append_rows writes each call's rows and memos in one piece.
   static std::shared_ptr<Table> create(const std::filesystem::path& file, std::vector<FieldDef> fields,
-                                       Durability durability = Durability::Flushed);
+                                       Durability durability = Durability::Flushed,
+                                       OpenMode mode = OpenMode::Shared);
   // A table held only in memory (query cursors); same behaviour, no files.
   static std::shared_ptr<Table> create_memory(std::string name, std::vector<FieldDef> fields);
 

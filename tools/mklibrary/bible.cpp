@@ -1,5 +1,6 @@
 // The Bible translations: the exported KJV and WEB text (from sword_export), the sample rows of
 // the other translations (library/bible/samples.csv), the tagged text and the dictionary.
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -292,21 +293,39 @@ void add_bibles(Library& lib, const fs::path& bible_dir, const fs::path& samples
 
 void add_scale(Library& lib, std::size_t paragraphs) {
   TableData& linkpar = lib.table("linkpar");
-  if (linkpar.rows.size() >= paragraphs) return;
+  if (linkpar.size() >= paragraphs) return;
   // The copies take the KJV rows as they stand in linkpar.
   int lw = linkpar.col("writingid"), lid = linkpar.col("linkparid"), lsec = linkpar.col("sectionid"),
       lpid = linkpar.col("personid"), lpar = linkpar.col("par");
-  std::vector<std::size_t> source;
-  for (std::size_t r = 0; r < linkpar.rows.size(); ++r)
-    if (std::atoll(linkpar.rows[r][lw].c_str()) == kKjv) source.push_back(r);
+  std::vector<Row> source;
+  for (const auto& row : linkpar.rows)
+    if (std::atoll(row[lw].c_str()) == kKjv) source.push_back(row);
   if (source.empty()) throw BuildError("--scale needs the KJV text");
   const TableData& sections_src = lib.table("sections");
   std::unordered_map<long long, std::size_t> section_row;
   for (std::size_t r = 0; r < sections_src.rows.size(); ++r)
     section_row[std::atoll(sections_src.rows[r][sections_src.col("sectionid")].c_str())] = r;
 
-  // One writer for every generated volume.
+  // One writer for every generated volume. Volume k's sections are numbered from
+  // kSections + k * kSectionsPer + 1 in the order its paragraphs first name them, and its
+  // paragraphs from kParagraphs + k * kParagraphsPer + 1.
   constexpr long long kPerson = 900000, kWritings = 900000, kSections = 3000000, kParagraphs = 20000000;
+  constexpr long long kSectionsPer = 2000, kParagraphsPer = 40000;
+  // Every copy numbers its sections and paragraphs alike: a source section's place among them.
+  std::vector<long long> section_place(source.size());
+  std::vector<long long> section_ids;  // the source sections by place
+  {
+    std::unordered_map<long long, long long> place;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      const long long old_section = std::atoll(source[i][lsec].c_str());
+      auto [it, fresh] = place.emplace(old_section, static_cast<long long>(section_ids.size()));
+      if (fresh) section_ids.push_back(old_section);
+      section_place[i] = it->second;
+    }
+  }
+  if (static_cast<long long>(source.size()) >= kParagraphsPer || static_cast<long long>(section_ids.size()) >= kSectionsPer)
+    throw BuildError("--scale: the KJV text has more verses or chapters than a generated volume numbers");
+
   lib.table("person").add({{"personid", number_text(kPerson)},
                            {"father1", "Generated Volumes"},
                            {"name", "Generated Volumes"},
@@ -314,38 +333,42 @@ void add_scale(Library& lib, std::size_t paragraphs) {
                            {"rectype", "Collection"}});
   TableData& writings = lib.table("writings");
   TableData& sections = lib.table("sections");
-  std::size_t need = paragraphs - linkpar.rows.size();
-  linkpar.rows.reserve(linkpar.rows.size() + need);
-  for (long long k = 1; need > 0; ++k) {
-    long long writingid = kWritings + k;
+  const std::size_t need = paragraphs - linkpar.size();
+  const int ssid = sections.col("sectionid"), sw = sections.col("writingid"), smin = sections.col("minid");
+  for (long long k = 1; static_cast<std::size_t>(k - 1) * source.size() < need; ++k) {
+    const long long writingid = kWritings + k;
     writings.add({{"writingid", number_text(writingid)},
                   {"personid", number_text(kPerson)},
                   {"titleshort", "Generated Volume " + std::to_string(k)},
                   {"titlelong", "Generated Volume " + std::to_string(k) + " (a copy of the King James text)"},
                   {"rectype", "Classic"},
                   {"year", "1611"}});
-    std::unordered_map<long long, long long> new_section;
-    long long next_section = kSections + k * 2000;
-    for (std::size_t i = 0; i < source.size() && need > 0; ++i, --need) {
-      Row row = linkpar.rows[source[i]];
-      long long old_section = std::atoll(row[lsec].c_str());
-      auto [it, fresh] = new_section.emplace(old_section, next_section + 1);
-      if (fresh) {
-        ++next_section;
-        Row s = sections.rows[section_row.at(old_section)];
-        s[sections.col("sectionid")] = number_text(it->second);
-        s[sections.col("writingid")] = number_text(writingid);
-        s[sections.col("minid")] = number_text(it->second);
-        sections.rows.push_back(std::move(s));
-      }
-      row[lid] = number_text(kParagraphs + k * 40000 + static_cast<long long>(i) + 1);
-      row[lsec] = number_text(it->second);
-      row[lw] = number_text(writingid);
-      row[lpid] = number_text(kPerson);
-      row[lpar] = number_text(static_cast<long long>(i) + 1);
-      linkpar.rows.push_back(std::move(row));
+    // The sections that the volume's paragraphs name, the last volume's being cut short.
+    const std::size_t in_volume = std::min(source.size(), need - static_cast<std::size_t>(k - 1) * source.size());
+    const std::size_t places =
+        static_cast<std::size_t>(*std::max_element(section_place.begin(), section_place.begin() + in_volume)) + 1;
+    for (std::size_t j = 0; j < places; ++j) {
+      Row s = sections.rows[section_row.at(section_ids[j])];
+      const long long id = kSections + k * kSectionsPer + static_cast<long long>(j) + 1;
+      s[ssid] = number_text(id);
+      s[sw] = number_text(writingid);
+      s[smin] = number_text(id);
+      sections.rows.push_back(std::move(s));
     }
   }
+  // The paragraphs are made as they are read: at ten million they would not fit in memory.
+  linkpar.generated = need;
+  linkpar.generate = [source = std::move(source), section_place = std::move(section_place), lw, lid, lsec, lpid,
+                      lpar](std::size_t g, Row& row) {
+    const long long k = static_cast<long long>(g / source.size()) + 1;
+    const std::size_t i = g % source.size();
+    row = source[i];
+    row[lid] = number_text(kParagraphs + k * kParagraphsPer + static_cast<long long>(i) + 1);
+    row[lsec] = number_text(kSections + k * kSectionsPer + section_place[i] + 1);
+    row[lw] = number_text(kWritings + k);
+    row[lpid] = number_text(kPerson);
+    row[lpar] = number_text(static_cast<long long>(i) + 1);
+  };
 }
 
 }  // namespace tessarine::mklibrary

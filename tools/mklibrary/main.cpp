@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     check_replaceable(out);
     fs::remove_all(out);
     fs::rename(part, out);
-    std::cout << "mklibrary: " << lib.names().size() << " tables, " << lib.table("linkpar").rows.size()
+    std::cout << "mklibrary: " << lib.names().size() << " tables, " << lib.table("linkpar").size()
               << " paragraphs in " << out.string() << "\n";
   } catch (const std::exception& e) {
     std::cerr << "mklibrary: " << e.what() << "\n";

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,15 @@ struct TableData {
   std::string name;  // as the file is named, without ".dbf"
   std::vector<xbase::FieldDef> fields;
   std::vector<Row> rows;
+  // Rows after `rows` that are made only as they are read: the copies a large build adds, too
+  // many to hold as text. generate(i, row) makes the i-th of `generated` into `row`.
+  std::size_t generated = 0;
+  std::function<void(std::size_t, Row&)> generate;
+
+  std::size_t size() const { return rows.size() + generated; }
+  // Every row in table order, the generated ones made one at a time (the reference passed is
+  // valid only during the call).
+  void for_each(const std::function<void(const Row&)>& f) const;
 
   int col(std::string_view field) const;  // throws BuildError when the table has no such field
   bool has(std::string_view field) const;

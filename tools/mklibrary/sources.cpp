@@ -33,6 +33,15 @@ bool TableData::has(std::string_view field) const {
   return false;
 }
 
+void TableData::for_each(const std::function<void(const Row&)>& f) const {
+  for (const auto& row : rows) f(row);
+  Row row;
+  for (std::size_t i = 0; i < generated; ++i) {
+    generate(i, row);
+    f(row);
+  }
+}
+
 Row& TableData::add(const std::vector<std::pair<std::string_view, std::string>>& values) {
   Row row = blank_row();
   for (const auto& [field, value] : values) row[col(field)] = value;
@@ -61,7 +70,10 @@ TableData* Library::find(std::string_view name) {
 TableData& Library::create(std::string name, std::vector<FieldDef> fields) {
   if (has(name)) throw BuildError("table " + name + " is made twice");
   index_[key(name)] = tables_.size();
-  tables_.push_back(TableData{std::move(name), std::move(fields), {}});
+  TableData t;
+  t.name = std::move(name);
+  t.fields = std::move(fields);
+  tables_.push_back(std::move(t));
   return tables_.back();
 }
 
@@ -369,46 +381,71 @@ void resolve_references(Library& lib) {
 
 namespace {
 
-std::unordered_set<long long> ids_of(const Library& lib, const char* table, const char* field, bool unique) {
+struct Link {
+  const char* field;
+  const std::unordered_set<long long>* ids;
+  const char* target;
+};
+
+// One walk over a table's rows (most of linkpar's, in a large build, are made as they are read):
+// its ids into `ids` when given (each used once, none missing), its links to rows of other
+// tables, and with `together` that each writing's rows lie together in reading order.
+void check_table(const Library& lib, const char* table, const char* id_field, std::unordered_set<long long>* ids,
+                 const std::vector<Link>& links, bool together) {
   const TableData& t = lib.table(table);
-  int c = t.col(field);
-  std::unordered_set<long long> ids;
-  for (const auto& row : t.rows) {
-    long long id = std::atoll(row[c].c_str());
-    if (id == 0) throw BuildError(std::string(table) + ": a row has no " + field);
-    if (!ids.insert(id).second && unique)
-      throw BuildError(std::string(table) + ": " + field + " " + std::to_string(id) + " is used twice");
-  }
-  return ids;
+  const int id_col = ids ? t.col(id_field) : -1;
+  std::vector<int> link_cols;
+  for (const auto& l : links) link_cols.push_back(t.col(l.field));
+  const int w = together ? t.col("writingid") : -1;
+  std::unordered_set<std::string> done;
+  std::string last;
+  t.for_each([&](const Row& row) {
+    if (ids) {
+      long long id = std::atoll(row[id_col].c_str());
+      if (id == 0) throw BuildError(std::string(table) + ": a row has no " + id_field);
+      if (!ids->insert(id).second)
+        throw BuildError(std::string(table) + ": " + id_field + " " + std::to_string(id) + " is used twice");
+    }
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      long long id = std::atoll(row[link_cols[i]].c_str());
+      if (id != 0 && !links[i].ids->count(id))
+        throw BuildError(std::string(table) + "." + links[i].field + " " + std::to_string(id) + " names no row of " +
+                         links[i].target);
+    }
+    if (together && row[w] != last) {
+      if (!done.insert(row[w]).second && std::atoll(row[w].c_str()) != 0)
+        throw BuildError(std::string(table) + ": the rows of writing " + row[w] + " do not lie together");
+      last = row[w];
+    }
+  });
+}
+
+void check_ids(const Library& lib, const char* table, const char* field, std::unordered_set<long long>& ids) {
+  check_table(lib, table, field, &ids, {}, false);
 }
 
 void check_links(const Library& lib, const char* table, const char* field, const std::unordered_set<long long>& ids,
                  const char* target) {
-  const TableData& t = lib.table(table);
-  int c = t.col(field);
-  for (const auto& row : t.rows) {
-    long long id = std::atoll(row[c].c_str());
-    if (id != 0 && !ids.count(id))
-      throw BuildError(std::string(table) + "." + field + " " + std::to_string(id) + " names no row of " + target);
-  }
+  check_table(lib, table, nullptr, nullptr, {{field, &ids, target}}, false);
 }
 
 }  // namespace
 
 void check(const Library& lib) {
-  auto persons = ids_of(lib, "person", "personid", true);
-  auto writings = ids_of(lib, "writings", "writingid", true);
-  auto sections = ids_of(lib, "sections", "sectionid", true);
-  auto paragraphs = ids_of(lib, "linkpar", "linkparid", true);
-  auto images = ids_of(lib, "images", "imageid", true);
-  ids_of(lib, "doctrine", "docid", true);
-  ids_of(lib, "docref", "docrefid", true);
-  ids_of(lib, "events1", "eventid", true);
+  std::unordered_set<long long> persons, writings, sections, paragraphs, images;
+  check_ids(lib, "person", "personid", persons);
+  check_ids(lib, "writings", "writingid", writings);
+  check_ids(lib, "sections", "sectionid", sections);
+  check_ids(lib, "images", "imageid", images);
+  check_table(lib, "linkpar", "linkparid", &paragraphs,
+              {{"sectionid", &sections, "sections"}, {"writingid", &writings, "writings"}, {"personid", &persons, "person"}},
+              true);
+  for (auto [table, field] : {std::pair{"doctrine", "docid"}, {"docref", "docrefid"}, {"events1", "eventid"}}) {
+    std::unordered_set<long long> ids;
+    check_ids(lib, table, field, ids);
+  }
+  check_table(lib, "sections", nullptr, nullptr, {{"writingid", &writings, "writings"}}, true);
   check_links(lib, "writings", "personid", persons, "person");
-  check_links(lib, "sections", "writingid", writings, "writings");
-  check_links(lib, "linkpar", "sectionid", sections, "sections");
-  check_links(lib, "linkpar", "writingid", writings, "writings");
-  check_links(lib, "linkpar", "personid", persons, "person");
   check_links(lib, "partopar", "linkparid", paragraphs, "linkpar");
   check_links(lib, "partopar", "childid", paragraphs, "linkpar");
   check_links(lib, "crossref", "linkparid2", paragraphs, "linkpar");
@@ -432,19 +469,6 @@ void check(const Library& lib) {
   check_links(lib, "images", "linkparid", paragraphs, "linkpar");
   check_links(lib, "sectconv", "sectionid", sections, "sections");
   check_links(lib, "download", "writingid", writings, "writings");
-  // A writing's paragraphs and sections lie together in reading order.
-  for (const char* table : {"linkpar", "sections"}) {
-    const TableData& t = lib.table(table);
-    int w = t.col("writingid");
-    std::unordered_set<std::string> done;
-    std::string last;
-    for (const auto& row : t.rows) {
-      if (row[w] == last) continue;
-      if (!done.insert(row[w]).second && std::atoll(row[w].c_str()) != 0)
-        throw BuildError(std::string(table) + ": the rows of writing " + row[w] + " do not lie together");
-      last = row[w];
-    }
-  }
 }
 
 // ------------------------------------------------------------------ writing
@@ -508,22 +532,50 @@ const std::vector<std::string>& tags_of(const std::string& table) {
 }  // namespace
 
 void write_tables(const Library& lib, const fs::path& out) {
+  // A table's rows are typed and appended a few megabytes at a time. Nobody else uses a library
+  // while it is built, so each table is held exclusively from its making: every piece is one
+  // write of its rows and one of its memos, with no header locks.
+  constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
   for (const auto& name : lib.names()) {
     const TableData& t = lib.table(name);
     fs::path file = out / (xbase::lower(t.name) + ".dbf");
     {
-      auto table = xbase::Table::create(file, t.fields);
-      for (const auto& row : t.rows) {
-        std::size_t r = table->append_blank();
+      auto table = xbase::Table::create(file, t.fields, xbase::Durability::Flushed, xbase::OpenMode::Exclusive);
+      std::size_t record_len = 1;
+      for (const auto& f : t.fields) record_len += static_cast<std::size_t>(f.width);
+      std::vector<std::vector<xbase::Value>> piece;
+      std::size_t piece_bytes = 0, written = 0;
+      auto append = [&] {
+        try {
+          table->append_rows(piece);
+        } catch (const std::exception& e) {
+          throw BuildError(t.name + " rows " + std::to_string(written + 1) + " to " +
+                           std::to_string(written + piece.size()) + ": " + e.what());
+        }
+        written += piece.size();
+        piece.clear();
+        piece_bytes = 0;
+      };
+      t.for_each([&](const Row& row) {
+        // An empty value is a blank field, as a blank row holds it.
+        std::vector<xbase::Value> values(t.fields.size());
+        piece_bytes += record_len;
         for (std::size_t f = 0; f < t.fields.size(); ++f) {
           if (row[f].empty()) continue;
           try {
-            table->put(r, static_cast<int>(f), typed(t.fields[f], row[f]));
+            values[f] = typed(t.fields[f], row[f]);
           } catch (const std::exception& e) {
-            throw BuildError(t.name + "." + t.fields[f].name + " row " + std::to_string(r) + ": " + e.what());
+            throw BuildError(t.name + "." + t.fields[f].name + " row " + std::to_string(written + piece.size() + 1) +
+                             ": " + e.what());
           }
+          if (t.fields[f].type == FieldType::Memo || t.fields[f].type == FieldType::General ||
+              t.fields[f].type == FieldType::Blob)
+            piece_bytes += row[f].size();
         }
-      }
+        piece.push_back(std::move(values));
+        if (piece_bytes >= kPieceBytes) append();
+      });
+      if (!piece.empty()) append();
       for (const auto& tag : tags_of(xbase::lower(t.name)))
         if (table->has_field(tag)) table->add_tag(tag, tag);
     }
