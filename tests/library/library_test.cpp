@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -486,6 +487,31 @@ TEST(SampleLibrary, ScaleAddsWritingsUpToTheGivenSize) {
     ASSERT_TRUE(ids.insert(id(*linkpar, r, "linkparid")).second) << "paragraph id used twice";
     ASSERT_TRUE(section_ids.count(id(*linkpar, r, "sectionid"))) << "paragraph in a missing section";
   }
+  // Each generated volume is the KJV text again, paragraph by paragraph, in sections of its own
+  // that its paragraphs name, the last volume cut short as well.
+  std::unordered_map<long long, long long> generated_sections;  // section: its writing
+  for (std::size_t r = 1; r <= sections->record_count(); ++r)
+    if (id(*sections, r, "writingid") > 900000)
+      generated_sections[id(*sections, r, "sectionid")] = id(*sections, r, "writingid");
+  std::vector<std::string> kjv;
+  std::unordered_set<long long> named;
+  std::size_t generated = 0;
+  for (std::size_t r = 1; r <= linkpar->record_count(); ++r) {
+    const long long writing = id(*linkpar, r, "writingid");
+    if (writing == 811) kjv.push_back(linkpar->get(r, "partext").text());
+    if (writing <= 900000) continue;
+    ++generated;
+    const long long par = id(*linkpar, r, "par");
+    ASSERT_TRUE(par >= 1 && static_cast<std::size_t>(par) <= kjv.size()) << "record " << r;
+    ASSERT_EQ(linkpar->get(r, "partext").text(), kjv[par - 1]) << "record " << r;
+    const long long section = id(*linkpar, r, "sectionid");
+    ASSERT_EQ(generated_sections.count(section), 1u) << "record " << r;
+    ASSERT_EQ(generated_sections[section], writing) << "record " << r;
+    named.insert(section);
+  }
+  EXPECT_GT(generated, kjv.size() * 4);
+  EXPECT_NE(generated % kjv.size(), 0u) << "the last volume is whole: nothing cut short is tried";
+  EXPECT_EQ(named.size(), generated_sections.size()) << "a generated section without paragraphs";
 }
 
 TEST(SampleLibrary, RefusesToReplaceAFolderThatIsNotALibrary) {

@@ -262,41 +262,97 @@ TEST(SharedWrites, MappingThatCannotGrowLeavesTheHandleUsable) {
 }
 
 // A writer killed between rows, and a file with half a row after its last counted one.
+// A writer killed half-way: one appending row by row to a shared table, and one filling a table
+// it made and holds exclusively (no header locks) in pieces of many rows.
 TEST(SharedWrites, KilledAppendLeavesNoHalfRow) {
-  support::TempLibrary lib;
-  const fs::path path = lib.table("t", kFields);
-  const pid_t child = spawn([&] {
-    auto t = Table::open(path);
-    for (long n = 1;; ++n) t->append_rows({{"K", static_cast<double>(n), memo_of("K", n)}});
-  });
-  auto watch = Table::open(path);
-  while (watch->record_count() < 500) {
-    ASSERT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the writer stopped by itself";
-    ::usleep(1000);
-    watch->refresh();
-  }
-  ::kill(child, SIGKILL);
-  wait_for(child);
+  struct Case {
+    const char* what;
+    bool makes_table;
+    std::function<void(const fs::path&)> write;  // appends rows n = 1, 2, ... until killed
+  };
+  const Case cases[] = {
+      {"shared, row by row", false,
+       [](const fs::path& path) {
+         auto t = Table::open(path);
+         for (long n = 1;; ++n) t->append_rows({{"K", static_cast<double>(n), memo_of("K", n)}});
+       }},
+      {"made exclusively, in pieces", true,
+       [](const fs::path& path) {
+         auto t = Table::create(path, support::TempLibrary::defs(kFields), Durability::Flushed, OpenMode::Exclusive);
+         for (long n = 1;;) {
+           std::vector<std::vector<Value>> piece;
+           for (int i = 0; i < 97; ++i, ++n) piece.push_back({"K", static_cast<double>(n), memo_of("K", n)});
+           t->append_rows(piece);
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    support::TempLibrary lib;
+    const fs::path path = c.makes_table ? lib.path("t.dbf") : lib.table("t", kFields);
+    const pid_t child = spawn([&] { c.write(path); });
+    std::shared_ptr<Table> watch;
+    while (!watch || watch->record_count() < 500) {
+      ASSERT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << c.what << ": the writer stopped by itself";
+      ::usleep(1000);
+      try {
+        if (!watch) watch = Table::open(path);  // a table being made is opened once it is whole
+        watch->refresh();
+      } catch (const XbaseError&) {
+        watch.reset();
+      }
+    }
+    ::kill(child, SIGKILL);
+    wait_for(child);
+    watch.reset();
 
-  // Half a row after the counted ones (in place of the end mark), as a write cut short leaves it.
-  const auto end = fs::file_size(path);
-  fs::resize_file(path, end - 1);
-  {
-    std::ofstream f(path, std::ios::binary | std::ios::app);
-    f << "  K   9";
+    // Half a row after the counted ones (in place of the end mark), as a write cut short leaves it.
+    const auto end = fs::file_size(path);
+    fs::resize_file(path, end - 1);
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::app);
+      f << "  K   9";
+    }
+    auto t = Table::open(path);
+    const std::size_t count = t->record_count();
+    for (std::size_t r = 1; r <= count; ++r) {
+      ASSERT_EQ(t->get(r, "n").number(), static_cast<double>(r)) << c.what;
+      ASSERT_EQ(t->get(r, "text").text(), memo_of("K", static_cast<long>(r))) << c.what;
+    }
+    t->append_rows({{"K", static_cast<double>(count + 1), memo_of("K", static_cast<long>(count + 1))}});
+    auto again = Table::open(path);
+    ASSERT_EQ(again->record_count(), count + 1) << c.what;
+    EXPECT_EQ(again->get(count + 1, "text").text(), memo_of("K", static_cast<long>(count + 1))) << c.what;
+    if (have_python_dbf()) {
+      EXPECT_EQ(python_check(lib, path), std::to_string(count + 1) + " 0\n") << c.what;
+    }
   }
-  auto t = Table::open(path);
-  const std::size_t count = t->record_count();
-  for (std::size_t r = 1; r <= count; ++r) {
-    ASSERT_EQ(t->get(r, "n").number(), static_cast<double>(r));
-    ASSERT_EQ(t->get(r, "text").text(), memo_of("K", static_cast<long>(r)));
+}
+
+// A table made to be filled by one program is held exclusively from the moment it has its name:
+// others may read what it has written, but neither write it nor open it exclusively.
+TEST(SharedWrites, TableMadeExclusivelyIsHeldFromItsMaking) {
+  support::TempLibrary lib;
+  const fs::path path = lib.path("made.dbf");
+  EXPECT_THROW(Table::create(path, support::TempLibrary::defs(kFields), Durability::Flushed, OpenMode::ReadOnly),
+               XbaseError);
+  auto made = Table::create(path, support::TempLibrary::defs(kFields), Durability::Flushed, OpenMode::Exclusive);
+  EXPECT_EQ(made->mode(), OpenMode::Exclusive);
+  made->append_rows({{"A", 1, memo_of("A", 1)}, {"A", 2, memo_of("A", 2)}});
+  EXPECT_THROW(Table::open(path, OpenMode::Exclusive), XbaseError);
+  auto other = Table::open(path);
+  EXPECT_EQ(other->record_count(), 2u);
+  EXPECT_EQ(other->get(2, "text").text(), memo_of("A", 2));
+  EXPECT_THROW(other->append_rows({{"B", 1, "x"}}), XbaseError);
+  EXPECT_THROW(other->put(1, "n", 5), XbaseError);
+  made->add_tag("n", "n");
+  made.reset();
+  other.reset();
+  auto again = Table::open(path, OpenMode::Exclusive);
+  EXPECT_EQ(again->record_count(), 2u);
+  EXPECT_EQ(again->tag_order("n"), (std::vector<std::size_t>{1, 2}));
+  if (have_python_dbf()) {
+    EXPECT_EQ(python_check(lib, path), "2 0\n");
   }
-  t->append_rows({{"K", static_cast<double>(count + 1), memo_of("K", static_cast<long>(count + 1))}});
-  auto again = Table::open(path);
-  ASSERT_EQ(again->record_count(), count + 1);
-  EXPECT_EQ(again->get(count + 1, "text").text(), memo_of("K", static_cast<long>(count + 1)));
-  if (have_python_dbf())
-    EXPECT_EQ(python_check(lib, path), std::to_string(count + 1) + " 0\n");
 }
 
 // New ids as the largest plus one, made by programs that each opened the table before the
