@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <cerrno>
 #include <bit>
 #include <cstring>
@@ -145,6 +147,11 @@ Level write_interior(std::string& out, const Level& below, int key_length, Place
   return level;
 }
 
+void count_runs(Layout& layout) {
+  layout.run.assign((layout.count.size() + Layout::kRun - 1) / Layout::kRun, 0);
+  for (std::size_t i = 0; i < layout.count.size(); ++i) layout.run[i / Layout::kRun] += layout.count[i];
+}
+
 // Writes a whole tree; returns its root's offset.
 std::uint32_t write_tree(std::string& out, const std::vector<Entry>& entries, int key_length, char pad,
                          Layout* layout = nullptr) {
@@ -154,12 +161,24 @@ std::uint32_t write_tree(std::string& out, const std::vector<Entry>& entries, in
     layout->leaf = level.offset;
     layout->count = level.count;
     layout->last = level.last;
-    layout->interior.clear();
+    layout->upper.clear();
+    count_runs(*layout);
   }
   while (level.offset.size() > 1) {
+    const std::size_t below = level.offset.size();
     level = write_interior(out, level, key_length, [](std::size_t at) { return static_cast<std::uint32_t>(at); });
     link(out, level);
-    if (layout) layout->interior.insert(layout->interior.end(), level.offset.begin(), level.offset.end());
+    if (layout) {
+      Layout::Upper u;
+      u.page = level.offset;
+      std::uint32_t first = 0;
+      for (std::uint32_t n : level.count) {
+        u.first.push_back(first);
+        first += n;
+      }
+      u.first.push_back(static_cast<std::uint32_t>(below));
+      layout->upper.push_back(std::move(u));
+    }
   }
   char* root = out.data() + level.at[0];
   put_le16(root, static_cast<std::uint16_t>(le16(root) | 1));
@@ -391,6 +410,58 @@ std::size_t IndexFile::entry_count(const TagHeader& tag) const {
   return count;
 }
 
+bool IndexFile::layout(const TagHeader& tag, bool character, Layout& out) const {
+  out = {};
+  const std::size_t klen = static_cast<std::size_t>(tag.key_length);
+  const std::size_t per_page = kInteriorRoom / (klen + 8);
+  const std::size_t limit = file_.size() / kPage;
+  std::vector<std::uint32_t> level{tag.root};
+  std::vector<Entry> lasts;  // of the level's pages, as the entries above them hold them
+  std::vector<Layout::Upper> upper;  // root first
+  std::size_t visited = 0;
+  while (!(le16(page(level[0])) & 2)) {
+    Layout::Upper u;
+    std::vector<std::uint32_t> below;
+    std::vector<Entry> below_last;
+    for (std::uint32_t offset : level) {
+      if (++visited > limit) return false;
+      const char* p = page(offset);
+      const std::size_t n = le16(p + 2);
+      if ((le16(p) & 2) || n == 0 || n > per_page) return false;
+      u.first.push_back(static_cast<std::uint32_t>(below.size()));
+      for (std::size_t i = 0; i < n; ++i) {
+        const char* e = p + 12 + i * (klen + 8);
+        below_last.push_back({std::string(e, klen), be32(e + klen)});
+        below.push_back(be32(e + klen + 4));
+      }
+    }
+    u.first.push_back(static_cast<std::uint32_t>(below.size()));
+    u.page = std::move(level);
+    upper.push_back(std::move(u));
+    level = std::move(below);
+    lasts = std::move(below_last);
+  }
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    if (++visited > limit) return false;
+    const char* p = page(level[i]);
+    const std::uint32_t right = le32(p + 8);
+    const bool chained = i + 1 < level.size() ? right == level[i + 1] : right == kNone || right == 0;
+    if (!(le16(p) & 2) || !chained) return false;
+    out.count.push_back(le16(p + 2));
+  }
+  if (upper.empty()) {
+    std::vector<Entry> e;
+    leaves(tag, character, page(level[0]), EntrySink{&e});
+    lasts = {e.empty() ? Entry{std::string(klen, character ? ' ' : '\0'), 0} : e.back()};
+  }
+  out.header = tag.offset;
+  out.leaf = std::move(level);
+  out.last = std::move(lasts);
+  out.upper.assign(std::make_move_iterator(upper.rbegin()), std::make_move_iterator(upper.rend()));
+  count_runs(out);
+  return true;
+}
+
 bool IndexFile::unfinished() const {
   return file_.size() >= kUnfinishedAt + 4 && le32(file_.data() + kUnfinishedAt) == kUnfinished;
 }
@@ -493,6 +564,8 @@ std::vector<Entry> read_leaf(int fd, const fs::path& path, std::uint32_t offset,
 bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bool character, const Change& change) {
   const std::size_t klen = static_cast<std::size_t>(key_length);
   const char pad = character ? ' ' : '\0';
+  constexpr std::size_t kRun = Layout::kRun;
+  if (layout.leaf.empty() || layout.run.size() != (layout.leaf.size() + kRun - 1) / kRun) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw XbaseError(path.string() + ": cannot read the index file");
   std::uint64_t end = (static_cast<std::uint64_t>(st.st_size) + kPage - 1) / kPage * kPage;
@@ -503,18 +576,38 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
     return at;
   };
 
-  // The leaves that change, decoded; counts follow every step.
-  std::vector<std::uint32_t> count = layout.count;
-  std::vector<std::optional<std::vector<Entry>>> dirty(layout.leaf.size());
-  auto entries = [&](std::size_t li) -> std::vector<Entry>& {
-    if (!dirty[li]) dirty[li] = read_leaf(fd, path, layout.leaf[li], klen, pad);
-    return *dirty[li];
+  // The leaves that change, decoded, with their key counts before; counts follow every step.
+  struct Dirty {
+    std::uint32_t count_before;
+    std::vector<Entry> entries;
   };
+  std::map<std::size_t, Dirty> dirty;
+  auto entries = [&](std::size_t li) -> std::vector<Entry>& {
+    auto it = dirty.find(li);
+    if (it == dirty.end()) {
+      std::vector<Entry> e = read_leaf(fd, path, layout.leaf[li], klen, pad);
+      if (e.size() != layout.count[li]) throw XbaseError(path.string() + ": damaged index file (a leaf changed under us)");
+      it = dirty.emplace(li, Dirty{layout.count[li], std::move(e)}).first;
+    }
+    return it->second.entries;
+  };
+  auto recount = [&](std::size_t li, bool more) {
+    if (more) {
+      ++layout.count[li];
+      ++layout.run[li / kRun];
+    } else {
+      --layout.count[li];
+      --layout.run[li / kRun];
+    }
+  };
+  // The leaf that holds `place` (adding: or where it goes, at the end of the leaf before).
   auto locate = [&](std::size_t place, bool adding) {
-    std::size_t acc = 0;
-    for (std::size_t li = 0; li < count.size(); ++li) {
-      if (place < acc + count[li] || (adding && place == acc + count[li])) return std::pair{li, place - acc};
-      acc += count[li];
+    std::size_t acc = 0, r = 0;
+    while (r < layout.run.size() && (adding ? place > acc + layout.run[r] : place >= acc + layout.run[r]))
+      acc += layout.run[r++];
+    for (std::size_t li = r * kRun; li < layout.count.size(); ++li) {
+      if (place < acc + layout.count[li] || (adding && place == acc + layout.count[li])) return std::pair{li, place - acc};
+      acc += layout.count[li];
     }
     throw XbaseError(path.string() + ": the index file does not hold the tag's place " + std::to_string(place));
   };
@@ -524,130 +617,185 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
     auto [li, local] = locate(place, false);
     auto& e = entries(li);
     e.erase(e.begin() + static_cast<std::ptrdiff_t>(local));
-    --count[li];
+    recount(li, false);
   }
   for (const auto& [place, entry] : change.added) {
     auto [li, local] = locate(place, true);
     auto& e = entries(li);
     e.insert(e.begin() + static_cast<std::ptrdiff_t>(local), entry);
-    ++count[li];
+    recount(li, true);
+  }
+  // A tree that shrinks to one leaf or none is better written whole.
+  std::size_t emptied = 0;
+  for (const auto& [li, d] : dirty) emptied += d.entries.empty() ? 1 : 0;
+  const std::size_t left = layout.leaf.size() - emptied;
+  if (left == 0 || (layout.leaf.size() > 1 && left == 1)) {
+    for (const auto& [li, d] : dirty) layout.count[li] = d.count_before;
+    count_runs(layout);
+    return false;
   }
 
-  // The new list of leaves: a changed leaf becomes the pages its keys fill (the first in its
-  // old place), an emptied one leaves the chain unless it is the only one.
-  Level leaves;
-  std::string bytes;
-  std::vector<char> fresh, touch;
-  const bool one_before = layout.leaf.size() == 1;
-  for (std::size_t li = 0; li < layout.leaf.size(); ++li) {
-    if (!dirty[li]) {
-      leaves.offset.push_back(layout.leaf[li]);
-      leaves.count.push_back(layout.count[li]);
-      leaves.last.push_back(layout.last[li]);
-      leaves.at.push_back(std::string::npos);
-      fresh.push_back(0);
-      touch.push_back(0);
-      continue;
-    }
-    const auto& e = *dirty[li];
-    if (e.empty() && layout.leaf.size() > 1) {
-      leaves.offset.push_back(kNone);  // dropped below, its neighbours told
-      leaves.count.push_back(0);
-      leaves.last.push_back({});
-      leaves.at.push_back(std::string::npos);
-      fresh.push_back(2);
-      touch.push_back(0);
-      continue;
-    }
-    std::string pages;
-    Level part = write_leaves(pages, e, key_length, pad);
-    for (std::size_t k = 0; k < part.offset.size(); ++k) {
-      leaves.offset.push_back(k == 0 ? layout.leaf[li] : allocate());
-      leaves.count.push_back(part.count[k]);
-      leaves.last.push_back(part.last[k]);
-      leaves.at.push_back(bytes.size());
-      bytes.append(pages, k * kPage, kPage);
-      fresh.push_back(1);
-      touch.push_back(0);
-    }
-  }
-  // Drop the emptied leaves, marking their neighbours.
+  // Each level is changed from its last changed page to its first, so that pages put in or
+  // taken out move only pages done already. `mark`: 1 the page is written whole, 2 only its
+  // links to its brothers change.
+  auto relink = [](std::vector<char>& mark, std::size_t i) {
+    if (i < mark.size() && mark[i] == 0) mark[i] = 2;
+  };
+  auto parent_of = [&](std::size_t u, std::size_t child) {
+    const auto& f = layout.upper[u].first;
+    return static_cast<std::size_t>(std::upper_bound(f.begin(), f.end() - 1, child) - f.begin()) - 1;
+  };
+  auto shift_parents = [&](std::size_t u, std::size_t q, long by) {
+    auto& f = layout.upper[u].first;
+    for (std::size_t i = q + 1; i < f.size(); ++i) f[i] = static_cast<std::uint32_t>(static_cast<long>(f[i]) + by);
+  };
+  std::set<std::size_t> parents;  // the changed pages of the level above
   {
-    Level kept;
-    std::vector<char> kept_fresh, kept_touch;
-    bool after_gap = false;
-    for (std::size_t i = 0; i < leaves.offset.size(); ++i) {
-      if (fresh[i] == 2) {
-        if (!kept_touch.empty()) kept_touch.back() = 1;
-        after_gap = true;
+    std::vector<char> mark(layout.leaf.size(), 0);
+    std::map<std::uint32_t, std::string> fresh;  // the leaves written whole, by offset
+    bool moved = false;
+    for (auto it = dirty.rbegin(); it != dirty.rend(); ++it) {
+      const std::size_t li = it->first;
+      const std::vector<Entry>& e = it->second.entries;
+      const bool above = !layout.upper.empty();
+      const std::size_t q = above ? parent_of(0, li) : 0;
+      if (above) parents.insert(q);
+      const auto at = static_cast<std::ptrdiff_t>(li);
+      if (e.empty()) {  // the leaf leaves the chain (another one stays)
+        layout.leaf.erase(layout.leaf.begin() + at);
+        layout.count.erase(layout.count.begin() + at);
+        layout.last.erase(layout.last.begin() + at);
+        mark.erase(mark.begin() + at);
+        if (li > 0) relink(mark, li - 1);
+        relink(mark, li);
+        if (above) shift_parents(0, q, -1);
+        moved = true;
         continue;
       }
-      kept.offset.push_back(leaves.offset[i]);
-      kept.count.push_back(leaves.count[i]);
-      kept.last.push_back(leaves.last[i]);
-      kept.at.push_back(leaves.at[i]);
-      kept_fresh.push_back(fresh[i]);
-      kept_touch.push_back(after_gap ? 1 : touch[i]);
-      after_gap = false;
+      std::string pages;
+      const Level part = write_leaves(pages, e, key_length, pad);
+      const std::size_t k = part.offset.size();
+      layout.count[li] = part.count[0];
+      layout.last[li] = part.last[0];
+      mark[li] = 1;
+      fresh[layout.leaf[li]] = pages.substr(0, kPage);
+      if (k == 1) continue;
+      // Overflowed: the rest go into new pages after it.
+      for (std::size_t n = 1; n < k; ++n) {
+        const std::uint32_t page = allocate();
+        const auto to = at + static_cast<std::ptrdiff_t>(n);
+        layout.leaf.insert(layout.leaf.begin() + to, page);
+        layout.count.insert(layout.count.begin() + to, part.count[n]);
+        layout.last.insert(layout.last.begin() + to, part.last[n]);
+        mark.insert(mark.begin() + to, 1);
+        fresh[page] = pages.substr(n * kPage, kPage);
+      }
+      relink(mark, li + k);
+      if (above) shift_parents(0, q, static_cast<long>(k - 1));
+      moved = true;
     }
-    leaves = std::move(kept);
-    fresh.swap(kept_fresh);
-    touch.swap(kept_touch);
-  }
-  const std::size_t n = leaves.offset.size();
-  if (n == 0) return false;  // every leaf emptied: the file is better written whole
-  for (std::size_t i = 0; i < n; ++i) {
-    if (fresh[i]) {
-      if (i > 0) touch[i - 1] = 1;
-      if (i + 1 < n) touch[i + 1] = 1;
+    if (moved) count_runs(layout);
+    const std::size_t n = layout.leaf.size();
+    if (layout.upper.empty() && n > 1) {
+      layout.upper.push_back({{allocate()}, {0, static_cast<std::uint32_t>(n)}});
+      parents = {0};
     }
-  }
-  const std::uint32_t root_flag = n == 1 ? 1 : 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t left = i ? leaves.offset[i - 1] : kNone, right = i + 1 < n ? leaves.offset[i + 1] : kNone;
-    if (fresh[i]) {
-      char* page = bytes.data() + leaves.at[i];
-      put_le16(page, static_cast<std::uint16_t>(2 | root_flag));
-      put_le32(page + 4, left);
-      put_le32(page + 8, right);
-      pwrite_all(fd, path, page, kPage, leaves.offset[i]);
-    } else if (touch[i] || one_before || n == 1) {
-      char links[12];
-      put_le16(links, static_cast<std::uint16_t>(2 | root_flag));
-      put_le16(links + 2, static_cast<std::uint16_t>(leaves.count[i]));
-      put_le32(links + 4, left);
-      put_le32(links + 8, right);
-      pwrite_all(fd, path, links, sizeof links, leaves.offset[i]);
+    const std::uint16_t attr = layout.upper.empty() ? 3 : 2;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!mark[i]) continue;
+      const std::uint32_t left = i ? layout.leaf[i - 1] : kNone, right = i + 1 < n ? layout.leaf[i + 1] : kNone;
+      if (mark[i] == 1) {
+        std::string& page = fresh[layout.leaf[i]];
+        put_le16(page.data(), attr);
+        put_le32(page.data() + 4, left);
+        put_le32(page.data() + 8, right);
+        pwrite_all(fd, path, page.data(), kPage, layout.leaf[i]);
+      } else {
+        char links[12];
+        put_le16(links, attr);
+        put_le16(links + 2, static_cast<std::uint16_t>(layout.count[i]));
+        put_le32(links + 4, left);
+        put_le32(links + 8, right);
+        pwrite_all(fd, path, links, sizeof links, layout.leaf[i]);
+      }
     }
   }
 
-  // The levels above are written again, into their old pages as far as they go.
-  std::size_t reuse = 0;
-  std::vector<std::uint32_t> interior;
-  auto place = [&](std::size_t) {
-    const std::uint32_t at = reuse < layout.interior.size() ? layout.interior[reuse++] : allocate();
-    interior.push_back(at);
-    return at;
+  // The levels above: each changed page is written again with its children's last keys; one
+  // with too many children splits, one with none leaves its level, and a root that split gets
+  // a level above it.
+  const std::size_t per_page = kInteriorRoom / (klen + 8);
+  auto last_of = [&](std::size_t u, std::size_t child) -> const Entry& {
+    // The last entry below page `child` of the level under upper[u].
+    for (std::size_t l = u; l-- > 0;) child = layout.upper[l].first[child + 1] - 1;
+    return layout.last[child];
   };
-  Level level = leaves;
-  std::string upper;
-  while (level.offset.size() > 1) {
-    level = write_interior(upper, level, key_length, place);
-    link(upper, level);
-    if (level.offset.size() == 1) {
-      char* root = upper.data() + level.at[0];
-      put_le16(root, static_cast<std::uint16_t>(le16(root) | 1));
+  for (std::size_t u = 0; u < layout.upper.size(); ++u) {
+    Layout::Upper& level = layout.upper[u];
+    std::vector<char> mark(level.page.size(), 0);
+    std::set<std::size_t> next;
+    for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
+      const std::size_t q = *it;
+      const bool above = u + 1 < layout.upper.size();
+      const std::size_t pq = above ? parent_of(u + 1, q) : 0;
+      if (above) next.insert(pq);
+      const auto at = static_cast<std::ptrdiff_t>(q);
+      const std::size_t from = level.first[q], children = level.first[q + 1] - from;
+      if (children == 0) {
+        level.page.erase(level.page.begin() + at);
+        level.first.erase(level.first.begin() + at);
+        mark.erase(mark.begin() + at);
+        if (q > 0) relink(mark, q - 1);
+        relink(mark, q);
+        if (above) shift_parents(u + 1, pq, -1);
+        continue;
+      }
+      mark[q] = 1;
+      const std::size_t k = (children + per_page - 1) / per_page;
+      if (k == 1) continue;
+      for (std::size_t n = 1; n < k; ++n) {
+        const auto to = at + static_cast<std::ptrdiff_t>(n);
+        level.page.insert(level.page.begin() + to, allocate());
+        level.first.insert(level.first.begin() + to, static_cast<std::uint32_t>(from + children * n / k));
+        mark.insert(mark.begin() + to, 1);
+      }
+      relink(mark, q + k);
+      if (above) shift_parents(u + 1, pq, static_cast<long>(k - 1));
     }
+    const std::size_t n = level.page.size();
+    if (u + 1 == layout.upper.size() && n > 1) {
+      layout.upper.push_back({{allocate()}, {0, static_cast<std::uint32_t>(n)}});
+      next = {0};
+    }
+    Layout::Upper& done = layout.upper[u];  // the push may have moved it
+    const std::uint16_t attr = u + 1 == layout.upper.size() ? 1 : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!mark[i]) continue;
+      char page[kPage] = {};
+      const std::size_t children = done.first[i + 1] - done.first[i];
+      put_le16(page, attr);
+      put_le16(page + 2, static_cast<std::uint16_t>(children));
+      put_le32(page + 4, i ? done.page[i - 1] : kNone);
+      put_le32(page + 8, i + 1 < n ? done.page[i + 1] : kNone);
+      if (mark[i] == 2) {
+        pwrite_all(fd, path, page, 12, done.page[i]);
+        continue;
+      }
+      for (std::size_t c = 0; c < children; ++c) {
+        const std::size_t child = done.first[i] + c;
+        const Entry& last = last_of(u, child);
+        char* e = page + 12 + c * (klen + 8);
+        std::memcpy(e, last.key.data(), klen);
+        put_be32(e + klen, last.recno);
+        put_be32(e + klen + 4, u == 0 ? layout.leaf[child] : layout.upper[u - 1].page[child]);
+      }
+      pwrite_all(fd, path, page, kPage, done.page[i]);
+    }
+    parents = std::move(next);
   }
-  for (std::size_t k = 0; k < interior.size(); ++k) pwrite_all(fd, path, upper.data() + k * kPage, kPage, interior[k]);
   char root[4];
-  put_le32(root, level.offset[0]);
+  put_le32(root, layout.upper.empty() ? layout.leaf[0] : layout.upper.back().page[0]);
   pwrite_all(fd, path, root, 4, layout.header);
-
-  layout.leaf = std::move(leaves.offset);
-  layout.count = std::move(leaves.count);
-  layout.last = std::move(leaves.last);
-  layout.interior = std::move(interior);
   return true;
 }
 

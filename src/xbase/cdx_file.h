@@ -46,6 +46,8 @@ struct TagData {
   std::vector<Entry> entries;
 };
 
+struct Layout;
+
 // Reads an index file. Every fault of the file throws XbaseError naming it.
 class IndexFile {
  public:
@@ -67,6 +69,10 @@ class IndexFile {
   // handed) for a descending tag.
   bool entries_from(const TagHeader& tag, bool character, const std::string& key,
                     const std::function<bool(const std::string&, std::uint32_t)>& sink) const;
+  // Where the tag's pages lie, read down its tree, so that a writer changes them in place; false
+  // when the tree is not one that can be changed so (levels of unequal depth, leaves whose
+  // chain is not the tree's order).
+  bool layout(const TagHeader& tag, bool character, Layout& out) const;
   // The entries of the tag, counted from its leaves without reading their keys.
   std::size_t entry_count(const TagHeader& tag) const;
   // True while a write of ours that changes the file in place has marked it (see
@@ -90,13 +96,21 @@ class IndexFile {
 };
 
 // Where a tag's pages lie in a file that we wrote, so that a few changed keys rewrite only the
-// leaves that hold them and the levels above.
+// leaves that hold them and the pages above those, up to the root.
 struct Layout {
   std::uint32_t header = 0;              // the tag's header; 0: not known
   std::vector<std::uint32_t> leaf;       // the leaves in order
   std::vector<std::uint32_t> count;      // their key counts
   std::vector<Entry> last;               // their last entries
-  std::vector<std::uint32_t> interior;   // the pages above them, used again when rewritten
+  // The levels above the leaves, lowest first; the last holds the root alone. The children of a
+  // level's page p are the pages of the level below from first[p] to first[p + 1].
+  struct Upper {
+    std::vector<std::uint32_t> page;
+    std::vector<std::uint32_t> first;  // one more than `page`: the last is the pages below
+  };
+  std::vector<Upper> upper;
+  std::vector<std::uint64_t> run;  // the keys of each run of kRun leaves, to find a place quickly
+  static constexpr std::size_t kRun = 64;
 };
 
 // The bytes of a whole index file holding `tags` (in any order; the directory sorts by name),

@@ -28,7 +28,7 @@ struct Standing {
 WorkArea::WorkArea(Session& session, std::string alias, std::shared_ptr<Table> table)
     : session_(&session), alias_(std::move(alias)), table_(std::move(table)) {}
 
-const std::vector<std::size_t>* WorkArea::order_vector() const {
+const TagOrder* WorkArea::order_vector() const {
   if (order_.empty()) return nullptr;
   return &table_->tag_order(order_);
 }
@@ -53,7 +53,7 @@ std::size_t WorkArea::recno() const {
 namespace {
 struct Walker {
   const Table& table;
-  const std::vector<std::size_t>* order;
+  const TagOrder* order;
   std::size_t size() const { return order ? order->size() : table.record_count(); }
   std::size_t at(std::size_t place) const { return order ? (*order)[place] : place + 1; }
 };

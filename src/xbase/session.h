@@ -98,7 +98,7 @@ class WorkArea {
   void moved();  // moves the related children
   bool locate_from(std::size_t position);
   void settle(long direction);
-  const std::vector<std::size_t>* order_vector() const;
+  const TagOrder* order_vector() const;
   int field_of(std::string_view field) const;
 
   Session* session_;

@@ -656,7 +656,7 @@ std::uint64_t Table::tags_built_in_memory() { return detail::TagSet::built_in_me
 bool Table::tag_descending(std::string_view tag) const { return impl_->tags.tag(tag).def.descending; }
 bool Table::tag_numeric(std::string_view tag) const { return impl_->tags.tag(tag).numeric; }
 
-const std::vector<std::size_t>& Table::tag_order(std::string_view tag) const {
+const TagOrder& Table::tag_order(std::string_view tag) const {
   return impl_->tags.order(impl_->tags.tag(tag));
 }
 

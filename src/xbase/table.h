@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "xbase/error.h"
+#include "xbase/tag_order.h"
 #include "xbase/value.h"
 
 namespace tessarine::xbase {
@@ -159,7 +160,7 @@ class Table {
   std::vector<TagDef> tags() const;
   void drop_tags();
   // Record numbers in the tag's key order (equal keys in record order).
-  const std::vector<std::size_t>& tag_order(std::string_view tag) const;
+  const TagOrder& tag_order(std::string_view tag) const;
   IndexKey tag_key(std::string_view tag, std::size_t recno) const;
   bool tag_numeric(std::string_view tag) const;
   // The records whose key in the tag is exactly `key`, in the tag's order. While the tag's order

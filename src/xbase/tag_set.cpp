@@ -133,7 +133,8 @@ void TagSet::build(const Tag& t) const {
   }
   if (count > 0) ++g_built_in_memory;
   const MemoStore* memos = count > 0 ? rows_.record(1).memos : nullptr;
-  t.order.clear();
+  std::vector<std::uint32_t> sorted;
+  sorted.reserve(count);
   const bool desc = t.def.descending;
   if (t.field >= 0 && codec.info(t.field).def.type == FieldType::Character) {
     const FieldInfo& f = codec.info(t.field);
@@ -143,7 +144,7 @@ void TagSet::build(const Tag& t) const {
       if (in_tag(t, r))
         e.push_back({std::string_view(rows_.record(r).bytes + f.offset, f.def.width), static_cast<std::uint32_t>(r)});
     sort_entries(e, desc);
-    for (const auto& x : e) t.order.push_back(x.second);
+    for (const auto& x : e) sorted.push_back(x.second);
   } else if (t.field >= 0 && codec.info(t.field).numeric) {
     const FieldInfo& f = codec.info(t.field);
     std::vector<std::pair<double, std::uint32_t>> e;
@@ -158,16 +159,17 @@ void TagSet::build(const Tag& t) const {
         if (in_tag(t, r)) e.push_back({codec.decode(f, rows_.record(r).bytes, *memos).number(), static_cast<std::uint32_t>(r)});
     }
     sort_entries(e, desc);
-    for (const auto& x : e) t.order.push_back(x.second);
+    for (const auto& x : e) sorted.push_back(x.second);
   } else {
     std::vector<std::pair<IndexKey, std::uint32_t>> e;
     e.reserve(count);
     for (std::size_t r = 1; r <= count; ++r)
       if (in_tag(t, r)) e.push_back({key(t, r), static_cast<std::uint32_t>(r)});
     sort_entries(e, desc);
-    for (const auto& x : e) t.order.push_back(x.second);
+    for (const auto& x : e) sorted.push_back(x.second);
   }
-  finish(t, 0);
+  t.order.assign(sorted, count);
+  finish(t);
 }
 
 // Reads a tag's order from the index file. A file that does not fit the table (a record
@@ -190,7 +192,12 @@ bool TagSet::load(const Tag& t) const {
     HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
     replaced = !cdx_.still_current();
     unfinished = !replaced && cdx_.unfinished();
-    if (!replaced && !unfinished) cdx_.records(cdx_.tags().at(static_cast<std::size_t>(which)), order);
+    if (!replaced && !unfinished) {
+      const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(which));
+      cdx_.records(h, order);
+      // Where its pages lie, so that the next write changes the few it must in place.
+      if (!cdx_.layout(h, t.type == KeyType::Character, t.layout)) t.layout = {};
+    }
   } catch (const XbaseError& e) {
     report_index_problem(std::string(e.what()) + "; tag " + t.def.name + " is built in memory");
     cdx_whole_ = true;
@@ -207,23 +214,30 @@ bool TagSet::load(const Tag& t) const {
     }
     return false;
   }
-  constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
   bool fits = t.condition || order.size() == count;
-  if (fits) t.pos.assign(count + 1, kNowhere);
-  for (std::size_t i = 0; fits && i < order.size(); ++i) {
-    const std::size_t r = order[i];
-    if (r < 1 || r > count || t.pos[r] != kNowhere) fits = false;
-    else t.pos[r] = static_cast<std::uint32_t>(i);
+  std::vector<std::uint32_t> records;
+  if (fits) {
+    std::vector<char> seen(count + 1, 0);
+    records.reserve(order.size());
+    for (std::size_t i = 0; fits && i < order.size(); ++i) {
+      const std::size_t r = order[i];
+      if (r < 1 || r > count || seen[r]) fits = false;
+      else seen[r] = 1;
+      records.push_back(static_cast<std::uint32_t>(r));
+    }
   }
   if (!fits) {
-    t.pos.clear();
     report_index_problem(cdx_path_.string() + ": index tag " + t.def.name + " does not fit the table; it is built in memory");
     cdx_whole_ = true;
     repair();
     return false;
   }
-  t.order.swap(order);
-  finish(t, t.order.size());  // every place is set already
+  std::size_t in_leaves = 0;
+  for (std::uint32_t n : t.layout.count) in_leaves += n;
+  if (in_leaves != order.size()) t.layout = {};
+  order = {};
+  t.order.assign(records, count);
+  finish(t);
   return true;
 }
 
@@ -314,49 +328,26 @@ std::optional<std::size_t> TagSet::next_in_file(const Tag& t, std::size_t recno,
   }
 }
 
-void TagSet::finish(const Tag& t, std::size_t from) const {
-  const std::size_t count = rows_.row_count();
-  t.pos.resize(count + 1);
-  if (from == 0) std::fill(t.pos.begin(), t.pos.end(), std::numeric_limits<std::uint32_t>::max());
-  for (std::size_t i = from; i < t.order.size(); ++i) t.pos[t.order[i]] = static_cast<std::uint32_t>(i);
+void TagSet::finish(const Tag& t) const {
+  for (std::size_t r : t.pending)
+    if (r < t.pending_flag.size()) t.pending_flag[r] = 0;
   t.pending.clear();
-  t.pending_flag.assign(count + 1, 0);
   t.built = true;
 }
 
-// Takes the changed records out and puts them back at their new places; cheaper than a full
-// sort when a few rows changed since the tag was last used.
+// Takes the changed records out and puts each back at its new place, found down the order:
+// a few changed rows cost a few searches, whatever the table's size.
 void TagSet::merge_pending(const Tag& t) const {
   const std::size_t count = rows_.row_count();
-  std::vector<std::size_t> kept;
-  kept.reserve(count);
-  for (std::size_t r : t.order)
-    if (r <= count && !(r < t.pending_flag.size() && t.pending_flag[r])) kept.push_back(r);
-  std::vector<std::pair<IndexKey, std::size_t>> fresh;
-  for (std::size_t r : t.pending)
-    if (r >= 1 && r <= count && in_tag(t, r)) fresh.push_back({key(t, r), r});
-  std::sort(fresh.begin(), fresh.end(),
-            [&](const auto& a, const auto& b) { return before(t, a.first, a.second, b.first, b.second); });
-  std::vector<std::size_t> merged;
-  merged.reserve(kept.size() + fresh.size());
-  std::size_t i = 0;
-  for (const auto& [k, r] : fresh) {
-    // First kept entry that sorts after (k, r).
-    std::size_t lo = i, hi = kept.size();
-    while (lo < hi) {
-      std::size_t mid = (lo + hi) / 2;
-      if (before(t, key(t, kept[mid]), kept[mid], k, r))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    merged.insert(merged.end(), kept.begin() + i, kept.begin() + lo);
-    merged.push_back(r);
-    i = lo;
+  t.order.grow(count);
+  // Out first, so that every record left holds the key it sits by.
+  for (std::size_t r : t.pending) t.order.erase(r);
+  for (std::size_t r : t.pending) {
+    if (r < 1 || r > count || !in_tag(t, r)) continue;
+    const IndexKey k = key(t, r);
+    t.order.insert(t.order.partition_point([&](std::size_t x) { return before(t, key(t, x), x, k, r); }), r);
   }
-  merged.insert(merged.end(), kept.begin() + i, kept.end());
-  t.order.swap(merged);
-  finish(t, 0);
+  finish(t);
 }
 
 void TagSet::ready() const {
@@ -546,10 +537,11 @@ void TagSet::write(bool lock_held) {
     d.key_length = t.length;
     d.descending = t.def.descending;
     d.character = t.type == KeyType::Character;
-    d.entries.resize(t.order.size());
+    const std::vector<std::size_t> records = t.order;
+    d.entries.resize(records.size());
     auto keys = [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
-        const std::size_t r = t.order[i];
+        const std::size_t r = records[i];
         std::string k = file_key(key(t, r), t.type);
         k.resize(static_cast<std::size_t>(t.length), d.character ? ' ' : '\0');
         d.entries[i] = {std::move(k), static_cast<std::uint32_t>(r)};
@@ -558,9 +550,9 @@ void TagSet::write(bool lock_held) {
     // A field's keys are read straight from the rows, so slices of them are read at once; an
     // expression is the program's own code and is left on this thread.
     if (t.field >= 0)
-      in_slices(t.order.size(), keys);
+      in_slices(records.size(), keys);
     else
-      keys(0, t.order.size());
+      keys(0, records.size());
     data.push_back(std::move(d));
   }
   const std::uint32_t version = cdx_version_ + 1;
@@ -590,7 +582,7 @@ bool TagSet::write_changes(int fd) {
     if (t.pending.empty()) continue;
     Plan p{&t, {}, t.pending};
     for (std::size_t r : t.pending)
-      if (r < t.pos.size() && t.pos[r] != std::numeric_limits<std::uint32_t>::max()) p.removed.push_back(t.pos[r]);
+      if (t.order.holds(r)) p.removed.push_back(t.order.position(r));
     plans.push_back(std::move(p));
   }
   for (auto& p : plans) {
@@ -599,10 +591,10 @@ bool TagSet::write_changes(int fd) {
     cdx::Change change;
     change.removed = std::move(p.removed);
     for (std::size_t r : p.rows) {
-      if (r > count || r >= t.pos.size() || t.pos[r] == std::numeric_limits<std::uint32_t>::max()) continue;
+      if (r > count || !t.order.holds(r)) continue;
       std::string k = file_key(key(t, r), t.type);
       k.resize(static_cast<std::size_t>(t.length), t.type == KeyType::Character ? ' ' : '\0');
-      change.added.push_back({t.pos[r], {std::move(k), static_cast<std::uint32_t>(r)}});
+      change.added.push_back({t.order.position(r), {std::move(k), static_cast<std::uint32_t>(r)}});
     }
     std::sort(change.added.begin(), change.added.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -703,7 +695,7 @@ std::vector<TagDef> TagSet::defs() const {
   return r;
 }
 
-const std::vector<std::size_t>& TagSet::order(const Tag& t) const {
+const TagOrder& TagSet::order(const Tag& t) const {
   build(t);
   return t.order;
 }
@@ -721,27 +713,17 @@ std::vector<std::size_t> TagSet::records_of_key(const Tag& t, const IndexKey& k)
 
 std::size_t TagSet::position(const Tag& t, std::size_t recno) const {
   build(t);
-  if (recno < 1 || recno >= t.pos.size() || t.pos[recno] == std::numeric_limits<std::uint32_t>::max())
-    return t.order.size();
-  return t.pos[recno];
+  return t.order.position(recno);
 }
 
 std::size_t TagSet::lower_bound(const Tag& t, const IndexKey& k) const {
   build(t);
-  std::size_t lo = 0, hi = t.order.size();
   // Descending: the keys above `k` that do not begin with it come first.
   auto ahead = [&](const IndexKey& x) {
     if (!t.def.descending) return x < k;
     return x > k && x.compare(0, k.size(), k) != 0;
   };
-  while (lo < hi) {
-    std::size_t mid = (lo + hi) / 2;
-    if (ahead(key(t, t.order[mid])))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+  return t.order.partition_point([&](std::size_t r) { return ahead(key(t, r)); });
 }
 
 }  // namespace tessarine::xbase::detail

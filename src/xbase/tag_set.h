@@ -18,6 +18,7 @@
 #include "xbase/index_expr.h"
 #include "xbase/record_codec.h"
 #include "xbase/table.h"
+#include "xbase/tag_order.h"
 
 namespace tessarine::xbase::detail {
 
@@ -62,8 +63,7 @@ class TagSet {
     mutable cdx::Layout layout;  // where its pages lie in the index file we last wrote
     std::function<IndexKey(const Record&)> compiled;  // an expression tag's keys (def.key stays the caller's own)
     mutable bool built = false;
-    mutable std::vector<std::size_t> order;
-    mutable std::vector<std::uint32_t> pos;  // by record number
+    mutable TagOrder order;
     mutable std::vector<std::size_t> pending;
     mutable std::vector<char> pending_flag;
   };
@@ -109,7 +109,7 @@ class TagSet {
   std::vector<TagDef> defs() const;
   const std::filesystem::path& path() const { return cdx_path_; }
 
-  const std::vector<std::size_t>& order(const Tag& t) const;
+  const TagOrder& order(const Tag& t) const;
   IndexKey key(const Tag& t, std::size_t recno) const;
   std::size_t position(const Tag& t, std::size_t recno) const;
   std::size_t lower_bound(const Tag& t, const IndexKey& key) const;
@@ -123,7 +123,7 @@ class TagSet {
   bool in_tag(const Tag& t, std::size_t recno) const;
   void build(const Tag& t) const;
   bool load(const Tag& t) const;
-  void finish(const Tag& t, std::size_t from) const;
+  void finish(const Tag& t) const;
   void merge_pending(const Tag& t) const;
   bool answers_in_file(const Tag& t) const;
   bool file_fits_count(const Tag& t, const cdx::TagHeader& h) const;

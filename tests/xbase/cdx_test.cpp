@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -63,7 +64,9 @@ std::vector<std::size_t> order_of(const Table& t, std::string_view tag) { return
 // The record numbers of a tag in the order Perl's XBase reads them from the index file.
 std::vector<std::size_t> perl_order(const fs::path& index, const std::string& tag, const char* type = "num") {
   const std::string out =
-      run(std::string(kPerl) + " /usr/bin/index_dump --type=" + type + " '" + index.string() + "' " + tag + " 2>&1");
+      // -X: without its warnings (it re-encodes each page it reads, and warns when its own
+      // encoding of a full page with repeated keys would not fit), which would land among the keys.
+      run(std::string(kPerl) + " -X /usr/bin/index_dump --type=" + type + " '" + index.string() + "' " + tag + " 2>&1");
   std::istringstream lines(out);
   std::vector<std::size_t> recnos;
   for (std::string line; std::getline(lines, line);) {
@@ -366,6 +369,53 @@ TEST(IndexFile, SingleWritesChangeThePagesInPlaceAndKeepTheTreeWhole) {
   EXPECT_EQ(perl_order(lib.folder() / "many.cdx", "ID"), order_of(*t, "id"));
 }
 
+TEST(IndexFile, MixedWritesOnATallTreeKeepItsPagesInPlaceAndEveryTagAsARebuildHasIt) {
+  // Enough rows for three levels above the text tag's leaves. Appends (in key order and
+  // among the keys), key changes, deletes and recalls in mixed order, by one handle and then
+  // by a second that reads where the pages lie from the file: every tag stays as sorting the
+  // rows makes it, in memory and in the file (read here and by Perl's XBase), and the file is
+  // never written whole (it keeps its inode), so each write changed a few pages.
+  support::TempLibrary lib;
+  const auto path = lib.table("tall", {{"id", 'N', 8}, {"name", 'C', 24}});
+  const fs::path index = lib.folder() / "tall.cdx";
+  std::mt19937 rng(23);
+  auto name = [&] { return "n" + std::to_string(rng() % 9000); };
+  {
+    support::Rows rows;
+    for (int i = 1; i <= 60000; ++i) rows.push_back({i, name()});
+    auto t = Table::open(path);
+    t->append_rows(rows);
+    t->add_tags({tag("id", "ID"), tag("name", "NAME"), tag("live", "NAME", "!DELETED()")});
+  }
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(index.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto first_inode = inode();
+  int next_id = 60001;
+  for (int handle = 0; handle < 2; ++handle) {
+    SCOPED_TRACE(handle == 0 ? "first handle" : "second handle");
+    auto t = Table::open(path, OpenMode::Shared);
+    for (int i = 1; i <= 1500; ++i) {
+      const std::size_t r = 1 + rng() % t->record_count();
+      switch (rng() % 6) {
+        case 0: t->append_rows({{next_id++, name()}}); break;
+        case 1: t->append_rows({{static_cast<int>(rng() % 60000), name()}}); break;
+        case 2: t->put(r, "id", Value(static_cast<int>(rng() % 70000))); break;
+        case 3: t->put(r, "name", Value(name())); break;
+        case 4: t->set_deleted(r, true); break;
+        default: t->set_deleted(r, false); break;
+      }
+    }
+    for (const TagDef& d : t->tags())
+      EXPECT_EQ(order_of(*t, d.name), sorted_order(path, d)) << "the writer's own tag " << d.name;
+    expect_index_fits_rows(path);
+    EXPECT_EQ(perl_order(index, "ID"), order_of(*t, "id"));
+    EXPECT_EQ(perl_order(index, "NAME", "char"), order_of(*t, "name"));
+    EXPECT_EQ(inode(), first_inode) << "the index file was written whole";
+  }
+}
+
 TEST(IndexFile, ACopyWithItsTagsCarriesItsIndexFile) {
   support::TempLibrary lib;
   const auto path = lib.table("books", kBooks, books(), {2});
@@ -656,6 +706,27 @@ print "done\n";
   }
   EXPECT_EQ(Table::tags_built_in_memory(), before);
   EXPECT_TRUE(reports.lines.empty()) << reports.lines.front();
+
+  // Our writes then change the pages of the file that Perl's XBase wrote in place (it keeps
+  // its name and inode), and both read every key of it in order.
+  struct stat was {};
+  ASSERT_EQ(::stat((lib.folder() / "ids.cdx").c_str(), &was), 0);
+  ids.table().append_rows({{5000, "appended"}, {0, "first"}});
+  ids.table().put(7, "id", Value(-3));
+  names.table().append_rows({{"aaa", 1}});
+  names.table().put(200, "name", Value("zzz"));
+  s.close_all();
+  struct stat now {};
+  ASSERT_EQ(::stat((lib.folder() / "ids.cdx").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, was.st_ino);
+  for (const char* table : {"ids", "names"}) {
+    SCOPED_TRACE(table);
+    const fs::path dbf = lib.folder() / (std::string(table) + ".dbf");
+    expect_index_fits_rows(dbf);
+    const bool by_id = std::string(table) == "ids";
+    EXPECT_EQ(perl_order(lib.folder() / (std::string(table) + ".cdx"), by_id ? "ID" : "NAME", by_id ? "num" : "char"),
+              sorted_order(dbf, by_id ? tag("id", "ID") : tag("name", "NAME")));
+  }
 }
 
 // A seek by number on a tag still in the index file finds its rows down the tree; they must be
