@@ -40,10 +40,9 @@ TEST(BibleTabGui, ChapterReferencesAndStrongsPages) {
   BibleTabView* view = host.bible_view();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(wait_until([&] { return browser.ready_state() == 4; }));
-  // A new page's text as a person finds it on the page. The engine may answer the first script
-  // of a page it had to load a second time from the page's empty start, and a long chapter lays
-  // out its later verses only as they come near the screen (the page's innerText leaves them out
-  // until then): the engine's own find sees both as a person does.
+  // A page's words as a person finds them on it. A long chapter lays out its later verses only
+  // as they come near the screen, and the page's innerText leaves them out until then: the
+  // engine's own find sees the whole page, as a person searching it does.
   auto shows = [&](const QString& text) { return wait_until([&] { return h.page_holds(text); }); };
 
   // The Bible tab's click.

@@ -156,14 +156,24 @@ class ReaderHarness {
   bool on_page(const std::string& suffix) {
     const std::string at = browser.location();
     return browser.ready_state() == platform::Browser::kReadyComplete && at.size() >= suffix.size() &&
-           at.compare(at.size() - suffix.size(), suffix.size(), suffix) == 0;
+           at.compare(at.size() - suffix.size(), suffix.size(), suffix) == 0 && page_answers();
   }
   // A page of the cache has finished loading.
   bool on_cached_page() {
-    return browser.ready_state() == platform::Browser::kReadyComplete && window.road().in_cache(browser.location());
+    return browser.ready_state() == platform::Browser::kReadyComplete && window.road().in_cache(browser.location()) &&
+           page_answers();
   }
   // A page of the cache other than `before` has finished loading.
-  bool on_new_page(const std::string& before) { return on_cached_page() && browser.location() != before; }
+  bool on_new_page(const std::string& before) {
+    return browser.location() != before && on_cached_page();
+  }
+  // The page's script answers from the loaded page. Right after a page the engine loaded a
+  // second time (see the browser's reload of a load ended without cause), its first answers
+  // may still come from the page's empty start, with no body yet, while the person already
+  // sees the page.
+  bool page_answers() {
+    return js(browser, "document.readyState == 'complete' && document.body ? 'yes' : ''") == "yes";
+  }
 
   bool wait_for_page(const std::string& suffix) { return wait_until([&] { return on_page(suffix); }); }
   bool wait_for_cached_page() { return wait_until([&] { return on_cached_page(); }); }
