@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,9 +92,17 @@ double append_blanks(const fs::path& folder) {
   Session session(folder);
   WorkArea& lp = session.use("linkpar", OpenMode::Shared);
   lp.append_blank();  // reads the orders, as above
+  std::vector<double> each;
   const double t0 = now();
-  for (int i = 0; i < kAppended; ++i) lp.append_blank();
-  return (now() - t0) * 1e3 / kAppended;
+  for (int i = 0; i < kAppended; ++i) {
+    const double t = now();
+    lp.append_blank();
+    each.push_back((now() - t) * 1e3);
+  }
+  const double mean = (now() - t0) * 1e3 / kAppended;
+  std::sort(each.begin(), each.end());
+  std::printf("bare append_blank: median %.3f ms, 90%% below %.3f, slowest %.3f\n", each[each.size() / 2], each[each.size() * 9 / 10], each.back());
+  return mean;
 }
 
 // The bare writes, in a child process: per row, the record at the end of a file of the
@@ -151,6 +160,9 @@ int main(int argc, char** argv) {
     for (std::size_t rows : sizes) {
       const double t0 = now();
       make_table(folder / "linkpar.dbf", rows);
+      // The table's gigabytes on disk first: the kernel writing them back meanwhile would slow
+      // the appends measured below, not the bare writes after them.
+      ::sync();
       std::printf("made linkpar: %zu rows with two tags, %.1f s\n", rows, now() - t0);
       std::fflush(stdout);
       double first = 0;

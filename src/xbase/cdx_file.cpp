@@ -529,6 +529,40 @@ void pwrite_all(int fd, const fs::path& path, const void* bytes, std::size_t n, 
   }
 }
 
+// The pages of one level that a change writes again, by place in the level: whole, or only
+// their links to their brothers. They are few beside the level, so they are kept apart from it
+// and their places moved as pages go in or out before them.
+class Marks {
+ public:
+  static constexpr char kWhole = 1, kLinks = 2;
+  explicit Marks(std::size_t size) : size_(size) {}
+  void whole(std::size_t i) { marks_[i] = kWhole; }
+  void relink(std::size_t i) {
+    if (i < size_) marks_.emplace(i, kLinks);
+  }
+  void insert_after(std::size_t i, std::size_t n) {
+    shift(i + 1, static_cast<long>(n));
+    size_ += n;
+  }
+  void erase(std::size_t i) {
+    marks_.erase(i);
+    shift(i + 1, -1);
+    --size_;
+  }
+  auto begin() const { return marks_.begin(); }
+  auto end() const { return marks_.end(); }
+
+ private:
+  void shift(std::size_t from, long by) {
+    if (by == 0) return;
+    std::map<std::size_t, char> moved;
+    for (const auto& [i, how] : marks_) moved.emplace(i >= from ? static_cast<std::size_t>(static_cast<long>(i) + by) : i, how);
+    marks_.swap(moved);
+  }
+  std::size_t size_;
+  std::map<std::size_t, char> marks_;
+};
+
 std::vector<Entry> read_leaf(int fd, const fs::path& path, std::uint32_t offset, std::size_t klen, char pad) {
   char p[kPage];
   if (::pread(fd, p, kPage, offset) != static_cast<ssize_t>(kPage))
@@ -636,11 +670,7 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
   }
 
   // Each level is changed from its last changed page to its first, so that pages put in or
-  // taken out move only pages done already. `mark`: 1 the page is written whole, 2 only its
-  // links to its brothers change.
-  auto relink = [](std::vector<char>& mark, std::size_t i) {
-    if (i < mark.size() && mark[i] == 0) mark[i] = 2;
-  };
+  // taken out move only pages done already.
   auto parent_of = [&](std::size_t u, std::size_t child) {
     const auto& f = layout.upper[u].first;
     return static_cast<std::size_t>(std::upper_bound(f.begin(), f.end() - 1, child) - f.begin()) - 1;
@@ -651,7 +681,7 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
   };
   std::set<std::size_t> parents;  // the changed pages of the level above
   {
-    std::vector<char> mark(layout.leaf.size(), 0);
+    Marks mark(layout.leaf.size());
     std::map<std::uint32_t, std::string> fresh;  // the leaves written whole, by offset
     bool moved = false;
     for (auto it = dirty.rbegin(); it != dirty.rend(); ++it) {
@@ -665,19 +695,36 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
         layout.leaf.erase(layout.leaf.begin() + at);
         layout.count.erase(layout.count.begin() + at);
         layout.last.erase(layout.last.begin() + at);
-        mark.erase(mark.begin() + at);
-        if (li > 0) relink(mark, li - 1);
-        relink(mark, li);
+        mark.erase(li);
+        if (li > 0) mark.relink(li - 1);
+        mark.relink(li);
         if (above) shift_parents(0, q, -1);
         moved = true;
         continue;
       }
       std::string pages;
-      const Level part = write_leaves(pages, e, key_length, pad);
+      Level part = write_leaves(pages, e, key_length, pad);
+      if (part.offset.size() > 1) {
+        // Overflowed: split into pages of about equal counts rather than full ones and a
+        // remainder, so that the next key put in at the same place does not split it again.
+        const std::size_t parts = part.offset.size();
+        std::string even;
+        Level split;
+        for (std::size_t p = 0; p < parts; ++p) {
+          const std::vector<Entry> slice(e.begin() + static_cast<std::ptrdiff_t>(e.size() * p / parts),
+                                         e.begin() + static_cast<std::ptrdiff_t>(e.size() * (p + 1) / parts));
+          const Level one = write_leaves(even, slice, key_length, pad);
+          split.count.insert(split.count.end(), one.count.begin(), one.count.end());
+          split.last.insert(split.last.end(), one.last.begin(), one.last.end());
+          split.offset.insert(split.offset.end(), one.offset.begin(), one.offset.end());
+        }
+        pages.swap(even);
+        part = std::move(split);
+      }
       const std::size_t k = part.offset.size();
       layout.count[li] = part.count[0];
       layout.last[li] = part.last[0];
-      mark[li] = 1;
+      mark.whole(li);
       fresh[layout.leaf[li]] = pages.substr(0, kPage);
       if (k == 1) continue;
       // Overflowed: the rest go into new pages after it.
@@ -687,10 +734,11 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
         layout.leaf.insert(layout.leaf.begin() + to, page);
         layout.count.insert(layout.count.begin() + to, part.count[n]);
         layout.last.insert(layout.last.begin() + to, part.last[n]);
-        mark.insert(mark.begin() + to, 1);
         fresh[page] = pages.substr(n * kPage, kPage);
       }
-      relink(mark, li + k);
+      mark.insert_after(li, k - 1);
+      for (std::size_t n = 1; n < k; ++n) mark.whole(li + n);
+      mark.relink(li + k);
       if (above) shift_parents(0, q, static_cast<long>(k - 1));
       moved = true;
     }
@@ -701,10 +749,9 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
       parents = {0};
     }
     const std::uint16_t attr = layout.upper.empty() ? 3 : 2;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!mark[i]) continue;
+    for (const auto& [i, how] : mark) {
       const std::uint32_t left = i ? layout.leaf[i - 1] : kNone, right = i + 1 < n ? layout.leaf[i + 1] : kNone;
-      if (mark[i] == 1) {
+      if (how == Marks::kWhole) {
         std::string& page = fresh[layout.leaf[i]];
         put_le16(page.data(), attr);
         put_le32(page.data() + 4, left);
@@ -732,7 +779,7 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
   };
   for (std::size_t u = 0; u < layout.upper.size(); ++u) {
     Layout::Upper& level = layout.upper[u];
-    std::vector<char> mark(level.page.size(), 0);
+    Marks mark(level.page.size());
     std::set<std::size_t> next;
     for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
       const std::size_t q = *it;
@@ -744,22 +791,23 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
       if (children == 0) {
         level.page.erase(level.page.begin() + at);
         level.first.erase(level.first.begin() + at);
-        mark.erase(mark.begin() + at);
-        if (q > 0) relink(mark, q - 1);
-        relink(mark, q);
+        mark.erase(q);
+        if (q > 0) mark.relink(q - 1);
+        mark.relink(q);
         if (above) shift_parents(u + 1, pq, -1);
         continue;
       }
-      mark[q] = 1;
+      mark.whole(q);
       const std::size_t k = (children + per_page - 1) / per_page;
       if (k == 1) continue;
       for (std::size_t n = 1; n < k; ++n) {
         const auto to = at + static_cast<std::ptrdiff_t>(n);
         level.page.insert(level.page.begin() + to, allocate());
         level.first.insert(level.first.begin() + to, static_cast<std::uint32_t>(from + children * n / k));
-        mark.insert(mark.begin() + to, 1);
       }
-      relink(mark, q + k);
+      mark.insert_after(q, k - 1);
+      for (std::size_t n = 1; n < k; ++n) mark.whole(q + n);
+      mark.relink(q + k);
       if (above) shift_parents(u + 1, pq, static_cast<long>(k - 1));
     }
     const std::size_t n = level.page.size();
@@ -769,15 +817,14 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
     }
     Layout::Upper& done = layout.upper[u];  // the push may have moved it
     const std::uint16_t attr = u + 1 == layout.upper.size() ? 1 : 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!mark[i]) continue;
+    for (const auto& [i, how] : mark) {
       char page[kPage] = {};
       const std::size_t children = done.first[i + 1] - done.first[i];
       put_le16(page, attr);
       put_le16(page + 2, static_cast<std::uint16_t>(children));
       put_le32(page + 4, i ? done.page[i - 1] : kNone);
       put_le32(page + 8, i + 1 < n ? done.page[i + 1] : kNone);
-      if (mark[i] == 2) {
+      if (how == Marks::kLinks) {
         pwrite_all(fd, path, page, 12, done.page[i]);
         continue;
       }
