@@ -55,7 +55,8 @@ struct Walker {
   const Table& table;
   const TagOrder* order;
   std::size_t size() const { return order ? order->size() : table.record_count(); }
-  std::size_t at(std::size_t place) const { return order ? (*order)[place] : place + 1; }
+  mutable std::size_t block = 0;  // of the last place, for the next step
+  std::size_t at(std::size_t place) const { return order ? order->at(place, block) : place + 1; }
 };
 }  // namespace
 

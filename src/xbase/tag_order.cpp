@@ -10,27 +10,39 @@ void TagOrder::clear() {
   rank_.clear();
   start_.assign(1, 0);
   where_.clear();
+  slot_.clear();
   free_.clear();
 }
 
 void TagOrder::grow(std::size_t count) {
-  if (where_.size() < count + 1) where_.resize(count + 1, kNowhere);
+  if (where_.size() < count + 1) {
+    where_.resize(count + 1, kNowhere);
+    slot_.resize(count + 1, 0);
+  }
+}
+
+void TagOrder::place_from(std::uint32_t id, std::size_t from) {
+  const std::vector<std::uint32_t>& b = blocks_[id];
+  for (std::size_t j = from; j < b.size(); ++j) {
+    where_[b[j]] = id;
+    slot_[b[j]] = static_cast<std::uint16_t>(j);
+  }
 }
 
 // Blocks are filled to three quarters, so that keys put in among them split few blocks.
 void TagOrder::assign(const std::vector<std::uint32_t>& records, std::size_t count) {
   clear();
-  where_.assign(count + 1, kNowhere);
+  std::uint32_t top = 0;
+  for (std::uint32_t r : records) top = std::max(top, r);
+  where_.assign(std::max<std::size_t>(count, top) + 1, kNowhere);
+  slot_.assign(where_.size(), 0);
   const std::size_t fill = kBlock * 3 / 4;
   for (std::size_t from = 0; from < records.size(); from += fill) {
     const std::size_t n = std::min(fill, records.size() - from);
     const auto id = static_cast<std::uint32_t>(blocks_.size());
     blocks_.emplace_back(records.begin() + static_cast<std::ptrdiff_t>(from),
                          records.begin() + static_cast<std::ptrdiff_t>(from + n));
-    for (std::uint32_t r : blocks_.back()) {
-      if (r >= where_.size()) where_.resize(r + 1, kNowhere);
-      where_[r] = id;
-    }
+    place_from(id, 0);
     seq_.push_back(id);
     rank_.push_back(static_cast<std::uint32_t>(seq_.size() - 1));
     start_.push_back(start_.back() + n);
@@ -47,12 +59,22 @@ std::size_t TagOrder::operator[](std::size_t place) const {
   return blocks_[seq_[k]][place - start_[k]];
 }
 
+std::size_t TagOrder::at(std::size_t place, std::size_t& block) const {
+  auto in = [&](std::size_t k) { return k < seq_.size() && start_[k] <= place && place < start_[k + 1]; };
+  if (!in(block)) {
+    if (in(block + 1))
+      ++block;
+    else if (block > 0 && in(block - 1))
+      --block;
+    else
+      block = block_at(place);
+  }
+  return blocks_[seq_[block]][place - start_[block]];
+}
+
 std::size_t TagOrder::position(std::size_t recno) const {
   if (!holds(recno)) return size();
-  const std::uint32_t id = where_[recno];
-  const std::vector<std::uint32_t>& b = blocks_[id];
-  const std::size_t k = rank_[id];
-  return start_[k] + static_cast<std::size_t>(std::find(b.begin(), b.end(), recno) - b.begin());
+  return start_[rank_[where_[recno]]] + slot_[recno];
 }
 
 void TagOrder::renumber(std::size_t from) {
@@ -88,8 +110,9 @@ void TagOrder::insert(std::size_t place, std::size_t recno) {
   if (k > 0 && place == start_[k]) --k;
   std::uint32_t id = seq_[k];
   std::vector<std::uint32_t>& b = blocks_[id];
-  b.insert(b.begin() + static_cast<std::ptrdiff_t>(place - start_[k]), static_cast<std::uint32_t>(recno));
-  where_[recno] = id;
+  const std::size_t at = place - start_[k];
+  b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint32_t>(recno));
+  place_from(id, at);
   if (b.size() <= kBlock) {
     for (std::size_t j = k + 1; j < start_.size(); ++j) ++start_[j];
     return;
@@ -100,7 +123,7 @@ void TagOrder::insert(std::size_t place, std::size_t recno) {
   std::vector<std::uint32_t>& half = blocks_[fresh];
   half.assign(full.begin() + static_cast<std::ptrdiff_t>(full.size() / 2), full.end());
   full.resize(full.size() / 2);
-  for (std::uint32_t r : half) where_[r] = fresh;
+  place_from(fresh, 0);
   seq_.insert(seq_.begin() + static_cast<std::ptrdiff_t>(k + 1), fresh);
   renumber(k);
 }
@@ -110,7 +133,9 @@ void TagOrder::erase(std::size_t recno) {
   const std::uint32_t id = where_[recno];
   where_[recno] = kNowhere;
   std::vector<std::uint32_t>& b = blocks_[id];
-  b.erase(std::find(b.begin(), b.end(), recno));
+  const std::size_t at = slot_[recno];
+  b.erase(b.begin() + static_cast<std::ptrdiff_t>(at));
+  place_from(id, at);
   const std::size_t k = rank_[id];
   if (!b.empty()) {
     for (std::size_t j = k + 1; j < start_.size(); ++j) --start_[j];

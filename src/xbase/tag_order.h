@@ -1,6 +1,7 @@
 // The record numbers of an index tag in key order, held so that one key goes in, comes out or
 // moves in time that grows with the log of the table, not with the table: the order lies in
-// blocks of at most kBlock records, each record knows its block, and each block its place.
+// blocks of at most kBlock records, each record knows its block and its place there, and each
+// block its place in the order.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +57,9 @@ class TagOrder {
   std::size_t size() const { return start_.empty() ? 0 : start_.back(); }
   bool empty() const { return size() == 0; }
   std::size_t operator[](std::size_t place) const;
+  // The same, for a walk from place to place: `block` (the caller's, 0 at first) remembers the
+  // block of the last place, so that a step to the next or the one before finds it at once.
+  std::size_t at(std::size_t place, std::size_t& block) const;
   std::size_t front() const { return (*this)[0]; }
   std::size_t back() const { return (*this)[size() - 1]; }
   const_iterator begin() const { return {this, 0, 0}; }
@@ -101,12 +105,14 @@ class TagOrder {
   std::size_t block_at(std::size_t place) const;  // index into seq_
   void renumber(std::size_t from);                // rank_ and start_ from seq_[from] on
   std::uint32_t new_block();
+  void place_from(std::uint32_t id, std::size_t from);  // where_ and slot_ of a block's records
 
   std::vector<std::vector<std::uint32_t>> blocks_;  // by block id
   std::vector<std::uint32_t> seq_;                  // block ids in order
   std::vector<std::uint32_t> rank_;                 // by block id: its index in seq_
   std::vector<std::size_t> start_;                  // places before each block of seq_; last: size()
   std::vector<std::uint32_t> where_;                // by record number: its block id
+  std::vector<std::uint16_t> slot_;                 // and its place in the block
   std::vector<std::uint32_t> free_;                 // block ids not in use
 };
 

@@ -31,6 +31,11 @@ TEST(TagOrder, KeysGoingInAndOutAnywhereKeepEveryPlace) {
       EXPECT_EQ(order[i], model[i]);
       EXPECT_EQ(order.position(model[i]), i);
     }
+    // A walk step by step, on and back, and one that jumps.
+    std::size_t block = 0;
+    for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(order.at(i, block), model[i]) << i;
+    for (std::size_t i = model.size(); i-- > 0;) ASSERT_EQ(order.at(i, block), model[i]) << i;
+    for (std::size_t i = 0; i < model.size(); i += 1 + rng() % 3000) ASSERT_EQ(order.at(i, block), model[i]) << i;
     for (std::size_t r : {out.empty() ? std::size_t{0} : out.front(), kRecords + 5}) {
       EXPECT_FALSE(order.holds(r));
       EXPECT_EQ(order.position(r), order.size());
