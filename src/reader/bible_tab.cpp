@@ -9,6 +9,7 @@
 #include "reader/page_lookups.h"
 #include "reader/search_tabs.h"
 #include "xbase/query.h"
+#include "xbase/table_walks.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader {
@@ -271,7 +272,11 @@ void BibleTab::build_chapters(MainWindow& window, long long writingid, const std
                                  }));
   {
     xbase::Session::SelectGuard keep(s);
-    Query::from(sections)
+    // Only the rows that the kept writing-id column puts near the translation are judged: a
+    // click costs the same in a library of any size.
+    std::vector<std::size_t> candidates;
+    if (!book.empty()) candidates = xbase::rows_near(sections.shared_table(), "writingid", writingid);
+    Query::from(sections, std::move(candidates))
         .where([&](const Row& r) {
           return !book.empty() && r.id("writingid") == writingid && chapter_of_book(r.str("subtitle1"), book);
         })

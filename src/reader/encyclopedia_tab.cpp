@@ -12,6 +12,7 @@
 #include "reader/search_tabs.h"
 #include "reader/section_pages.h"
 #include "xbase/query.h"
+#include "xbase/table_walks.h"
 #include "xbase/text.h"
 
 namespace tessarine::reader {
@@ -128,7 +129,10 @@ void EncyclopediaTab::showencrecord2(MainWindow& window) {
   {
     xbase::Session::SelectGuard keep(s);
     const std::string first = first_character(arange);
-    Query::from(sections)
+    // The encyclopedia's rows only, as the kept writing-id column finds them, not every section.
+    std::vector<std::size_t> candidates;
+    if (has_range) candidates = xbase::rows_near(sections.shared_table(), "writingid", kEncyclopedia);
+    Query::from(sections, std::move(candidates))
         .where([&](const Row& r) {
           return has_range && r.id("writingid") == kEncyclopedia && xbase::query_equal(r.str("subtitle1"), first);
         })

@@ -113,6 +113,7 @@ struct Query::Plan {
     std::shared_ptr<Table> table;
     std::string alias;
     bool hide_deleted = false;
+    std::optional<std::vector<std::size_t>> only;  // the first source's rows, when not all
   };
   struct Step {
     enum Kind { Where, Join, JoinOn } kind = Where;
@@ -148,6 +149,12 @@ Query& Query::operator=(Query&&) noexcept = default;
 
 Query Query::from(const WorkArea& area) {
   return from(area.shared_table(), area.alias(), area.session().hide_deleted());
+}
+
+Query Query::from(const WorkArea& area, std::vector<std::size_t> rows) {
+  Query q = from(area);
+  q.plan_->srcs[0].only = std::move(rows);
+  return q;
 }
 
 Query Query::from(std::shared_ptr<Table> table, std::string alias, bool hide_deleted) {
@@ -314,11 +321,18 @@ Query::Plan::Result Query::Plan::run() const {
   {
     const Table& t = *srcs[0].table;
     const std::size_t n = t.record_count();
-    tuples.reserve(n * k);
-    for (std::size_t r = 1; r <= n; ++r) {
-      if (srcs[0].hide_deleted && t.deleted(r)) continue;
+    auto take = [&](std::size_t r) {
+      if (srcs[0].hide_deleted && t.deleted(r)) return;
       tuples.push_back(r);
       for (std::size_t j = 1; j < k; ++j) tuples.push_back(0);
+    };
+    if (srcs[0].only) {
+      tuples.reserve(srcs[0].only->size() * k);
+      for (std::size_t r : *srcs[0].only)
+        if (r >= 1 && r <= n) take(r);
+    } else {
+      tuples.reserve(n * k);
+      for (std::size_t r = 1; r <= n; ++r) take(r);
     }
   }
   auto rows_of = [&](const std::vector<std::size_t>& v) { return v.size() / k; };

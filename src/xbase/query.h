@@ -104,6 +104,10 @@ class Query {
   // Rows of a work area's table in physical order (rows marked deleted left out when its
   // session hides them; the area's filter and order do not apply, as in a statement).
   static Query from(const WorkArea& area);
+  // The same, among the given rows only (record numbers in physical order; those beyond the
+  // table's end are left out): a caller that already knows which rows can match spares the
+  // walk over all the others.
+  static Query from(const WorkArea& area, std::vector<std::size_t> rows);
   // Rows of a table in physical order; `hide_deleted` leaves rows marked deleted out.
   static Query from(std::shared_ptr<Table> table, std::string alias = {}, bool hide_deleted = false);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <list>
 #include <optional>
 
@@ -175,6 +176,17 @@ std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < v.size(); ++i)
     if (v[i] == id) out.push_back(i + 1);
+  return out;
+}
+
+std::vector<std::size_t> rows_near(const std::shared_ptr<Table>& t, std::string_view field, long long id) {
+  const auto& v = id_column(t, field);
+  // Kept apart from the ends of the range so that id - 1 and id + 1 cannot overflow.
+  const long long lo = id > std::numeric_limits<long long>::min() + 1 ? id - 1 : id;
+  const long long hi = id < std::numeric_limits<long long>::max() - 1 ? id + 1 : id;
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (v[i] == kNoNumber || (v[i] >= lo && v[i] <= hi)) out.push_back(i + 1);
   return out;
 }
 

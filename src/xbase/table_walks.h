@@ -76,6 +76,10 @@ void read_id_columns(const std::shared_ptr<Table>& t, std::initializer_list<std:
 std::size_t first_row_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);
 std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<Table>& t, std::string_view field);
 std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);
+// The rows whose kept value lies within 1 of the id, or that hold no whole number: every row
+// that a query, which cuts a number off where the column rounds it, can read as holding the id
+// (with a few that it cannot, which the query's own condition leaves out).
+std::vector<std::size_t> rows_near(const std::shared_ptr<Table>& t, std::string_view field, long long id);
 
 // The largest value of an id field over all rows, 0 for an empty table.
 long long max_id(const Table& t, std::string_view field);
