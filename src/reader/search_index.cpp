@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -648,6 +649,9 @@ void LinkparCache::save(const xbase::Table& t, const Stamp& now) const {
   std::string tmp = target.string() + ".XXXXXX.tmp";
   const int fd = ::mkostemps(tmp.data(), 4, O_CLOEXEC);
   if (fd < 0) return;
+  // Locked while it is written, as the engine's own new files are: the start's clean-up of files
+  // left by killed writes takes only unlocked ones.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   ::fchmod(fd, 0644);  // readable as the table beside it is
   bool ok = true;
   auto put = [&](const void* p, std::size_t bytes) {

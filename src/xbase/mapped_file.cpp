@@ -302,16 +302,19 @@ int ReplacementFile::release() {
 }
 
 bool is_replacement_name(std::string_view name) {
-  // NAME.EXT.XXXXXX.tmp, EXT one of the engine's own files, XXXXXX as mkostemps makes it.
+  // NAME.EXT.XXXXXX.tmp, EXT one of the engine's own files or the paragraph search file kept
+  // beside a table ("search", written the same way), XXXXXX as mkostemps makes it.
   const std::size_t suffix = std::strlen(kTempSuffix), random = std::strlen(kTempPattern) - suffix;
   if (name.size() < random + suffix + 6 || name.substr(name.size() - suffix) != kTempSuffix) return false;
   const std::string_view x = name.substr(name.size() - suffix - random, random);
   if (!std::all_of(x.begin(), x.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) return false;
   const std::string_view target = name.substr(0, name.size() - suffix - random - 1);
-  if (name[target.size()] != '.' || target.size() < 5 || target[target.size() - 4] != '.') return false;
-  std::string ext(target.substr(target.size() - 3));
+  if (name[target.size()] != '.') return false;
+  const std::size_t dot = target.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  std::string ext(target.substr(dot + 1));
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == "dbf" || ext == "fpt" || ext == "dbt" || ext == "cdx";
+  return ext == "dbf" || ext == "fpt" || ext == "dbt" || ext == "cdx" || ext == "search";
 }
 
 void sync_folder(const std::filesystem::path& folder) {

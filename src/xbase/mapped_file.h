@@ -107,7 +107,8 @@ class MappedFile {
 // The name of a ReplacementFile is its target's followed by this (X: letters and digits).
 inline constexpr const char* kTempPattern = "XXXXXX.tmp";
 inline constexpr const char* kTempSuffix = ".tmp";
-// Whether a file name has the form of a ReplacementFile's beside a table, memo or index file.
+// Whether a file name has the form of a ReplacementFile's beside a table, memo or index file,
+// or of the temporary of a table's paragraph search file ("NAME.search"), made the same way.
 bool is_replacement_name(std::string_view name);
 
 // A whole file written under a temporary name beside its target and flushed to disk, then put in

@@ -250,7 +250,8 @@ std::filesystem::path find_file(const std::filesystem::path& folder, std::string
 
 // Removes from `folder` the files that writes of this engine cut short (a kill, a full disk)
 // left: a new table, memo or index file is written as "NAME.EXT.XXXXXX.tmp" beside its target
-// (EXT dbf, fpt, dbt or cdx) and renamed over it. Only names of that form are looked at, and of
+// (EXT dbf, fpt, dbt or cdx, or "search" for the paragraph search file kept beside a table) and
+// renamed over it. Only names of that form are looked at, and of
 // those only files that no program is writing: unlocked by their writer and unchanged for ten
 // minutes. Returns how many were removed.
 std::size_t remove_stale_temporaries(const std::filesystem::path& folder);

@@ -446,6 +446,7 @@ TEST(SharedWrites, StaleTemporariesOfKilledWritesAreRemovedAndNothingElse) {
       {"t.dbf.Ab3xZ9.tmp", true, true},      // a table's, left by a killed pack
       {"T.CDX.q1W2e3.tmp", true, true},      // an index file's, in upper case
       {"t.fpt.zzzzzz.tmp", true, true},      // a memo file's
+      {"linkpar.search.k8Pq2W.tmp", true, true},  // the paragraph search file's, left by a killed save
       {"t.dbf.Qw12Er.tmp", false, false},    // too fresh: perhaps being made this moment
       {"t.dbf.tmp", true, false},            // not a name the engine makes
       {"t.dbf.Ab-xZ9.tmp", true, false},
@@ -468,7 +469,7 @@ TEST(SharedWrites, StaleTemporariesOfKilledWritesAreRemovedAndNothingElse) {
   ASSERT_FALSE(live_name.empty());
   fs::last_write_time(live_name, old);
 
-  EXPECT_EQ(remove_stale_temporaries(lib.folder()), 3u);
+  EXPECT_EQ(remove_stale_temporaries(lib.folder()), 4u);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(lib.path(c.name)), !c.removed) << c.name;
   EXPECT_TRUE(fs::is_directory(lib.path("u.dbf.Ab3xZ9.tmp")));
   EXPECT_TRUE(fs::exists(live_name));
