@@ -9,7 +9,9 @@
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -78,7 +80,39 @@ Painted paint_page(QWebEngineView* view, QPrinter* printer, std::shared_ptr<QPri
   return *ok ? Painted::All : Painted::Failed;
 }
 
+bool take_whole_page(QWebEngineView* view, QWidget* parent) {
+  if (!view) return false;
+  struct State {
+    bool whole = false;
+  };
+  auto state = std::make_shared<State>();  // outlives the wait: an answer may come after it
+  QEventLoop loop;
+  QPointer<QEventLoop> waiting(&loop);
+  auto answer = [state, waiting](const QVariant& result) {
+    if (result.toString() != "waiting") state->whole = true;
+    if (state->whole && waiting) waiting->quit();
+  };
+  view->page()->runJavaScript(QStringLiteral(
+      "(function () {"
+      "  if (typeof wholePage !== 'function') return 'whole';"
+      "  window.pageIsWhole = false;"
+      "  wholePage(function () { window.pageIsWhole = true; });"
+      "  return window.pageIsWhole ? 'whole' : 'waiting';"
+      "})()"), answer);
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [view, answer] {
+    view->page()->runJavaScript(QStringLiteral("window.pageIsWhole === false ? 'waiting' : 'whole'"), answer);
+  });
+  Busy busy("Taking in the whole page...", parent, loop);
+  poll.start();
+  if (!state->whole) loop.exec();
+  poll.stop();
+  return state->whole;
+}
+
 void preview_page(QWebEngineView* view, QWidget* parent) {
+  if (!take_whole_page(view, parent)) return;
   std::shared_ptr<QPrinter> printer = screen_printer();
   QPrintPreviewDialog dialog(printer.get(), parent);
   dialog.setObjectName("printPreview");
@@ -90,7 +124,7 @@ void preview_page(QWebEngineView* view, QWidget* parent) {
 }
 
 bool save_page_pdf(QWebEngineView* view, const QString& file, QWidget* parent) {
-  if (!view) return false;
+  if (!take_whole_page(view, parent)) return false;
   auto done = std::make_shared<bool>(false);
   auto ok = std::make_shared<bool>(false);
   auto cancelled = std::make_shared<bool>(false);

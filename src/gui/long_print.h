@@ -18,10 +18,14 @@ namespace tessarine::gui {
 // thrown away, never to the printer (so the caller ends its preview after a Cancel).
 enum class Painted { All, Failed, Cancelled };
 Painted paint_page(QWebEngineView* view, QPrinter* printer, std::shared_ptr<QPrinter> owner, QWidget* parent);
-// A print preview of the view's page with paint_page; a Cancel closes it.
+// Waits until the view's page is whole: a page that takes in the rest of itself as the reader
+// scrolls has a script function wholePage(done), which takes it all in and then calls done.
+// False when the user cancelled the wait.
+bool take_whole_page(QWebEngineView* view, QWidget* parent);
+// A print preview of the view's page, whole, with paint_page; a Cancel closes it.
 void preview_page(QWebEngineView* view, QWidget* parent);
 
-// Saves the view's page as a PDF file, waiting as above; false when it failed or was cancelled
+// Saves the view's page, whole, as a PDF file, waiting as above; false when it failed or was cancelled
 // (a file the engine finishes after a Cancel is removed).
 bool save_page_pdf(QWebEngineView* view, const QString& file, QWidget* parent);
 

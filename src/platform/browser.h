@@ -34,7 +34,8 @@ class Browser {
   virtual int ready_state() const = 0;
   // The page on show, in the form the before-navigate callback receives.
   virtual std::string location() const = 0;
-  // Opens the print preview of the page on show.
+  // Opens the print preview of the page on show, whole: a page that takes in the rest of itself
+  // only as the reader scrolls (it has a script function wholePage(done)) takes it all in first.
   virtual void print_preview() = 0;
   // Calls the loaded page's script function SetRef with the window's script object. False when
   // the page has no SetRef, its script fails, or the page is not one the program generated.

@@ -79,6 +79,9 @@ class PageRoad {
   // A page template's text; empty (after a transient message) when it is missing or empty.
   std::string template_text(const std::string& template_folder, const std::string& template_name);
 
+  // Writes a page's HTML to `path`; false (the transient message says why) when it cannot.
+  bool write_page(const std::string& path, const std::string& html);
+
   // The full address of a historyt row (kept beside the row, whose field holds 250 characters).
   std::string url_of(std::size_t recno);
 
@@ -89,7 +92,6 @@ class PageRoad {
   void append_row(const std::string& url, const std::string& title);
   void drop_rows_ahead(xbase::WorkArea& h);
   void walk_to(const std::string& url);
-  bool write_page(const std::string& path, const std::string& html);
 
   common::Env& env_;
   platform::Browser& browser_;

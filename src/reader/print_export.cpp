@@ -61,12 +61,34 @@ bool choose_export_file(MainWindow& w, const std::string& default_file) {
 
 // Window + PDA: the page on show is copied. The last recorded address is not always that page
 // (after Back or Forward it is another one), so the browser's own location decides.
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return !a.empty() && !b.empty() && fs::equivalent(a, b, ec) && !ec;
+}
+
+// A long result list's page holds its first rows only; the window takes in the rest beside it
+// as the reader scrolls. So the pieces still to come are written before the page is printed or
+// copied: a print then takes in every piece (the browser waits for it), and a copy is the list
+// written again as one page.
+void complete_result_list(MainWindow& w) { w.result_pieces.finish(); }
+
 void copy_window_page(MainWindow& w) {
   auto& ui = w.env().ui;
   std::string page = page_file_on_show(w);
   std::error_code ec;
   if (page.empty() || !fs::is_regular_file(page, ec)) {
     ui.message("The page on show is not a file of the library, so there is nothing to copy.", kPreviewCaption);
+    return;
+  }
+  complete_result_list(w);
+  if (same_file(page, w.result_pieces.whole_page())) {
+    if (w.result_pieces.write_whole(w.exportfilepath)) ui.transient(w.exportfilepath + " created");
+    return;
+  }
+  if (fs::exists(ResultPieces::base_of(page) + "-1.js", ec)) {
+    // The list of an earlier search: its rows are no longer in the window's tables.
+    ui.message("This list of search results is not the last one, so it cannot be copied whole. "
+               "Search again, then export it.", kPreviewCaption);
     return;
   }
   fs::copy_file(page, w.exportfilepath, fs::copy_options::overwrite_existing, ec);
@@ -228,6 +250,7 @@ void PrintDialog::cancel_click() {
 void print_export_click(MainWindow& w) {
   const int page = w.Pageframe1.active;
   if (page != 1 && page != 2 && page != 3) {
+    complete_result_list(w);
     w.browser().print_preview();
     return;
   }
@@ -260,8 +283,10 @@ void print_export_click(MainWindow& w) {
       printpreview(w);
     else if (w.printwhat == "Chapter")
       printchapter(w);
-    else
+    else {
+      complete_result_list(w);
       w.browser().print_preview();
+    }
     return;
   }
   // PDA

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 struct ResultPieces::Job {
   MainWindow* window = nullptr;
   ResultsRest rest;
+  std::string page;  // the page of the list's first rows
   std::string base;  // the piece files' path without "-<n>.js"
   std::string template_name;
   std::string code;  // the template as Lua code, converted once
@@ -26,6 +27,7 @@ struct ResultPieces::Job {
   std::size_t written = 0;              // rows of it written (the rows the pages show so far)
   std::size_t next = 0;                 // the first row of `rest` not yet written
   int piece = 1;
+  bool complete = false;  // every row written
 };
 
 namespace {
@@ -95,6 +97,7 @@ void ResultPieces::start(MainWindow& window, ResultsRest rest, const std::string
   auto job = std::make_shared<Job>();
   job->window = &window;
   job->rest = std::move(rest);
+  job->page = page_path;
   job->base = base_of(page_path);
   job->template_name = template_name;
   job->vars = page_vars;
@@ -105,6 +108,7 @@ void ResultPieces::start(MainWindow& window, ResultsRest rest, const std::string
   if (!results) return;
   job->results = results->shared_table();
   job->written = results->reccount();
+  last_ = job;
   job_ = std::move(job);
   if (!window.view.later) {
     while (job_ && step(*job_)) {
@@ -146,7 +150,46 @@ void ResultPieces::schedule() {
   });
 }
 
+void ResultPieces::finish() {
+  // Taken from the timer's hands: a piece it still has queued finds the job gone.
+  std::shared_ptr<Job> job = std::move(job_);
+  if (!job) return;
+  auto& ui = job->window->env().ui;
+  ui.transient("Writing the rest of the search results...");
+  try {
+    while (step(*job)) ui.process_events();
+  } catch (const std::exception& e) {
+    write_piece(job->base, job->piece, kCutShort, true);
+    ui.transient("");
+    job->window->env().ui.message("The rest of the search results could not be written: " + std::string(e.what()));
+    return;
+  }
+  ui.transient("");
+}
+
+std::string ResultPieces::whole_page() const {
+  if (!last_ || !last_->complete || job_) return {};
+  xbase::WorkArea* area = last_->window->session().find("linkpar2");
+  std::shared_ptr<xbase::Table> held = last_->results.lock();
+  if (!area || !held || area->shared_table() != held || area->reccount() != last_->written) return {};
+  return last_->page;
+}
+
+bool ResultPieces::write_whole(const std::string& path) {
+  if (whole_page().empty()) return false;
+  MainWindow& window = *last_->window;
+  platform::Variables vars = last_->vars;
+  vars.set("resultmore", xbase::Value(""));
+  platform::PageResult page = window.run_page_code(last_->code, last_->template_name, vars);
+  if (!page.ok) {
+    window.env().ui.transient(page.error);
+    return false;
+  }
+  return window.road().write_page(path, page.html);
+}
+
 void ResultPieces::stop() {
+  last_.reset();  // another list takes its place
   if (!job_) return;
   write_piece(job_->base, job_->piece, kCutShort, true);
   job_.reset();
@@ -181,6 +224,7 @@ bool ResultPieces::step(Job& job) {
   }
   if (!write_piece(job.base, job.piece, page.html, last))
     throw xbase::XbaseError("the file " + job.base + "-" + std::to_string(job.piece) + ".js cannot be written");
+  job.complete = last;
   ++job.piece;
   return !last;
 }

@@ -38,6 +38,15 @@ class ResultPieces {
   // Cuts the list being written short (its page is told so); nothing when none is.
   void stop();
   bool pending() const { return job_ != nullptr; }
+  // Writes what is left of the list being written now, piece after piece, letting the window
+  // answer between them: a print or an export of its page needs every row.
+  void finish();
+  // The page of the list written last while `linkpar2` still holds that list whole (so the
+  // list can be written again as one page); "" otherwise.
+  std::string whole_page() const;
+  // Writes the list of whole_page() as one page at `path`, every row in it and no pieces to
+  // take in; false when it cannot (the window has said why).
+  bool write_whole(const std::string& path);
 
  private:
   struct Job;
@@ -45,6 +54,7 @@ class ResultPieces {
   static bool step(Job& job);
   void schedule();
   std::shared_ptr<Job> job_;
+  std::shared_ptr<Job> last_;  // the list written last, kept once it is complete
 };
 
 // A text as a JavaScript string literal (in double quotes), byte for byte; bytes above 127 stay
