@@ -77,4 +77,8 @@ class QtUi : public QObject, public platform::Ui {
   std::map<std::string, DialogViewFactory> views_;
 };
 
+// Runs this thread's event loop until `done` holds or `ms` have passed; false on time-out. For
+// waits that must see a condition come true (a page loaded, a window shown), not a fixed pause.
+bool run_events_until(const std::function<bool()>& done, int ms);
+
 }  // namespace tessarine::gui

@@ -1,7 +1,6 @@
 #include "gui/reader_program.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <exception>
@@ -44,16 +43,6 @@ class DefaultAnswerUi : public platform::UnattendedUi {
     return platform::default_answer(box);
   }
 };
-
-bool wait_for(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -117,9 +106,9 @@ int run_reader(const ReaderCommand& command) {
       }
       if (!screenshot) return QApplication::exec();
 
-      bool loaded = wait_for([&] { return browser.ready_state() == platform::Browser::kReadyComplete; }, 15000);
+      bool loaded = run_events_until([&] { return browser.ready_state() == platform::Browser::kReadyComplete; }, 15000);
       if (loaded) std::cerr << "tessarine: start page shown" << std::endl;
-      wait_for([] { return false; }, 700);  // let the page paint
+      run_events_until([] { return false; }, 700);  // let the page paint
       fs::create_directories(screenshot->parent_path());
       bool saved = view.grab().save(path_to_qt(*screenshot));
       std::cerr << "tessarine: " << (saved ? "saved " : "could not save ") << screenshot->string()

@@ -23,15 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_for(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+bool wait_for(const std::function<bool()>& done, int ms = 10000) { return run_events_until(done, ms); }
 
 QVariant run_js(QtBrowser& b, const QString& js) {
   QVariant out;

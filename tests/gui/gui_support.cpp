@@ -20,15 +20,7 @@ namespace tessarine::gui::testing {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+bool wait_until(const std::function<bool()>& done, int ms) { return run_events_until(done, ms); }
 
 void settle(int ms) {
   wait_until([] { return false; }, ms);
