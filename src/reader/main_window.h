@@ -26,7 +26,7 @@
 #include "reader/images_tab.h"
 #include "reader/mass_tab.h"
 #include "reader/page_road.h"
-#include "reader/result_pieces.h"
+#include "reader/result_batches.h"
 #include "reader/saints_tab.h"
 #include "reader/search_index.h"
 #include "reader/strong_pages.h"
@@ -133,7 +133,7 @@ class MainWindow {
   // The rows of the last search's list still to be written, and the list being written after
   // its page (search_tabs.cpp).
   ResultsRest results_rest;
-  ResultPieces result_pieces;
+  ResultBatches result_batches;
 
   // --- contents, section, paragraph and references pages (section_pages.cpp)
   void showrecord();

@@ -70,7 +70,7 @@ bool same_file(const std::string& a, const std::string& b) {
 // as the reader scrolls. So the pieces still to come are written before the page is printed or
 // copied: a print then takes in every piece (the browser waits for it), and a copy is the list
 // written again as one page.
-void complete_result_list(MainWindow& w) { w.result_pieces.finish(); }
+void complete_result_list(MainWindow& w) { w.result_batches.finish(); }
 
 void copy_window_page(MainWindow& w) {
   auto& ui = w.env().ui;
@@ -81,11 +81,11 @@ void copy_window_page(MainWindow& w) {
     return;
   }
   complete_result_list(w);
-  if (same_file(page, w.result_pieces.whole_page())) {
-    if (w.result_pieces.write_whole(w.exportfilepath)) ui.transient(w.exportfilepath + " created");
+  if (same_file(page, w.result_batches.whole_page())) {
+    if (w.result_batches.write_whole(w.exportfilepath)) ui.transient(w.exportfilepath + " created");
     return;
   }
-  if (fs::exists(ResultPieces::base_of(page) + "-1.js", ec)) {
+  if (fs::exists(ResultBatches::base_of(page) + "-1.js", ec)) {
     // The list of an earlier search: its rows are no longer in the window's tables.
     ui.message("This list of search results is not the last one, so it cannot be copied whole. "
                "Search again, then export it.", kPreviewCaption);

@@ -24,15 +24,15 @@ void show_results_page(MainWindow& window, const std::string& title) {
   ResultsRest rest = std::move(window.results_rest);
   window.results_rest = {};
   if (rest.empty()) {
-    window.result_pieces.stop();
+    window.result_batches.stop();
     if (std::optional<std::string> page = window.script_page("searchall.pgt", title)) window.navigate(*page);
     return;
   }
   const std::string path = window.new_cache_page(title);
-  window.page_vars().set("resultmore", xbase::Value(std::filesystem::path(ResultPieces::base_of(path)).filename().string()));
+  window.page_vars().set("resultmore", xbase::Value(std::filesystem::path(ResultBatches::base_of(path)).filename().string()));
   if (!window.script_page_to("searchall.pgt", path)) return;
   window.navigate(path);
-  window.result_pieces.start(window, std::move(rest), path, "searchall.pgt", window.page_vars());
+  window.result_batches.start(window, std::move(rest), path, "searchall.pgt", window.page_vars());
 }
 
 void showresults(MainWindow& window) {

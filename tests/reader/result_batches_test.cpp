@@ -90,7 +90,7 @@ void search_all(MainWindow& w, const std::string& word) {
   w.writings.search_go_click(w);
 }
 
-TEST(ResultPieces, ALongListComesWholeThroughItsPageAndPieces) {
+TEST(ResultBatches, ALongListComesWholeThroughItsPageAndPieces) {
   GraceList lib(2450);
   ReaderRun run(lib);
   run.ui.answer_by_default();  // No to "Only show first 500?": every row
@@ -111,7 +111,7 @@ TEST(ResultPieces, ALongListComesWholeThroughItsPageAndPieces) {
   ASSERT_TRUE(one.exists && two.exists);
   EXPECT_EQ(one.number, 1);
   EXPECT_FALSE(one.last);
-  EXPECT_EQ(ids_in(one.html).size(), ResultPieces::kPieceRows);
+  EXPECT_EQ(ids_in(one.html).size(), ResultBatches::kPieceRows);
   EXPECT_TRUE(two.last);
   EXPECT_FALSE(read_piece(page, 3).exists);
   EXPECT_EQ(count_of(one.html, "<html"), 0u);
@@ -123,7 +123,7 @@ TEST(ResultPieces, ALongListComesWholeThroughItsPageAndPieces) {
     EXPECT_EQ(count_of(part, "<div class=\"run\">") + count_of(part, "<div class=\"result\">"), count_of(part, "</div>"));
 }
 
-TEST(ResultPieces, AListReplacedBeforeItsEndSaysSoAndStops) {
+TEST(ResultBatches, AListReplacedBeforeItsEndSaysSoAndStops) {
   GraceList lib(4500);
   ReaderRun run(lib);
   run.ui.answer_by_default();
@@ -143,8 +143,8 @@ TEST(ResultPieces, AListReplacedBeforeItsEndSaysSoAndStops) {
   EXPECT_FALSE(read_piece(page, 1).exists);
   ASSERT_EQ(later.size(), 1u);
   run_later();
-  EXPECT_EQ(ids_in(read_piece(page, 1).html).size(), ResultPieces::kPieceRows);
-  EXPECT_EQ(run.session.area("linkpar2").reccount(), kFirstResults + ResultPieces::kPieceRows);
+  EXPECT_EQ(ids_in(read_piece(page, 1).html).size(), ResultBatches::kPieceRows);
+  EXPECT_EQ(run.session.area("linkpar2").reccount(), kFirstResults + ResultBatches::kPieceRows);
 
   // Another search's short list takes linkpar2: the first list's page is told it ends here.
   search_all(w, "number 7.");

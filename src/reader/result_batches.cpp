@@ -1,4 +1,4 @@
-#include "reader/result_pieces.h"
+#include "reader/result_batches.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@ namespace tessarine::reader {
 
 namespace fs = std::filesystem;
 
-struct ResultPieces::Job {
+struct ResultBatches::Job {
   MainWindow* window = nullptr;
   ResultsRest rest;
   std::string page;  // the page of the list's first rows
@@ -85,12 +85,12 @@ std::string js_string(const std::string& text) {
   return out;
 }
 
-std::string ResultPieces::base_of(const std::string& page_path) {
+std::string ResultBatches::base_of(const std::string& page_path) {
   fs::path p(page_path);
   return (p.parent_path() / p.stem()).string();
 }
 
-void ResultPieces::start(MainWindow& window, ResultsRest rest, const std::string& page_path,
+void ResultBatches::start(MainWindow& window, ResultsRest rest, const std::string& page_path,
                          const std::string& template_name, const platform::Variables& page_vars) {
   stop();
   if (rest.empty()) return;
@@ -119,7 +119,7 @@ void ResultPieces::start(MainWindow& window, ResultsRest rest, const std::string
   schedule();
 }
 
-void ResultPieces::schedule() {
+void ResultBatches::schedule() {
   std::weak_ptr<Job> weak = job_;
   // The engine's own work on the window's thread comes in many short turns: a piece between
   // every two of them would make a page that is loading (the list's own first screen, or the
@@ -150,7 +150,7 @@ void ResultPieces::schedule() {
   });
 }
 
-void ResultPieces::finish() {
+void ResultBatches::finish() {
   // Taken from the timer's hands: a piece it still has queued finds the job gone.
   std::shared_ptr<Job> job = std::move(job_);
   if (!job) return;
@@ -167,7 +167,7 @@ void ResultPieces::finish() {
   ui.transient("");
 }
 
-std::string ResultPieces::whole_page() const {
+std::string ResultBatches::whole_page() const {
   if (!last_ || !last_->complete || job_) return {};
   xbase::WorkArea* area = last_->window->session().find("linkpar2");
   std::shared_ptr<xbase::Table> held = last_->results.lock();
@@ -175,7 +175,7 @@ std::string ResultPieces::whole_page() const {
   return last_->page;
 }
 
-bool ResultPieces::write_whole(const std::string& path) {
+bool ResultBatches::write_whole(const std::string& path) {
   if (whole_page().empty()) return false;
   MainWindow& window = *last_->window;
   platform::Variables vars = last_->vars;
@@ -188,14 +188,14 @@ bool ResultPieces::write_whole(const std::string& path) {
   return window.road().write_page(path, page.html);
 }
 
-void ResultPieces::stop() {
+void ResultBatches::stop() {
   last_.reset();  // another list takes its place
   if (!job_) return;
   write_piece(job_->base, job_->piece, kCutShort, true);
   job_.reset();
 }
 
-bool ResultPieces::step(Job& job) {
+bool ResultBatches::step(Job& job) {
   MainWindow& window = *job.window;
   xbase::WorkArea* area = window.session().find("linkpar2");
   std::shared_ptr<xbase::Table> held = job.results.lock();

@@ -22,7 +22,7 @@ namespace tessarine::reader {
 
 class MainWindow;
 
-class ResultPieces {
+class ResultBatches {
  public:
   // Rows in a piece: a whole number of the page's runs of a hundred.
   static constexpr std::size_t kPieceRows = 2000;
