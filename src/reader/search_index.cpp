@@ -1,6 +1,7 @@
 #include "reader/search_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
@@ -117,30 +118,57 @@ const char* find_scalar(const char* s, std::size_t n, const Needle& w) {
 }
 
 #ifdef TESSARINE_X86
-// Picks out the places where the first and the last byte both fit, 32 at once, and compares the
-// rest only there.
-__attribute__((target("avx2"))) const char* find_avx2(const char* s, std::size_t n, const Needle& w) {
+// The places i..i+31 where the first and the last byte both fit, one byte of the mask each.
+__attribute__((target("avx2"), always_inline)) inline __m256i fits_avx2(const char* s, std::size_t i, std::size_t k,
+                                                                         const __m256i f[2], const __m256i l[2]) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + k - 1));
+  return _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, f[0]), _mm256_cmpeq_epi8(a, f[1])),
+                          _mm256_or_si256(_mm256_cmpeq_epi8(b, l[0]), _mm256_cmpeq_epi8(b, l[1])));
+}
+
+// The first of the places in `mask` (bit j: place i + j) where the whole word is.
+inline const char* first_of(const char* s, std::size_t i, std::uint64_t mask, const Needle& w) {
+  const std::size_t k = w.size();
+  for (; mask; mask &= mask - 1) {
+    const unsigned bit = static_cast<unsigned>(__builtin_ctzll(mask));
+    if (k <= 2 || same_upper(s + i + bit + 1, w.up.data() + 1, k - 2)) return s + i + bit;
+  }
+  return nullptr;
+}
+
+// Picks out the places where the first and the last byte both fit, 64 at once, and compares the
+// rest only there. `readable` (at least n) is how far from s the bytes may be read: the last
+// places of the text are then looked at in one more block instead of byte by byte.
+__attribute__((target("avx2"))) const char* find_avx2(const char* s, std::size_t n, const Needle& w,
+                                                      std::size_t readable) {
   const std::size_t k = w.size();
   if (k == 0 || n < k || !w.pairs) return find_scalar(s, n, w);
-  const __m256i f0 = _mm256_set1_epi8(static_cast<char>(w.first[0])), f1 = _mm256_set1_epi8(static_cast<char>(w.first[1]));
-  const __m256i l0 = _mm256_set1_epi8(static_cast<char>(w.last[0])), l1 = _mm256_set1_epi8(static_cast<char>(w.last[1]));
+  const __m256i f[2] = {_mm256_set1_epi8(static_cast<char>(w.first[0])), _mm256_set1_epi8(static_cast<char>(w.first[1]))};
+  const __m256i l[2] = {_mm256_set1_epi8(static_cast<char>(w.last[0])), _mm256_set1_epi8(static_cast<char>(w.last[1]))};
   std::size_t i = 0;
-  for (; i + k - 1 + 32 <= n; i += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + k - 1));
-    const __m256i fa = _mm256_or_si256(_mm256_cmpeq_epi8(a, f0), _mm256_cmpeq_epi8(a, f1));
-    const __m256i lb = _mm256_or_si256(_mm256_cmpeq_epi8(b, l0), _mm256_cmpeq_epi8(b, l1));
-    auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(fa, lb)));
-    while (mask) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-      if (k <= 2 || same_upper(s + i + bit + 1, w.up.data() + 1, k - 2)) return s + i + bit;
-      mask &= mask - 1;
-    }
+  for (; i + k - 1 + 64 <= n; i += 64) {
+    const __m256i lo = fits_avx2(s, i, k, f, l), hi = fits_avx2(s, i + 32, k, f, l);
+    const __m256i any = _mm256_or_si256(lo, hi);
+    if (_mm256_testz_si256(any, any)) continue;
+    const std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+                               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))} << 32;
+    if (const char* found = first_of(s, i, mask, w)) return found;
+  }
+  for (; i + k - 1 + 32 <= n; i += 32)
+    if (const char* found = first_of(s, i, static_cast<std::uint32_t>(_mm256_movemask_epi8(fits_avx2(s, i, k, f, l))), w))
+      return found;
+  if (i + k <= n && i + k - 1 + 32 <= readable) {
+    // Fewer than 32 places are left: one block, its places past the text's end masked off.
+    const std::size_t places = n - k + 1 - i;
+    const std::uint64_t mask =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(fits_avx2(s, i, k, f, l))) & ((std::uint64_t{1} << places) - 1);
+    return first_of(s, i, mask, w);
   }
   return find_scalar(s + i, n - i, w);
 }
 
-const char* find_sse2(const char* s, std::size_t n, const Needle& w) {
+const char* find_sse2(const char* s, std::size_t n, const Needle& w, std::size_t) {
   const std::size_t k = w.size();
   if (k == 0 || n < k || !w.pairs) return find_scalar(s, n, w);
   const __m128i f0 = _mm_set1_epi8(static_cast<char>(w.first[0])), f1 = _mm_set1_epi8(static_cast<char>(w.first[1]));
@@ -162,22 +190,21 @@ const char* find_sse2(const char* s, std::size_t n, const Needle& w) {
 }
 #endif
 
-using FindFn = const char* (*)(const char*, std::size_t, const Needle&);
+[[maybe_unused]] const char* find_plain(const char* s, std::size_t n, const Needle& w, std::size_t) { return find_scalar(s, n, w); }
+
+// Finds the word in s[0, n); bytes up to s[readable) (readable >= n) may be read on the way.
+using FindFn = const char* (*)(const char* s, std::size_t n, const Needle& w, std::size_t readable);
 
 FindFn pick_find() {
 #ifdef TESSARINE_X86
   if (__builtin_cpu_supports("avx2")) return find_avx2;
   return find_sse2;
 #else
-  return find_scalar;
+  return find_plain;
 #endif
 }
 
 const FindFn find_word = pick_find();
-
-bool contains(std::string_view hay, const Needle& needle) {
-  return find_word(hay.data(), hay.size(), needle) != nullptr;
-}
 
 struct Key {
   double bookseq;
@@ -253,6 +280,10 @@ LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
   saved_ = std::move(other.saved_);
   slices_ = std::move(other.slices_);
   memo_ = std::move(other.memo_);
+  planned_ = other.planned_;
+  rank_ = std::move(other.rank_);
+  segments_ = std::move(other.segments_);
+  other.planned_ = false;
   other.built_ = false;
   other.rows_ = 0;
   return *this;
@@ -313,6 +344,9 @@ void LinkparCache::invalidate() {
   saved_.reset();
   slices_ = {};
   memo_.reset();
+  planned_ = false;
+  rank_ = {};
+  segments_ = {};
 }
 
 std::uint64_t LinkparCache::verse_hash(std::string_view book, double chapter, double verse) {
@@ -541,6 +575,11 @@ bool LinkparCache::read_from_file() const {
 }
 
 void LinkparCache::load_or_fill(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background) {
+  load_or_fill_columns(t, n, now, in_background);
+  plan(in_background);  // here rather than at the first search, which a build ahead of it then spares
+}
+
+void LinkparCache::load_or_fill_columns(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background) {
   if (!t.in_memory()) {
     try {
       if (read_saved(t, n, now)) {
@@ -694,76 +733,140 @@ void LinkparCache::save(const xbase::Table& t, const Stamp& now) const {
   if (!ok || ec) std::filesystem::remove(tmp, ec);
 }
 
+void LinkparCache::plan(bool in_background) {
+  if (planned_) return;
+  const std::size_t n = rows_;
+  const unsigned parts = static_cast<unsigned>(slices_.size());
+  rank_.assign(n, 0);
+  segments_.assign(parts, {});
+  on_every_slice([&](unsigned p) {
+    if (in_background) yield_to_interactive_work();
+    // Each part of the result order places its own rows: no two write the same entry.
+    for (std::size_t k = n * p / parts, e = n * (p + 1) / parts; k < e; ++k) rank_[order_[k]] = static_cast<std::uint32_t>(k);
+    const Slice& s = slices_[p];
+    std::vector<Segment>& segs = segments_[p];
+    for (std::size_t i = s.begin; i < s.end; ++i) {
+      const std::size_t j = i - s.begin;
+      const bool follows = i > s.begin && s.start[j] >= s.start[j - 1] + s.length[j - 1];
+      if (!follows || cats_[i] != cats_[i - 1] || personid_[i] != personid_[i - 1] || writingid_[i] != writingid_[i - 1])
+        segs.push_back({static_cast<std::uint32_t>(i), follows});
+    }
+  });
+  planned_ = true;
+}
+
+template <class Fn>
+void LinkparCache::on_every_slice(Fn&& fn) const {
+  const auto parts = static_cast<unsigned>(slices_.size());
+  if (parts == 1) {
+    fn(0u);
+    return;
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(parts);
+  for (unsigned p = 0; p < parts; ++p) pool.emplace_back([&fn, p] { fn(p); });
+  for (auto& th : pool) th.join();
+}
+
 std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table>& linkpar, bool hide_deleted,
                                               const ParagraphFilter& filter, const TextQuery& query) {
   if (!fresh(*linkpar)) build(linkpar);  // waits for a background build first
+  plan();
   const Needles nd = needles_of(query);
   const Needle& w1 = nd.primary;
   const Needle& w2 = nd.secondary;
-  const bool everything = filter.admits_everything() && !hide_deleted;
-  std::vector<std::uint8_t> hit(rows_, 0);
-  auto admitted = [&](std::size_t i) {
-    return !(hide_deleted && deleted_[i]) && filter.admits(cats_[i], personid_[i], writingid_[i]);
-  };
+  const bool filtered = !filter.admits_everything();
 
+  // Bit k stands for the row at place k of the result order, so that the rows found come out in
+  // that order by reading the bits, whatever slice found them.
+  std::vector<std::uint64_t> found((rows_ + 63) / 64, 0);
+  std::vector<std::size_t> counts(slices_.size(), 0);
   const char* memo = memo_ ? memo_->bytes().data() : nullptr;
-  auto scan = [&](const Slice& s) {
+  const std::size_t memo_size = memo_ ? memo_->bytes().size() : 0;
+  on_every_slice([&](unsigned p) {
+    const Slice& s = slices_[p];
     const char* text = memo ? memo : s.text.data();
+    const std::size_t readable = memo ? memo_size : s.text.size();
     const std::uint64_t* start = s.start.data() - s.begin;  // start[i] for row index i of the slice
     const std::uint32_t* length = s.length.data() - s.begin;
     auto end_of = [&](std::size_t i) { return start[i] + length[i]; };
-    auto second_word = [&](std::size_t i) {
-      return w2.empty() || contains(std::string_view(text + start[i], length[i]), w2);
+    std::size_t count = 0;
+    // Row i holds the first word: it is found when it counts and holds the second one too.
+    auto take = [&](std::size_t i) {
+      if (hide_deleted && deleted_[i]) return;
+      if (!w2.empty() && !find_word(text + start[i], length[i], w2, readable - start[i])) return;
+      const std::uint32_t k = rank_[i];
+      std::atomic_ref<std::uint64_t>(found[k / 64]).fetch_or(std::uint64_t{1} << (k % 64), std::memory_order_relaxed);
+      ++count;
     };
-    if (w1.empty()) {  // every text holds the empty word
-      for (std::size_t i = s.begin; i < s.end; ++i)
-        if ((everything || admitted(i)) && second_word(i)) hit[i] = 1;
-      return;
-    }
-    std::size_t r = s.begin;
-    while (r < s.end) {
-      if (!everything && !admitted(r)) {
-        ++r;
+    // The first row from `row` on whose text ends past `at` (there is one before `last`, whose
+    // text does): a few steps forward, then halving.
+    auto row_at = [&](std::size_t row, std::size_t last, std::uint64_t at) {
+      if (end_of(row) > at) return row;
+      std::size_t lo = row, step = 1;  // end_of(lo) <= at
+      while (lo + step < last && end_of(lo + step) <= at) {
+        lo += step;
+        step *= 2;
+      }
+      std::size_t hi = std::min(lo + step, last);  // end_of(hi) > at
+      while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (end_of(mid) <= at ? lo : hi) = mid;
+      }
+      return hi;
+    };
+    const std::vector<Segment>& segs = segments_[p];
+    std::vector<std::uint8_t> admitted(segs.size(), 1);
+    if (filtered)
+      for (std::size_t g = 0; g < segs.size(); ++g) {
+        const std::size_t i = segs[g].begin;
+        admitted[g] = filter.admits(cats_[i], personid_[i], writingid_[i]) ? 1 : 0;
+      }
+    for (std::size_t g = 0; g < segs.size();) {
+      if (!admitted[g]) {
+        ++g;
         continue;
       }
-      // A run of admitted rows whose texts follow one another is scanned as one stretch; the
-      // bytes between two texts (a memo's header, a block's padding) are passed over.
-      std::size_t run_end = r + 1;
-      while (run_end < s.end && (everything || admitted(run_end)) && start[run_end] >= end_of(run_end - 1)) ++run_end;
-      std::uint64_t pos = start[r];
-      const std::uint64_t stop = end_of(run_end - 1);
-      std::size_t row = r;
+      // Admitted segments whose texts follow one another are scanned as one stretch; the bytes
+      // between two texts (a memo's header, a block's padding) are passed over.
+      std::size_t h = g + 1;
+      while (h < segs.size() && admitted[h] && segs[h].follows) ++h;
+      const std::size_t first = segs[g].begin, end = h < segs.size() ? segs[h].begin : s.end;
+      g = h;
+      if (w1.empty()) {  // every text holds the empty word
+        for (std::size_t i = first; i < end; ++i) take(i);
+        continue;
+      }
+      std::uint64_t pos = start[first];
+      const std::uint64_t stop = end_of(end - 1);
+      std::size_t row = first;
       while (pos < stop) {
-        const char* f = find_word(text + pos, stop - pos, w1);
+        const char* f = find_word(text + pos, stop - pos, w1, readable - pos);
         if (!f) break;
         const auto at = static_cast<std::uint64_t>(f - text);
-        while (end_of(row) <= at) ++row;
+        row = row_at(row, end - 1, at);
         if (at >= start[row] && at + w1.size() <= end_of(row)) {
-          // Found inside this row's text; the second word must be in the same text.
-          if (second_word(row)) hit[row] = 1;
+          take(row);  // the second word must be in the same text
           pos = end_of(row);
           ++row;
         } else {
           pos = at + 1;  // between two texts, or running on into the next one: not a match
         }
       }
-      r = run_end;
     }
-  };
-  if (slices_.size() == 1) {
-    scan(slices_[0]);
-  } else {
-    std::vector<std::thread> pool;
-    for (const Slice& s : slices_) pool.emplace_back([&scan, &s] { scan(s); });
-    for (auto& th : pool) th.join();
-  }
+    counts[p] = count;
+  });
 
   // The pages of the memo file the scan went through stay mapped: the next search reads them
   // again at once (dropping them cost a repeated search some 20-30 ms), and they are the
   // system's cached file pages, which it takes back under pressure, not memory of our own.
   std::vector<std::size_t> out;
-  for (std::uint32_t i : order_)
-    if (hit[i]) out.push_back(static_cast<std::size_t>(i) + 1);
+  std::size_t total = 0;
+  for (std::size_t c : counts) total += c;
+  out.reserve(total);
+  for (std::size_t w = 0; w < found.size(); ++w)
+    for (std::uint64_t bits = found[w]; bits; bits &= bits - 1)
+      out.push_back(static_cast<std::size_t>(order_[w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))]) + 1);
   return out;
 }
 

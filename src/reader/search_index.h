@@ -134,9 +134,14 @@ class LinkparCache {
   // The build: from the table's cache file when that describes the table as `now` finds it,
   // else from the table, writing the file anew.
   void load_or_fill(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background);
+  void load_or_fill_columns(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background);
   bool read_saved(const xbase::Table& t, std::size_t n, const Stamp& now);
   void save(const xbase::Table& t, const Stamp& now) const;
   void settle() const;
+  // Works out what a scan goes by from the columns, once after each build.
+  void plan(bool in_background = false);
+  template <class Fn>
+  void on_every_slice(Fn&& fn) const;  // fn(slice number) on a thread of each slice, or here
 
   mutable std::thread pending_;  // the background build, joined before anything reads the cache
 
@@ -165,6 +170,18 @@ class LinkparCache {
   std::vector<Slice> slices_;
   std::shared_ptr<const xbase::FileBytes> memo_;  // where the texts are read in place; null: in the slices
   std::shared_ptr<const void> saved_;             // the cache file's mapping the columns show, if they do
+  // Worked out from the columns above at the first search after a build (plan()):
+  //  - each row's place in the result order, so that a scan marks what it finds in that order;
+  //  - each slice's rows in segments of equal categories, personid and writingid (a writing's
+  //    rows lie together), the filter's answer for a whole segment at once; `follows`: the
+  //    segment's texts go on from where the previous segment's end, so both are one stretch.
+  struct Segment {
+    std::uint32_t begin;  // row index; the segment ends where the next one begins
+    bool follows;
+  };
+  bool planned_ = false;
+  std::vector<std::uint32_t> rank_;
+  std::vector<std::vector<Segment>> segments_;
 };
 
 }  // namespace tessarine::reader

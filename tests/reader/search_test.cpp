@@ -487,6 +487,47 @@ TEST(SearchFastRoad, BuildsInTheBackgroundAndAWriteMeanwhileIsNotLost) {
   }
 }
 
+// Long texts, the word on either side of every 32- and 64-byte step of the scan and at the very
+// end of the memo file, rows whose texts were written again (so that they lie out of row order in
+// the memo file, and the scan's stretches break there), runs of writings and deleted rows, and a
+// result order that runs against the rows' order.
+TEST(SearchFastRoad, FindsEveryWordWhereverItStandsInTheTextsAndTheirStretches) {
+  Rows rows;
+  for (int i = 0; i < 400; ++i) {
+    std::string text(static_cast<std::size_t>(i * 7 % 190), 'x');
+    const std::size_t at = static_cast<std::size_t>(i % 70);
+    if (i % 3 != 2 && at <= text.size()) text.insert(at, i % 2 ? "Grace" : "GRACE");
+    if (i % 5 == 0) text += "grace";
+    if (i % 11 == 0) text += "xgrac";  // and the next text begins with the word's last letter
+    if (i % 11 == 1) text = "e" + text;
+    rows.push_back(para(1000 - i, 900 + i / 40, i / 80, "PR", double(i % 4), text));
+  }
+  std::vector<std::size_t> deleted;
+  for (std::size_t r = 5; r <= 400; r += 29) deleted.push_back(r);
+  Library l(rows, deleted);
+  std::shared_ptr<xbase::Table> on_disk = l.session->use("linkpar").shared_table();
+  std::shared_ptr<xbase::Table> in_memory = xbase::Table::create_memory("linkpar", support::TempLibrary::defs(kLinkpar));
+  in_memory->append_rows(rows);
+  for (std::size_t r : deleted) in_memory->set_deleted(r, true);
+
+  ParagraphFilter one_writer;
+  one_writer.personid = 2;
+  for (const auto& linkpar : {on_disk, in_memory}) {
+    for (std::size_t r = 3; r <= 400; r += 7)
+      linkpar->put(r, "partext", Value(std::string(r % 100, 'y') + (r % 2 ? "grace" : "gracy")));
+    linkpar->put(400, "partext", Value(std::string(61, 'z') + "grace"));  // the memo file's last bytes
+    LinkparCache cache(3);
+    for (const ParagraphFilter& filter : {ParagraphFilter{}, one_writer})
+      for (bool hide : {false, true})
+        for (const TextQuery& q : {TextQuery{"grace", "", false}, TextQuery{"x", "grace", false}, TextQuery{"gracy", "", false}}) {
+          const auto expected = plain_search(*linkpar, hide, filter, q);
+          EXPECT_FALSE(expected.empty()) << q.word1;
+          EXPECT_EQ(cache.search(linkpar, hide, filter, q), expected)
+              << (linkpar->in_memory() ? "in memory: " : "on disk: ") << q.word1 << " " << q.word2 << " hide " << hide;
+        }
+  }
+}
+
 // The fast road reads texts as stored and compares them with the upper-cased words itself: in
 // place in the memo file of a table on disk, from its own copy for a table in memory.
 TEST(SearchFastRoad, IgnoresCaseAsThePlainWalkDoesWhereverTheTextsLie) {
