@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -22,8 +23,6 @@ namespace {
 std::string sys_error(const std::filesystem::path& p, const char* what) {
   return p.string() + ": " + what + " (" + std::strerror(errno) + ")";
 }
-
-std::atomic<std::size_t> g_resident_bound{std::size_t(32) << 20};
 
 std::size_t page_size() {
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -48,9 +47,6 @@ std::shared_ptr<std::atomic<std::uint64_t>> write_counter(dev_t device, ino_t in
 }
 }  // namespace
 
-std::size_t resident_bound() { return g_resident_bound.load(std::memory_order_relaxed); }
-void set_resident_bound(std::size_t bytes) { g_resident_bound.store(bytes, std::memory_order_relaxed); }
-
 void MappedFile::swap(MappedFile& o) noexcept {
   std::swap(fd_, o.fd_);
   path_.swap(o.path_);
@@ -62,6 +58,7 @@ void MappedFile::swap(MappedFile& o) noexcept {
   std::swap(capacity_, o.capacity_);
   writes_.swap(o.writes_);
   std::swap(serial_, o.serial_);
+  std::swap(page_shift_, o.page_shift_);
   read_pages_.pages.store(o.read_pages_.pages.exchange(read_pages_.pages.load()));
 }
 
@@ -103,6 +100,7 @@ void MappedFile::adopt(int fd, const std::filesystem::path& path, bool writable)
   size_ = static_cast<std::size_t>(st.st_size);
   static std::atomic<std::uint64_t> opens{0};
   serial_ = ++opens;
+  page_shift_ = static_cast<unsigned>(std::countr_zero(page_size()));
 }
 
 void MappedFile::close() {
@@ -120,42 +118,28 @@ void MappedFile::close() {
 
 // A walk reads row after row: a page is counted once however many rows of it are read (per
 // thread, since threads read one table in slices at once). Reads from far apart count a page each.
-// A thread keeps its own counts of the few files it reads in turn (a table and its memo file
-// read row by row) and adds them to the file's count a few pages at a time: threads adding each
-// page to one count at once waited on each other for it.
+// A thread adds its count of a file to the file's count a few pages at a time: threads adding
+// each page to one count at once waited on each other for it.
 void MappedFile::count_read(std::size_t offset, std::size_t length) const {
-  struct Slot {
-    std::uint64_t serial = 0;  // 0: free
-    std::size_t last_page = 0;
-    std::size_t pending = 0;
-    std::uint64_t used = 0;
-  };
   constexpr std::size_t kBatch = 16;  // pages a thread counts before the file's count hears of them
-  thread_local Slot slots[4];
-  thread_local std::uint64_t clock = 0;
-  Slot* slot = nullptr;
-  for (Slot& s : slots)
-    if (s.serial == serial_) slot = &s;
-  const std::size_t page = page_size();
-  const std::size_t first = offset / page, last = (offset + std::max<std::size_t>(length, 1) - 1) / page;
+  ReadSlot& slot = t_read_slots[serial_ % kReadSlots];
+  const std::size_t first = offset >> page_shift_;
+  const std::size_t last = (offset + std::max<std::size_t>(length, 1) - 1) >> page_shift_;
   std::size_t pages = last - first + 1;
-  if (slot) {
-    if (first == slot->last_page) --pages;
+  if (slot.serial == serial_) {
+    if (first == slot.last_page) --pages;
+    slot.last_page = last;
+    slot.pending += pages;
+    if (slot.pending < kBatch) return;
+    pages = slot.pending;
+    slot.pending = 0;
   } else {
-    // The file read longest ago gives up its place; its few uncounted pages are forgotten.
-    slot = &slots[0];
-    for (Slot& s : slots)
-      if (s.used < slot->used) slot = &s;
-    *slot = Slot{serial_, 0, 0, 0};
+    // The place was another file's: its few uncounted pages are forgotten, and this read's are
+    // counted at once, so that two files read in turn that share a place are still counted.
+    slot = ReadSlot{serial_, last, 0};
   }
-  slot->used = ++clock;
-  slot->last_page = last;
-  slot->pending += pages;
-  if (slot->pending < kBatch) return;
-  const std::size_t counted = slot->pending;
-  slot->pending = 0;
-  const std::size_t now = read_pages_.pages.fetch_add(counted, std::memory_order_relaxed) + counted;
-  if (now * page > resident_bound()) release();
+  const std::size_t now = read_pages_.pages.fetch_add(pages, std::memory_order_relaxed) + pages;
+  if ((now << page_shift_) > resident_bound()) release();
 }
 
 void MappedFile::release() const {

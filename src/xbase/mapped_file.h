@@ -27,8 +27,20 @@ namespace tessarine::xbase::detail {
 
 // The bytes of pages that a file's mapping may keep after reads before they are let go of (32 MB
 // unless set; files no larger than it are never let go of). Process-wide.
-std::size_t resident_bound();
-void set_resident_bound(std::size_t bytes);
+inline std::atomic<std::size_t> g_resident_bound{std::size_t(32) << 20};
+inline std::size_t resident_bound() { return g_resident_bound.load(std::memory_order_relaxed); }
+inline void set_resident_bound(std::size_t bytes) { g_resident_bound.store(bytes, std::memory_order_relaxed); }
+
+// A thread's count of the pages it read of one open file and not yet added to the file's count
+// (see MappedFile::note_read). A thread reads a few files in turn (a table and its memo file row
+// by row), each counted in the place that its open's serial number gives it.
+struct ReadSlot {
+  std::uint64_t serial = 0;  // 0: free
+  std::size_t last_page = 0;
+  std::size_t pending = 0;
+};
+inline constexpr std::size_t kReadSlots = 8;
+inline thread_local ReadSlot t_read_slots[kReadSlots];
 
 class MappedFile {
  public:
@@ -62,9 +74,14 @@ class MappedFile {
   const char* data() const { return base_; }  // valid for size() bytes
 
   // Notes that [offset, offset + length) was read through data(): see above. Safe to call from
-  // several threads that read one file at once.
+  // several threads that read one file at once. Every row of a walk comes here, so a read within
+  // the page that this thread read of the file last returns at once.
   void note_read(std::size_t offset, std::size_t length) const {
-    if (size_ > resident_bound()) count_read(offset, length);
+    if (size_ <= resident_bound()) return;
+    const ReadSlot& slot = t_read_slots[serial_ % kReadSlots];
+    const std::size_t page = offset >> page_shift_;
+    if (length && slot.serial == serial_ && page == slot.last_page && (offset + length - 1) >> page_shift_ == page) return;
+    count_read(offset, length);
   }
   // Lets go of every page of the mapping that reads brought in (they are read again on need).
   void release() const;
@@ -95,6 +112,7 @@ class MappedFile {
   std::size_t capacity_ = 0;
   std::shared_ptr<std::atomic<std::uint64_t>> writes_;  // shared by the handles on one file
   std::uint64_t serial_ = 0;  // names this open of the file for the reading threads' own counts
+  unsigned page_shift_ = 12;  // log2 of the page size
   // Pages read since they were last let go of. Threads walking one table at once count here, so
   // the count has a cache line of its own: sharing one with the size and the base, which every
   // read looks at, made each count stall every other thread's next read.

@@ -57,6 +57,11 @@ void MemoFile::swap(MemoFile& o) noexcept {
 
 void MemoFile::fail(const std::string& what) const { throw XbaseError(owner_ + ": " + what); }
 
+// The file's name is made only for the message: every memo read would make it otherwise.
+void MemoFile::fail_past_end(const char* what) const {
+  fail(std::string(what) + " past the end of " + path_.filename().string());
+}
+
 void MemoFile::open(const fs::path& table, unsigned char version, bool writable, std::string owner) {
   owner_ = std::move(owner);
   const fs::path folder = table.parent_path();
@@ -98,22 +103,21 @@ bool MemoFile::covers(std::uint64_t end) const {
 
 std::string MemoFile::read(std::uint64_t block) const {
   if (block == 0) return {};
-  const std::string name = path_.filename().string();
   const std::uint64_t off = block * block_size_;
   if (kind_ == MemoKind::Fpt) {
-    if (!covers(off + 8)) fail("memo pointer past the end of " + name);
+    if (!covers(off + 8)) fail_past_end("memo pointer");
     const std::uint32_t len = be32(file_.data() + off + 4);
-    if (!covers(off + 8 + len)) fail("memo past the end of " + name);
+    if (!covers(off + 8 + len)) fail_past_end("memo");
     file_.note_read(off, 8 + std::size_t(len));
     return std::string(file_.data() + off + 8, len);
   }
-  if (!covers(off + 1)) fail("memo pointer past the end of " + name);
+  if (!covers(off + 1)) fail_past_end("memo pointer");
   if (covers(off + 8)) {
     const char* base = file_.data();
     if (static_cast<unsigned char>(base[off]) == 0xFF && static_cast<unsigned char>(base[off + 1]) == 0xFF &&
         base[off + 2] == 0x08 && base[off + 3] == 0) {
       const std::uint32_t len = le32(base + off + 4);
-      if (len < 8 || !covers(off + len)) fail("memo past the end of " + name);
+      if (len < 8 || !covers(off + len)) fail_past_end("memo");
       file_.note_read(off, len);
       return std::string(file_.data() + off + 8, len - 8);
     }
@@ -133,11 +137,10 @@ std::string MemoFile::read(std::uint64_t block) const {
 std::optional<std::pair<std::uint64_t, std::uint32_t>> MemoFile::locate(std::uint64_t block) const {
   if (kind_ != MemoKind::Fpt) return std::nullopt;
   if (block == 0) return std::pair<std::uint64_t, std::uint32_t>{0, 0};
-  const std::string name = path_.filename().string();
   const std::uint64_t off = block * block_size_;
-  if (!covers(off + 8)) fail("memo pointer past the end of " + name);
+  if (!covers(off + 8)) fail_past_end("memo pointer");
   const std::uint32_t len = be32(file_.data() + off + 4);
-  if (!covers(off + 8 + len)) fail("memo past the end of " + name);
+  if (!covers(off + 8 + len)) fail_past_end("memo");
   file_.note_read(off, 8);  // the header only: the caller reads the text where it lies
   return std::pair<std::uint64_t, std::uint32_t>{off + 8, len};
 }

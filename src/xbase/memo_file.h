@@ -74,6 +74,7 @@ class MemoFile {
 
  private:
   [[noreturn]] void fail(const std::string& what) const;
+  [[noreturn]] void fail_past_end(const char* what) const;
   bool covers(std::uint64_t end) const;
   std::uint64_t next_free_block() const;
 

@@ -312,6 +312,35 @@ TEST(Table, WalksKeepMappedPagesBoundedAndReadRightAcrossDrops) {
   EXPECT_EQ(std::string(row, 64), before);
 }
 
+// A thread counts each file it reads in a place of its own, chosen by the file's open; two files
+// read in turn whose opens are eight apart share one, and both are still held to the bound.
+TEST(Table, TwoFilesReadInTurnAreEachHeldToTheBound) {
+  ResidentBound bound(std::size_t(1) << 20);
+  support::TempLibrary lib;
+  const fs::path a = lib.path("a.bin"), b = lib.path("b.bin"), small = lib.path("small.bin");
+  support::spit(a, std::string(std::size_t(6) << 20, 'a'));
+  support::spit(b, std::string(std::size_t(6) << 20, 'b'));
+  support::spit(small, "x");
+  for (int between : {0, 7}) {
+    SCOPED_TRACE(between);
+    detail::MappedFile first, second;
+    first.open(a, false);
+    std::vector<detail::MappedFile> others(between);
+    for (auto& o : others) o.open(small, false);  // each open takes the next place
+    second.open(b, false);
+    unsigned sum = 0;
+    for (std::size_t at = 0; at < first.size(); at += 4096) {
+      for (const detail::MappedFile* f : {&first, &second}) {
+        sum += static_cast<unsigned char>(f->data()[at]);
+        f->note_read(at, 1);
+      }
+    }
+    EXPECT_EQ(sum, (first.size() / 4096) * ('a' + 'b'));
+    EXPECT_LE(resident_kb(a), 2048u);
+    EXPECT_LE(resident_kb(b), 2048u);
+  }
+}
+
 TEST(Table, WritesRefusedWhenReadOnlyOrExclusiveElsewhere) {
   support::TempLibrary lib;
   auto path = lib.table("t", {{"id", 'N', 5}}, {{1}});
