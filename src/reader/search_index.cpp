@@ -222,6 +222,24 @@ void yield_to_interactive_work() {
 #endif
 }
 
+// Maps the pages of one of `parts` equal parts of the memo file ahead of the first scan, which
+// otherwise spends about as long again taking its faults one by one. Where the system cannot do
+// it, the scan maps them as it goes.
+void map_ahead(std::string_view bytes, unsigned part, unsigned parts) {
+#if defined(__linux__)
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<std::uintptr_t>(bytes.data());
+  std::uintptr_t from = base + bytes.size() * part / parts, to = base + bytes.size() * (part + 1) / parts;
+  from = from / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+  (void)bytes, (void)part, (void)parts;
+#endif
+}
+
 unsigned thread_count(unsigned wanted) {
   if (wanted) return wanted;
   unsigned n = std::thread::hardware_concurrency();
@@ -283,6 +301,7 @@ LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
   planned_ = other.planned_;
   rank_ = std::move(other.rank_);
   segments_ = std::move(other.segments_);
+  pieces_ = std::move(other.pieces_);
   other.planned_ = false;
   other.built_ = false;
   other.rows_ = 0;
@@ -347,6 +366,7 @@ void LinkparCache::invalidate() {
   planned_ = false;
   rank_ = {};
   segments_ = {};
+  pieces_ = {};
 }
 
 std::uint64_t LinkparCache::verse_hash(std::string_view book, double chapter, double verse) {
@@ -736,35 +756,70 @@ void LinkparCache::save(const xbase::Table& t, const Stamp& now) const {
 void LinkparCache::plan(bool in_background) {
   if (planned_) return;
   const std::size_t n = rows_;
-  const unsigned parts = static_cast<unsigned>(slices_.size());
+  const auto parts = static_cast<unsigned>(slices_.size());
   rank_.assign(n, 0);
   segments_.assign(parts, {});
-  on_every_slice([&](unsigned p) {
+  std::vector<std::vector<Piece>> pieces(parts);
+  const std::string_view memo = memo_ ? memo_->bytes() : std::string_view();
+  run_pieces(parts, [&](std::size_t part) {
+    const auto p = static_cast<unsigned>(part);
     if (in_background) yield_to_interactive_work();
+    if (in_background && !memo.empty()) map_ahead(memo, p, parts);
     // Each part of the result order places its own rows: no two write the same entry.
     for (std::size_t k = n * p / parts, e = n * (p + 1) / parts; k < e; ++k) rank_[order_[k]] = static_cast<std::uint32_t>(k);
     const Slice& s = slices_[p];
+    std::uint64_t bytes = 0;
+    for (std::size_t j = 0; j < s.length.size(); ++j) bytes += s.length[j];
+    // A segment of more text than a piece holds is cut, so that the pieces come out even.
+    const std::uint64_t piece_bytes = std::max<std::uint64_t>(bytes / kPiecesPerSlice, 1);
     std::vector<Segment>& segs = segments_[p];
+    std::uint64_t in_segment = 0, in_piece = 0;
+    bool open = false;  // the slice's last piece takes more segments
     for (std::size_t i = s.begin; i < s.end; ++i) {
       const std::size_t j = i - s.begin;
       const bool follows = i > s.begin && s.start[j] >= s.start[j - 1] + s.length[j - 1];
-      if (!follows || cats_[i] != cats_[i - 1] || personid_[i] != personid_[i - 1] || writingid_[i] != writingid_[i - 1])
+      if (!follows || cats_[i] != cats_[i - 1] || personid_[i] != personid_[i - 1] || writingid_[i] != writingid_[i - 1] ||
+          in_segment >= piece_bytes) {
+        const auto here = static_cast<std::uint32_t>(segs.size());
+        if (open && in_piece >= piece_bytes) {
+          pieces[p].back().end = here;
+          open = false;
+          in_piece = 0;
+        }
+        if (!open) pieces[p].push_back({p, here, 0});
+        open = true;
         segs.push_back({static_cast<std::uint32_t>(i), follows});
+        in_segment = 0;
+      }
+      in_segment += s.length[j];
+      in_piece += s.length[j];
     }
+    if (!pieces[p].empty()) pieces[p].back().end = static_cast<std::uint32_t>(segs.size());
   });
+  pieces_.clear();
+  for (const auto& ps : pieces) pieces_.insert(pieces_.end(), ps.begin(), ps.end());
   planned_ = true;
 }
 
 template <class Fn>
-void LinkparCache::on_every_slice(Fn&& fn) const {
-  const auto parts = static_cast<unsigned>(slices_.size());
-  if (parts == 1) {
-    fn(0u);
-    return;
-  }
+void LinkparCache::run_pieces(std::size_t count, Fn&& fn) const {
+  // The pieces go to whichever thread is free next, so that on a busy machine a thread that
+  // waits for a core holds up only the piece it has, not a whole share of the work.
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t q; (q = next.fetch_add(1, std::memory_order_relaxed)) < count;) fn(q);
+  };
   std::vector<std::thread> pool;
-  pool.reserve(parts);
-  for (unsigned p = 0; p < parts; ++p) pool.emplace_back([&fn, p] { fn(p); });
+  const std::size_t helpers = std::min<std::size_t>(threads_, count);
+  pool.reserve(helpers);
+  for (std::size_t w = 1; w < helpers; ++w) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones there are (and this one) do it all
+    }
+  }
+  work();
   for (auto& th : pool) th.join();
 }
 
@@ -780,11 +835,12 @@ std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table
   // Bit k stands for the row at place k of the result order, so that the rows found come out in
   // that order by reading the bits, whatever slice found them.
   std::vector<std::uint64_t> found((rows_ + 63) / 64, 0);
-  std::vector<std::size_t> counts(slices_.size(), 0);
   const char* memo = memo_ ? memo_->bytes().data() : nullptr;
   const std::size_t memo_size = memo_ ? memo_->bytes().size() : 0;
-  on_every_slice([&](unsigned p) {
-    const Slice& s = slices_[p];
+  std::atomic<std::size_t> total{0};
+  run_pieces(pieces_.size(), [&](std::size_t q) {
+    const Piece& piece = pieces_[q];
+    const Slice& s = slices_[piece.slice];
     const char* text = memo ? memo : s.text.data();
     const std::size_t readable = memo ? memo_size : s.text.size();
     const std::uint64_t* start = s.start.data() - s.begin;  // start[i] for row index i of the slice
@@ -815,22 +871,24 @@ std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table
       }
       return hi;
     };
-    const std::vector<Segment>& segs = segments_[p];
-    std::vector<std::uint8_t> admitted(segs.size(), 1);
-    if (filtered)
-      for (std::size_t g = 0; g < segs.size(); ++g) {
-        const std::size_t i = segs[g].begin;
-        admitted[g] = filter.admits(cats_[i], personid_[i], writingid_[i]) ? 1 : 0;
-      }
-    for (std::size_t g = 0; g < segs.size();) {
-      if (!admitted[g]) {
+    const std::vector<Segment>& segs = segments_[piece.slice];
+    auto admitted = [&](std::size_t g) {
+      const std::size_t i = segs[g].begin;
+      return !filtered || filter.admits(cats_[i], personid_[i], writingid_[i]);
+    };
+    bool admits_next = piece.first < piece.end && admitted(piece.first);
+    for (std::size_t g = piece.first; g < piece.end;) {
+      if (!admits_next) {
         ++g;
+        admits_next = g < piece.end && admitted(g);
         continue;
       }
       // Admitted segments whose texts follow one another are scanned as one stretch; the bytes
       // between two texts (a memo's header, a block's padding) are passed over.
       std::size_t h = g + 1;
-      while (h < segs.size() && admitted[h] && segs[h].follows) ++h;
+      admits_next = false;
+      while (h < piece.end && segs[h].follows && (admits_next = admitted(h))) ++h;
+      if (h < piece.end && !segs[h].follows) admits_next = admitted(h);
       const std::size_t first = segs[g].begin, end = h < segs.size() ? segs[h].begin : s.end;
       g = h;
       if (w1.empty()) {  // every text holds the empty word
@@ -854,19 +912,31 @@ std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table
         }
       }
     }
-    counts[p] = count;
+    total.fetch_add(count, std::memory_order_relaxed);
   });
 
   // The pages of the memo file the scan went through stay mapped: the next search reads them
   // again at once (dropping them cost a repeated search some 20-30 ms), and they are the
   // system's cached file pages, which it takes back under pressure, not memory of our own.
-  std::vector<std::size_t> out;
-  std::size_t total = 0;
-  for (std::size_t c : counts) total += c;
-  out.reserve(total);
-  for (std::size_t w = 0; w < found.size(); ++w)
-    for (std::uint64_t bits = found[w]; bits; bits &= bits - 1)
-      out.push_back(static_cast<std::size_t>(order_[w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))]) + 1);
+  // Read out on every core too, each piece of the bits into its place in the list.
+  std::vector<std::size_t> out(total.load());
+  // A few rows are read out here: threads would cost more than they save.
+  const std::size_t words = found.size(),
+                    out_pieces = out.size() < 65536 ? std::min<std::size_t>(words, 1)
+                                                    : std::min<std::size_t>(words, std::size_t{threads_} * kPiecesPerSlice);
+  std::vector<std::size_t> place(out_pieces + 1, 0);  // where each piece's rows go
+  for (std::size_t q = 0; q < out_pieces; ++q) {
+    std::size_t c = 0;
+    for (std::size_t w = words * q / out_pieces, e = words * (q + 1) / out_pieces; w < e; ++w)
+      c += static_cast<std::size_t>(__builtin_popcountll(found[w]));
+    place[q + 1] = place[q] + c;
+  }
+  run_pieces(out_pieces, [&](std::size_t q) {
+    std::size_t at = place[q];
+    for (std::size_t w = words * q / out_pieces, e = words * (q + 1) / out_pieces; w < e; ++w)
+      for (std::uint64_t bits = found[w]; bits; bits &= bits - 1)
+        out[at++] = static_cast<std::size_t>(order_[w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))]) + 1;
+  });
   return out;
 }
 

@@ -140,8 +140,9 @@ class LinkparCache {
   void settle() const;
   // Works out what a scan goes by from the columns, once after each build.
   void plan(bool in_background = false);
+  // fn(0) ... fn(count - 1), on as many threads as the cache has (this one among them).
   template <class Fn>
-  void on_every_slice(Fn&& fn) const;  // fn(slice number) on a thread of each slice, or here
+  void run_pieces(std::size_t count, Fn&& fn) const;
 
   mutable std::thread pending_;  // the background build, joined before anything reads the cache
 
@@ -170,18 +171,26 @@ class LinkparCache {
   std::vector<Slice> slices_;
   std::shared_ptr<const xbase::FileBytes> memo_;  // where the texts are read in place; null: in the slices
   std::shared_ptr<const void> saved_;             // the cache file's mapping the columns show, if they do
-  // Worked out from the columns above at the first search after a build (plan()):
+  // Worked out from the columns above once after each build (plan()):
   //  - each row's place in the result order, so that a scan marks what it finds in that order;
   //  - each slice's rows in segments of equal categories, personid and writingid (a writing's
   //    rows lie together), the filter's answer for a whole segment at once; `follows`: the
   //    segment's texts go on from where the previous segment's end, so both are one stretch.
+  //  - the segments in pieces of about equal text, a few to a slice, which the threads of a
+  //    scan take in turn. A segment of more text than a piece is cut in two that follow.
   struct Segment {
     std::uint32_t begin;  // row index; the segment ends where the next one begins
     bool follows;
   };
+  struct Piece {
+    unsigned slice;
+    std::uint32_t first, end;  // the slice's segments [first, end)
+  };
+  static constexpr std::size_t kPiecesPerSlice = 8;
   bool planned_ = false;
   std::vector<std::uint32_t> rank_;
   std::vector<std::vector<Segment>> segments_;
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace tessarine::reader
