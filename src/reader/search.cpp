@@ -95,7 +95,10 @@ void write_results(xbase::Session& session, std::string_view name, const xbase::
   fields.push_back({"wsearch1", xbase::FieldType::Character, word_width(word1), 0});
   fields.push_back({"wsearch2", xbase::FieldType::Character, word_width(word2), 0});
   for (const xbase::FieldDef& f : linkpar.fields()) fields.push_back(f);
-  xbase::WorkArea& area = session.create(name, fields);
+  // A result list is written anew by every search before anything reads it, so a crash of the
+  // system that leaves it unwritten loses nothing: it is not waited onto the disk (three flushes
+  // a list, which on a busy disk held a search up for tens of milliseconds).
+  xbase::WorkArea& area = session.create(name, fields, {}, xbase::Durability::Scratch);
   xbase::Table& out = area.table();
   const std::vector<xbase::Value> words{xbase::Value(word1), xbase::Value(word2)};
   count = std::min(count, rows.size());
