@@ -252,6 +252,9 @@ void IndexFile::fail(const std::string& what) const {
   throw XbaseError(file_.path().string() + ": damaged index file (" + what + ")");
 }
 
+// Read from the header each time: a writer that splits the root in place writes its new one there.
+std::uint32_t IndexFile::root_of(const TagHeader& tag) const { return le32(file_.data() + tag.offset); }
+
 const char* IndexFile::page(std::uint32_t offset) const {
   if (offset % kPage != 0 || offset < 1024 || std::size_t(offset) + kPage > file_.size())
     fail("a page pointer is out of range");
@@ -353,7 +356,7 @@ const char* IndexFile::leaf_for(const TagHeader& tag, const std::string* key) co
   const std::size_t klen = static_cast<std::size_t>(tag.key_length);
   const std::size_t limit = file_.size() / kPage;
   std::size_t visited = 0;
-  const char* p = page(tag.root);
+  const char* p = page(root_of(tag));
   while (!(le16(p) & 2)) {
     if (++visited > limit) fail("the tree of tag " + tag.name + " loops");
     const std::uint16_t n = le16(p + 2);
@@ -415,7 +418,7 @@ bool IndexFile::layout(const TagHeader& tag, bool character, Layout& out) const 
   const std::size_t klen = static_cast<std::size_t>(tag.key_length);
   const std::size_t per_page = kInteriorRoom / (klen + 8);
   const std::size_t limit = file_.size() / kPage;
-  std::vector<std::uint32_t> level{tag.root};
+  std::vector<std::uint32_t> level{root_of(tag)};
   std::vector<Entry> lasts;  // of the level's pages, as the entries above them hold them
   std::vector<Layout::Upper> upper;  // root first
   std::size_t visited = 0;
@@ -563,17 +566,16 @@ class Marks {
   std::map<std::size_t, char> marks_;
 };
 
-std::vector<Entry> read_leaf(int fd, const fs::path& path, std::uint32_t offset, std::size_t klen, char pad) {
-  char p[kPage];
-  if (::pread(fd, p, kPage, offset) != static_cast<ssize_t>(kPage))
-    throw XbaseError(path.string() + ": cannot read the index file");
+// The entries of a leaf page; false when the page is not a leaf or its entries run out of it.
+bool decode_leaf(const char* p, std::size_t klen, char pad, std::vector<Entry>& out) {
   const std::size_t n = le16(p + 2);
   const std::uint32_t rec_mask = le32(p + 14);
   const int rec_bits = static_cast<unsigned char>(p[20]), dup_bits = static_cast<unsigned char>(p[21]);
   const int trail_bits = static_cast<unsigned char>(p[22]), holding = static_cast<unsigned char>(p[23]);
-  if (!(le16(p) & 2) || holding < 1 || holding > 8 || n * holding > kLeafRoom)
-    throw XbaseError(path.string() + ": damaged index file (a leaf changed under us)");
-  std::vector<Entry> out;
+  if (!(le16(p) & 2) || holding < 1 || holding > 8 || rec_bits + dup_bits + trail_bits > holding * 8 || rec_bits > 32 ||
+      dup_bits > 16 || trail_bits > 16 || n * holding > kLeafRoom)
+    return false;
+  out.clear();
   std::string key(klen, pad);
   std::size_t tail = kPage;
   for (std::size_t i = 0; i < n; ++i) {
@@ -582,14 +584,22 @@ std::vector<Entry> read_leaf(int fd, const fs::path& path, std::uint32_t offset,
     for (int b = holding - 1; b >= 0; --b) packed = packed << 8 | e[b];
     const std::size_t dup = (packed >> rec_bits) & ((1ull << dup_bits) - 1);
     const std::size_t trail = (packed >> (rec_bits + dup_bits)) & ((1ull << trail_bits) - 1);
-    if (dup + trail > klen || tail < 24 + n * holding + (klen - dup - trail))
-      throw XbaseError(path.string() + ": damaged index file (a leaf changed under us)");
+    if (dup + trail > klen || tail < 24 + n * holding + (klen - dup - trail)) return false;
     const std::size_t stored = klen - dup - trail;
     tail -= stored;
     std::memcpy(key.data() + dup, p + tail, stored);
     std::memset(key.data() + dup + stored, pad, trail);
     out.push_back({key, static_cast<std::uint32_t>(packed) & rec_mask});
   }
+  return true;
+}
+
+std::vector<Entry> read_leaf(int fd, const fs::path& path, std::uint32_t offset, std::size_t klen, char pad) {
+  char p[kPage];
+  if (::pread(fd, p, kPage, offset) != static_cast<ssize_t>(kPage))
+    throw XbaseError(path.string() + ": cannot read the index file");
+  std::vector<Entry> out;
+  if (!decode_leaf(p, klen, pad, out)) throw XbaseError(path.string() + ": damaged index file (a leaf changed under us)");
   return out;
 }
 
@@ -844,6 +854,311 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
   put_le32(root, layout.upper.empty() ? layout.leaf[0] : layout.upper.back().page[0]);
   pwrite_all(fd, path, root, 4, layout.header);
   return true;
+}
+
+namespace {
+
+// One tag's tree as a writer finds it down from its root, for changes found by key: the pages
+// read on the way are changed in memory, and written only once every change has found its place.
+class KeyedTree {
+ public:
+  struct Unfit {};  // the tree is not as this writer can follow: nothing is written
+  struct Before {
+    bool descending;
+    bool operator()(const Entry& a, const Entry& b) const {
+      if (a.key != b.key) return descending ? a.key > b.key : a.key < b.key;
+      return a.recno < b.recno;
+    }
+  };
+  Before before() const { return {descending_}; }
+
+  KeyedTree(int fd, const fs::path& path, std::uint32_t header, int key_length, bool character, bool descending)
+      : fd_(fd), path_(path), header_(header), key_length_(key_length), klen_(static_cast<std::size_t>(key_length)),
+        pad_(character ? ' ' : '\0'), descending_(descending), per_page_(kInteriorRoom / (klen_ + 8)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw XbaseError(path.string() + ": cannot read the index file");
+    end_ = (static_cast<std::uint64_t>(st.st_size) + kPage - 1) / kPage * kPage;
+    char r[4];
+    if (::pread(fd, r, 4, header) != 4) throw XbaseError(path.string() + ": cannot read the index file");
+    root_ = le32(r);
+  }
+
+  void remove(const Entry& e) {
+    std::uint32_t leaf = 0;
+    std::vector<Step> path = descend(e, false, leaf);
+    Node& n = node(leaf);
+    auto it = std::lower_bound(n.entries.begin(), n.entries.end(), e, before());
+    if (it == n.entries.end() || it->key != e.key || it->recno != e.recno) throw Unfit{};
+    const bool last = it + 1 == n.entries.end();
+    n.entries.erase(it);
+    n.dirty = true;
+    if (n.entries.empty()) {
+      take_out(path, leaf);
+      return;
+    }
+    if (last) fix_last(path, n.entries.back());
+    settle(path, leaf);  // the key after the one taken out may need more bytes
+  }
+
+  void add(const Entry& e) {
+    std::uint32_t leaf = 0;
+    std::vector<Step> path = descend(e, true, leaf);
+    Node& n = node(leaf);
+    auto it = std::lower_bound(n.entries.begin(), n.entries.end(), e, before());
+    if (it != n.entries.end() && it->key == e.key && it->recno == e.recno) throw Unfit{};
+    const bool last = it == n.entries.end();
+    n.entries.insert(it, e);
+    n.dirty = true;
+    if (last) fix_last(path, e);
+    settle(path, leaf);
+  }
+
+  void write() {
+    for (auto& [offset, n] : nodes_) {
+      if (!n.dirty) continue;
+      const std::uint16_t root = offset == root_ ? 1 : 0;
+      std::string page;
+      if (n.leaf) {
+        write_leaves(page, n.entries, key_length_, pad_);
+        if (page.size() != kPage) throw Unfit{};  // settled: cannot happen
+        put_le16(page.data(), static_cast<std::uint16_t>(2 | root));
+      } else {
+        page.assign(kPage, '\0');
+        put_le16(page.data(), root);
+        put_le16(page.data() + 2, static_cast<std::uint16_t>(n.entries.size()));
+        for (std::size_t c = 0; c < n.entries.size(); ++c) {
+          char* e = page.data() + 12 + c * (klen_ + 8);
+          std::memcpy(e, n.entries[c].key.data(), klen_);
+          put_be32(e + klen_, n.entries[c].recno);
+          put_be32(e + klen_ + 4, n.child[c]);
+        }
+      }
+      put_le32(page.data() + 4, n.left);
+      put_le32(page.data() + 8, n.right);
+      pending_.emplace_back(offset, std::move(page));
+    }
+    for (const auto& [offset, page] : pending_) pwrite_all(fd_, path_, page.data(), kPage, offset);
+    if (root_moved_) {
+      char r[4];
+      put_le32(r, root_);
+      pwrite_all(fd_, path_, r, 4, header_);
+    }
+  }
+
+ private:
+  struct Node {
+    bool leaf = false;
+    std::uint32_t left = kNone, right = kNone;
+    std::vector<Entry> entries;         // a leaf's entries; an interior page's last entry below each child
+    std::vector<std::uint32_t> child;   // an interior page's children
+    bool dirty = false;
+  };
+  struct Step {
+    std::uint32_t page;  // an interior page on the way down
+    std::size_t at;      // and the child taken there
+  };
+
+
+  Node& node(std::uint32_t offset) {
+    auto it = nodes_.find(offset);
+    if (it != nodes_.end()) return it->second;
+    if (offset % kPage != 0 || offset < 1024 || offset + std::uint64_t{kPage} > end_) throw Unfit{};
+    char p[kPage];
+    const ssize_t got = ::pread(fd_, p, kPage, offset);
+    if (got < 0) throw XbaseError(path_.string() + ": cannot read the index file (" + std::strerror(errno) + ")");
+    if (got != static_cast<ssize_t>(kPage)) throw Unfit{};
+    Node n;
+    n.leaf = le16(p) & 2;
+    auto link = [](std::uint32_t v) { return v == 0 ? kNone : v; };
+    n.left = link(le32(p + 4));
+    n.right = link(le32(p + 8));
+    if (n.leaf) {
+      if (!decode_leaf(p, klen_, pad_, n.entries)) throw Unfit{};
+    } else {
+      const std::size_t count = le16(p + 2);
+      if (count == 0 || count > per_page_) throw Unfit{};
+      for (std::size_t c = 0; c < count; ++c) {
+        const char* e = p + 12 + c * (klen_ + 8);
+        n.entries.push_back({std::string(e, klen_), be32(e + klen_)});
+        n.child.push_back(be32(e + klen_ + 4));
+      }
+    }
+    return nodes_.emplace(offset, std::move(n)).first->second;
+  }
+
+  // The interior pages from the root to the leaf where `e` is or goes: down the first child whose
+  // last entry is not before it (adding one past every entry: down the last).
+  std::vector<Step> descend(const Entry& e, bool adding, std::uint32_t& leaf) {
+    std::vector<Step> path;
+    std::uint32_t p = root_;
+    for (;;) {
+      if (path.size() > 32) throw Unfit{};
+      const Node& n = node(p);
+      if (n.leaf) break;
+      std::size_t at = static_cast<std::size_t>(
+          std::lower_bound(n.entries.begin(), n.entries.end(), e, before()) - n.entries.begin());
+      if (at == n.entries.size()) {
+        if (!adding) throw Unfit{};
+        at = n.entries.size() - 1;
+      }
+      path.push_back({p, at});
+      p = n.child[at];
+    }
+    leaf = p;
+    return path;
+  }
+
+  // The page below `path` has a new last entry: so do the pages above it whose last child it is.
+  void fix_last(const std::vector<Step>& path, const Entry& last) {
+    for (std::size_t l = path.size(); l-- > 0;) {
+      Node& parent = node(path[l].page);
+      parent.entries[path[l].at] = last;
+      parent.dirty = true;
+      if (path[l].at + 1 != parent.entries.size()) break;
+    }
+  }
+
+  bool fits(const Node& n, std::size_t from, std::size_t to) const {
+    if (!n.leaf) return to - from <= per_page_;
+    std::string bytes;
+    const std::vector<Entry> part(n.entries.begin() + static_cast<std::ptrdiff_t>(from),
+                                  n.entries.begin() + static_cast<std::ptrdiff_t>(to));
+    write_leaves(bytes, part, key_length_, pad_);
+    return bytes.size() == kPage;
+  }
+
+  std::uint32_t allocate() {
+    if (end_ + kPage > 0xFFFFFFFFull) throw XbaseError(path_.string() + ": the index file is full");
+    const auto at = static_cast<std::uint32_t>(end_);
+    end_ += kPage;
+    return at;
+  }
+
+  void set_left(std::uint32_t page, std::uint32_t to) {
+    if (page == kNone) return;
+    Node& n = node(page);
+    n.left = to;
+    n.dirty = true;
+  }
+  void set_right(std::uint32_t page, std::uint32_t to) {
+    if (page == kNone) return;
+    Node& n = node(page);
+    n.right = to;
+    n.dirty = true;
+  }
+
+  // A page that overflowed is split into pages of about equal counts (so that the next key put
+  // in at the same place does not split it again), the new ones after it; the page above takes
+  // them in and may split in turn, and a root that split gets a new root above it.
+  void settle(std::vector<Step> path, std::uint32_t offset) {
+    for (;;) {
+      Node& n = node(offset);
+      const std::size_t size = n.entries.size();
+      std::size_t parts = 1;
+      auto cut = [&](std::size_t p) { return size * p / parts; };
+      for (;; ++parts) {
+        if (parts > size) throw Unfit{};
+        bool all = true;
+        for (std::size_t p = 0; all && p < parts; ++p) all = fits(n, cut(p), cut(p + 1));
+        if (all) break;
+      }
+      if (parts == 1) return;
+      std::vector<std::uint32_t> pages{offset};
+      for (std::size_t p = 1; p < parts; ++p) pages.push_back(allocate());
+      const std::uint32_t right = n.right;
+      std::vector<Node> made(parts);
+      for (std::size_t p = 0; p < parts; ++p) {
+        Node& m = made[p];
+        m.leaf = n.leaf;
+        m.dirty = true;
+        m.left = p ? pages[p - 1] : n.left;
+        m.right = p + 1 < parts ? pages[p + 1] : right;
+        m.entries.assign(n.entries.begin() + static_cast<std::ptrdiff_t>(cut(p)),
+                         n.entries.begin() + static_cast<std::ptrdiff_t>(cut(p + 1)));
+        if (!n.leaf)
+          m.child.assign(n.child.begin() + static_cast<std::ptrdiff_t>(cut(p)),
+                         n.child.begin() + static_cast<std::ptrdiff_t>(cut(p + 1)));
+      }
+      for (std::size_t p = 0; p < parts; ++p) nodes_[pages[p]] = std::move(made[p]);  // `n` is now the first part
+      set_left(right, pages.back());
+      if (path.empty()) {
+        Node top;
+        top.dirty = true;
+        for (std::size_t p = 0; p < parts; ++p) {
+          top.entries.push_back(nodes_[pages[p]].entries.back());
+          top.child.push_back(pages[p]);
+        }
+        root_ = allocate();
+        root_moved_ = true;
+        nodes_[root_] = std::move(top);
+        return;
+      }
+      const Step up = path.back();
+      path.pop_back();
+      Node& parent = node(up.page);
+      parent.dirty = true;
+      parent.entries[up.at] = nodes_[pages[0]].entries.back();
+      for (std::size_t p = parts; p-- > 1;) {
+        parent.entries.insert(parent.entries.begin() + static_cast<std::ptrdiff_t>(up.at + 1), nodes_[pages[p]].entries.back());
+        parent.child.insert(parent.child.begin() + static_cast<std::ptrdiff_t>(up.at + 1), pages[p]);
+      }
+      offset = up.page;
+    }
+  }
+
+  // A page left empty leaves its level (its brothers linked past it) and the page above it; one
+  // above left empty leaves in turn. The tag's last page cannot leave: the file is written whole.
+  void take_out(std::vector<Step> path, std::uint32_t offset) {
+    for (;;) {
+      if (path.empty()) throw Unfit{};
+      Node& n = node(offset);
+      n.dirty = false;  // no longer in the tree; left as it was
+      const std::uint32_t left = n.left, right = n.right;
+      set_right(left, right);
+      set_left(right, left);
+      const Step up = path.back();
+      path.pop_back();
+      Node& parent = node(up.page);
+      const bool last = up.at + 1 == parent.entries.size();
+      parent.entries.erase(parent.entries.begin() + static_cast<std::ptrdiff_t>(up.at));
+      parent.child.erase(parent.child.begin() + static_cast<std::ptrdiff_t>(up.at));
+      parent.dirty = true;
+      if (!parent.entries.empty()) {
+        if (last) fix_last(path, parent.entries.back());
+        return;
+      }
+      offset = up.page;
+    }
+  }
+
+  int fd_;
+  const fs::path& path_;
+  std::uint32_t header_;
+  int key_length_;
+  std::size_t klen_;
+  char pad_;
+  bool descending_;
+  std::size_t per_page_;
+  std::uint64_t end_ = 0;
+  std::uint32_t root_ = 0;
+  bool root_moved_ = false;
+  std::map<std::uint32_t, Node> nodes_;  // the pages read, by offset
+  std::vector<std::pair<std::uint32_t, std::string>> pending_;
+};
+
+}  // namespace
+
+bool update_tag_by_key(int fd, const fs::path& path, std::uint32_t header, int key_length, bool character,
+                       bool descending, const KeyedChange& change) {
+  try {
+    KeyedTree tree(fd, path, header, key_length, character, descending);
+    for (const Entry& e : change.removed) tree.remove(e);
+    for (const Entry& e : change.added) tree.add(e);
+    tree.write();
+    return true;
+  } catch (const KeyedTree::Unfit&) {
+    return false;
+  }
 }
 
 void write_version(int fd, const fs::path& path, std::uint32_t version) {

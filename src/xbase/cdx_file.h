@@ -88,6 +88,7 @@ class IndexFile {
   template <class Sink>
   void leaves(const TagHeader& tag, bool character, const char* first, Sink&& sink) const;
   const char* leaf_for(const TagHeader& tag, const std::string* key) const;
+  std::uint32_t root_of(const TagHeader& tag) const;
   [[noreturn]] void fail(const std::string& what) const;
   const char* page(std::uint32_t offset) const;
   detail::MappedFile file_;
@@ -131,6 +132,20 @@ struct Change {
 // change empties every leaf (the caller writes the file whole instead).
 bool update_tag(int fd, const std::filesystem::path& path, Layout& layout, int key_length, bool character,
                 const Change& change);
+// A change to one tag for a writer that does not hold the tag's order: the entries taken out
+// (as the file holds them) and put in, each found down the tree by its key and record.
+struct KeyedChange {
+  std::vector<Entry> removed, added;
+};
+
+// Applies it in place to the tag whose header is at `header`, in the file open as `fd`: only the
+// pages on the way from the root to each entry are read, and the leaves that change and the pages
+// above them written again (new pages at the end of the file when a page overflows, a new root
+// when the root does). Under the same protocol as update_tag. False, with nothing written, when
+// an entry to take out is not where its key says, the tree is not one this writer can follow, or
+// the tag would be left empty: the caller writes the file whole.
+bool update_tag_by_key(int fd, const std::filesystem::path& path, std::uint32_t header, int key_length,
+                       bool character, bool descending, const KeyedChange& change);
 void write_version(int fd, const std::filesystem::path& path, std::uint32_t version);
 
 // Marks the file as being brought in step with its table (or clears the mark), in bytes of its

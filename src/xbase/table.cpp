@@ -125,20 +125,23 @@ struct Table::Impl final : detail::TagSet::Rows, detail::MemoStore {
     }
     file.write_record_bytes(recno, offset, bytes, n);
   }
-  // Before a write that changes keys the index file holds: the header lock (when others may
-  // write too), the rows they appended taken in, and the index file marked.
-  void begin_index_change(std::optional<HeaderLock>& lock) {
+  // Before a write of record `recno` (`field`, -1: its deleted flag) that changes keys the
+  // index file holds: the header lock (when others may write too), the rows they appended
+  // taken in, the index file marked, and the keys it holds for the record noted.
+  void begin_index_change(std::optional<HeaderLock>& lock, std::size_t recno, int field) {
     if (shared()) {
       lock.emplace(file.dbf(), HeaderLock::Kind::Exclusive);
       take_rows_on_disk();
     }
     tags.begin_change();
+    tags.before_change(recno, field);
   }
-  // Takes a new count, keeping the tags in step: rows another program appended are new to them.
-  void take_count(std::size_t n) {
+  // Takes a new count, keeping the tags in step: rows another program appended are new to them
+  // (`ours`: this handle appended them, and the index file does not have them yet).
+  void take_count(std::size_t n, bool ours = false) {
     const std::size_t before = count_;
     count_ = n;
-    tags.count_changed(before, n);
+    tags.count_changed(before, n, ours);
   }
   bool refresh() {
     if (memory || file.mode() == OpenMode::Exclusive) return false;
@@ -373,7 +376,7 @@ void Table::put(std::size_t recno, int field, const Value& v) {
     // A key changes: under the header lock from the row to its keys in the index file, which
     // is marked unfinished meanwhile (see TagSet::begin_change).
     std::optional<HeaderLock> lock;
-    if (keyed) t.begin_index_change(lock);
+    if (keyed) t.begin_index_change(lock, recno, field);
     t.file.memo().write(batch);  // the memo lands before the record points at it
     t.write_record_bytes(recno, f.offset, bytes.data(), bytes.size());
     t.tags.note_change(recno, field);
@@ -493,7 +496,7 @@ void append_encoded(Table& self, Table::Impl& t, std::string& records, std::size
   const std::size_t before = t.count_;
   if (t.memory) {
     t.mem.insert(t.mem.end(), records.begin(), records.end());
-    t.take_count(before + rows);
+    t.take_count(before + rows, true);
   } else {
     HeaderLock lock(t.file.dbf(), HeaderLock::Kind::Exclusive, t.shared());
     std::size_t at = t.file.rows_on_disk();
@@ -504,9 +507,9 @@ void append_encoded(Table& self, Table::Impl& t, std::string& records, std::size
     t.file.touch_date();
     t.count_ = at + rows;
     t.file.write_count(t.count_);
-    const std::size_t after = t.count_;
     t.count_ = before;
-    t.take_count(after);
+    t.take_count(at);  // rows another program appended meanwhile
+    t.take_count(at + rows, true);
     t.tags.write(true);  // under the same lock: no one sees the rows without their keys for long
   }
   self.touch();
@@ -529,7 +532,7 @@ void Table::set_deleted(std::size_t recno, bool deleted) {
   if (conditional) t.tags.ready();
   {
     std::optional<HeaderLock> lock;
-    if (conditional) t.begin_index_change(lock);
+    if (conditional) t.begin_index_change(lock, recno, -1);
     t.write_record_bytes(recno, 0, &flag, 1);
     if (conditional) {
       t.tags.note_change(recno, -1);
@@ -653,6 +656,7 @@ std::vector<TagDef> Table::tags() const { return impl_->tags.defs(); }
 void Table::drop_tags() { impl_->tags.drop(); }
 std::filesystem::path Table::index_path() const { return impl_->tags.path(); }
 std::uint64_t Table::tags_built_in_memory() { return detail::TagSet::built_in_memory(); }
+std::uint64_t Table::tags_read_from_file() { return detail::TagSet::read_from_file(); }
 bool Table::tag_descending(std::string_view tag) const { return impl_->tags.tag(tag).def.descending; }
 bool Table::tag_numeric(std::string_view tag) const { return impl_->tags.tag(tag).numeric; }
 

@@ -185,6 +185,8 @@ class Table {
   // How many times, in this process, a tag's order was built by sorting the rows of a table
   // that has rows (rather than read from an index file or brought up to date after a write).
   static std::uint64_t tags_built_in_memory();
+  // How many times, in this process, a tag's whole order was read from an index file.
+  static std::uint64_t tags_read_from_file();
 
   // A blank value of the field's type, as a blank row holds it.
   Value blank_value(int field) const;

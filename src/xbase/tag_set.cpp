@@ -46,6 +46,7 @@ void report_index_problem(const std::string& message) {
 namespace {
 
 std::atomic<std::uint64_t> g_built_in_memory{0};
+std::atomic<std::uint64_t> g_read_from_file{0};
 
 // A tag's (key, record) pairs in its order. No two pairs are equal (records differ), so slices
 // sorted at once and then merged give the order one sort gives.
@@ -76,12 +77,14 @@ std::function<IndexKey(const Record&)> memory_keys(const KeyExpression& k) {
 }  // namespace
 
 std::uint64_t TagSet::built_in_memory() { return g_built_in_memory.load(); }
+std::uint64_t TagSet::read_from_file() { return g_read_from_file.load(); }
 
 void TagSet::mark_all_stale() {
   cdx_whole_ = true;
   for (auto& t : tags_) {
     t.built = false;
     t.file_tag = -1;
+    t.file_before.clear();
     t.pending.clear();
     t.pending_flag.clear();
   }
@@ -98,6 +101,23 @@ void TagSet::note_change(std::size_t recno, int field) {
       t.pending.push_back(recno);
     }
   }
+}
+
+void TagSet::before_change(std::size_t recno, int field) {
+  for (auto& t : tags_) {
+    if (!in_file_only(t)) continue;
+    if (t.field >= 0 && field >= 0 && t.field != field && !t.condition) continue;
+    if (t.file_before.count(recno)) continue;  // the first change since the file was in step counts
+    std::optional<std::string> held;
+    if (in_tag(t, recno)) held = entry_key(t, recno);
+    t.file_before.emplace(recno, std::move(held));
+  }
+}
+
+std::string TagSet::entry_key(const Tag& t, std::size_t recno) const {
+  std::string k = file_key(key(t, recno), t.type);
+  k.resize(static_cast<std::size_t>(t.length), t.type == KeyType::Character ? ' ' : '\0');
+  return k;
 }
 
 IndexKey TagSet::key(const Tag& t, std::size_t recno) const {
@@ -195,6 +215,7 @@ bool TagSet::load(const Tag& t) const {
     if (!replaced && !unfinished) {
       const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(which));
       cdx_.records(h, order);
+      ++g_read_from_file;
       // Where its pages lie, so that the next write changes the few it must in place.
       if (!cdx_.layout(h, t.type == KeyType::Character, t.layout)) t.layout = {};
     }
@@ -264,7 +285,8 @@ std::optional<std::vector<std::size_t>> TagSet::records_in_file(const Tag& t, co
   std::vector<std::uint32_t> found;
   try {
     HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
-    if (cdx_.unfinished()) return std::nullopt;
+    // Pages that writes put at the end of the file since it was mapped are mapped too.
+    if (!cdx_.still_current() || cdx_.unfinished()) return std::nullopt;
     const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(t.file_tag));
     if (!file_fits_count(t, h)) return std::nullopt;
     auto in_file = cdx_.records_of_key(h, t.type == KeyType::Character, k);
@@ -298,7 +320,7 @@ std::optional<std::size_t> TagSet::next_in_file(const Tag& t, std::size_t recno,
     bool fits = true, passed = false, more = false;
     try {
       HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
-      if (cdx_.unfinished()) return std::nullopt;
+      if (!cdx_.still_current() || cdx_.unfinished()) return std::nullopt;
       const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(t.file_tag));
       if (!file_fits_count(t, h)) return std::nullopt;
       const bool character = t.type == KeyType::Character;
@@ -332,6 +354,7 @@ void TagSet::finish(const Tag& t) const {
   for (std::size_t r : t.pending)
     if (r < t.pending_flag.size()) t.pending_flag[r] = 0;
   t.pending.clear();
+  t.file_before.clear();
   t.built = true;
 }
 
@@ -351,6 +374,11 @@ void TagSet::merge_pending(const Tag& t) const {
 }
 
 void TagSet::ready() const {
+  if (cdx_path_.empty()) return;
+  for (const auto& t : tags_)
+    if (t.in_file && !t.built && t.file_tag < 0) build(t);
+}
+void TagSet::read_all() const {
   if (cdx_path_.empty()) return;
   for (const auto& t : tags_)
     if (t.in_file && !t.built) build(t);
@@ -427,11 +455,17 @@ void TagSet::open_index() {
   repair();
 }
 
-void TagSet::count_changed(std::size_t before, std::size_t after) {
-  if (after < before)
+void TagSet::count_changed(std::size_t before, std::size_t after, bool ours) {
+  if (after < before) {
     mark_all_stale();
-  else
-    for (std::size_t r = before + 1; r <= after; ++r) note_change(r, -1);
+    return;
+  }
+  for (std::size_t r = before + 1; r <= after; ++r) note_change(r, -1);
+  // Rows another program appended are in the file already, with their keys.
+  if (!ours) return;
+  for (auto& t : tags_)
+    if (in_file_only(t))
+      for (std::size_t r = before + 1; r <= after; ++r) t.file_before.emplace(r, std::nullopt);
 }
 
 bool TagSet::index_writable() const {
@@ -526,6 +560,13 @@ void TagSet::write(bool lock_held) {
       return;
     }
   }
+  // Written whole, every tag from the rows: the file may be changed half-way by now, and it
+  // cannot be read under the lock that this write holds.
+  for (auto& t : tags_)
+    if (in_file_only(t)) {
+      t.file_tag = -1;
+      t.file_before.clear();
+    }
   std::vector<cdx::TagData> data;
   for (const auto& t : tags_) {
     if (!t.in_file) continue;
@@ -555,7 +596,9 @@ void TagSet::write(bool lock_held) {
       keys(0, records.size());
     data.push_back(std::move(d));
   }
-  const std::uint32_t version = cdx_version_ + 1;
+  // Past the version on disk too, when another handle wrote since: a version never comes back,
+  // so a handle that wrote the file before never takes this one for its own.
+  const std::uint32_t version = std::max(cdx_version_, cdx::version_on_disk(cdx_path_)) + 1;
   std::vector<cdx::Layout> layouts;
   cdx::replace_file(cdx_path_, cdx::build(data, version, &layouts), file.flush());
   std::size_t i = 0;
@@ -578,6 +621,10 @@ bool TagSet::write_changes(int fd) {
   std::vector<Plan> plans;
   for (const auto& t : tags_) {
     if (!t.in_file) continue;
+    if (in_file_only(t)) {
+      if (t.file_before.size() * 8 >= count + 64) return false;
+      continue;
+    }
     if (t.layout.header == 0 || !t.built || t.pending.size() * 8 >= count + 64) return false;
     if (t.pending.empty()) continue;
     Plan p{&t, {}, t.pending};
@@ -603,6 +650,31 @@ bool TagSet::write_changes(int fd) {
       return false;
     }
   }
+  // The tags kept in the file alone: each changed entry found down the tree by its key.
+  for (const auto& t : tags_) {
+    if (!in_file_only(t) || t.file_before.empty()) continue;
+    cdx::KeyedChange change;
+    for (const auto& [r, held] : t.file_before) {
+      std::optional<std::string> now;
+      if (r <= count && in_tag(t, r)) now = entry_key(t, r);
+      if (held == now) continue;
+      if (held) change.removed.push_back({*held, static_cast<std::uint32_t>(r)});
+      if (now) change.added.push_back({std::move(*now), static_cast<std::uint32_t>(r)});
+    }
+    const std::uint32_t header = cdx_.tags().at(static_cast<std::size_t>(t.file_tag)).offset;
+    if ((!change.removed.empty() || !change.added.empty()) &&
+        !cdx::update_tag_by_key(fd, cdx_path_, header, t.length, t.type == KeyType::Character, t.def.descending, change))
+      return false;
+    // The file's entries were as many as the rows at file_count: they still are when the
+    // change kept them so, and need not be counted again.
+    const auto entries = static_cast<long long>(t.file_count) + static_cast<long long>(change.added.size()) -
+                         static_cast<long long>(change.removed.size());
+    const std::size_t before = t.file_count;
+    t.file_count = before != std::numeric_limits<std::size_t>::max() && entries == static_cast<long long>(count)
+                       ? count
+                       : std::numeric_limits<std::size_t>::max();
+    t.file_before.clear();
+  }
   cdx::write_version(fd, cdx_path_, cdx_version_ + 1);
   ++cdx_version_;
   cdx::mark_unfinished(fd, cdx_path_, false);  // last: every tag is in step
@@ -610,7 +682,7 @@ bool TagSet::write_changes(int fd) {
 }
 
 void TagSet::write_whole() {
-  ready();
+  read_all();
   cdx_whole_ = true;
   if (cdx_path_.empty()) {
     const fs::path& table = rows_.shared_file()->path();

@@ -1,7 +1,9 @@
 // A table's index tags: each tag's order of the rows in memory, read from the compound index
 // file when the table has one (or built by sorting), brought up to date after the writes that
 // changed keys, and the index file kept in step with them (a few changed keys in place, else the
-// file written whole and renamed over the old one).
+// file written whole and renamed over the old one). A tag whose order nobody has asked for yet
+// stays in the file alone: writes change it down the file's tree, and its order is read when
+// it is first needed.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +65,9 @@ class TagSet {
     mutable std::size_t file_count = std::numeric_limits<std::size_t>::max();
     mutable cdx::Layout layout;  // where its pages lie in the index file we last wrote
     std::function<IndexKey(const Record&)> compiled;  // an expression tag's keys (def.key stays the caller's own)
+    // A tag kept in the file alone (see in_file_only): the rows a write is changing, each with
+    // its entry's key as the file holds it before the change (none: the row was not in the tag).
+    mutable std::map<std::size_t, std::optional<std::string>> file_before;
     mutable bool built = false;
     mutable TagOrder order;
     mutable std::vector<std::size_t> pending;
@@ -76,13 +82,17 @@ class TagSet {
   // Reads the tags of the index file that the table's header marks.
   void open_index();
   // The table's count went from `before` to `after`: new rows are noted, fewer rows mean the
-  // orders are built again.
-  void count_changed(std::size_t before, std::size_t after);
+  // orders are built again. `ours`: this handle appended them, so the index file lacks them.
+  void count_changed(std::size_t before, std::size_t after, bool ours = false);
+  // Record `recno` is about to be written (`field`, or -1: any field or its deleted flag), under
+  // the header lock after begin_change(): the keys the file holds for it are noted.
+  void before_change(std::size_t recno, int field);
   // Record `recno` was written (`field`, or -1: any field or its deleted flag).
   void note_change(std::size_t recno, int field);
   void mark_all_stale();
-  // Before a write: every tag of the file is read, so that the write's changes are noted (the
-  // changes noted already are left for write(), which writes them where they belong).
+  // Before a write: the tags that must be sorted from the rows are, out of the header lock (the
+  // changes noted already are left for write(), which writes them where they belong). Tags the
+  // file keeps are left there.
   void ready() const;
   // Before rows change that the index file holds keys of: the file is marked unfinished until
   // the write() that follows has brought it in step, so that a write cut short in between
@@ -118,9 +128,16 @@ class TagSet {
                                           const std::function<bool(std::size_t)>& accept) const;
 
   static std::uint64_t built_in_memory();
+  static std::uint64_t read_from_file();
 
  private:
   bool in_tag(const Tag& t, std::size_t recno) const;
+  // The tag's order is not in memory, and the index file holds it: writes change it there.
+  static bool in_file_only(const Tag& t) { return t.in_file && !t.built && t.file_tag >= 0; }
+  // The record's key as the index file holds it.
+  std::string entry_key(const Tag& t, std::size_t recno) const;
+  // Reads every tag of the file (out of the header lock).
+  void read_all() const;
   void build(const Tag& t) const;
   bool load(const Tag& t) const;
   void finish(const Tag& t) const;

@@ -193,35 +193,44 @@ TEST(IndexFile, EveryKeyTypeAndExpressionIsReadBackInOrder) {
 }
 
 TEST(IndexFile, EveryWriteKeepsEveryTagCorrect) {
-  support::TempLibrary lib;
-  const auto path = lib.table("books", kBooks, books());
-  auto t = Table::open(path, OpenMode::Exclusive);
-  for (const auto& d : {tag("id", "ID"), tag("utitle", "UPPER(TITLE)"), tag("live", "TITLE", "!DELETED()"),
-                        tag("down", "ISSUED", "", true)})
-    t->add_tag(d);
-  const struct {
-    const char* what;
-    std::function<void(Table&)> write;
-  } writes[] = {
-      {"append", [](Table& x) { x.append_rows({{7, "Joshua", Date{2000, 2, 2}}, {0, "aaa"}}); }},
-      {"append blank", [](Table& x) { x.append_blank(); }},
-      {"replace a key", [](Table& x) { x.put(2, "title", Value("zechariah")); }},
-      {"replace a number key", [](Table& x) { x.put(1, "id", Value(-100)); }},
-      {"replace no key", [](Table& x) { x.put(3, "note", Value("a longer memo")); }},
-      {"delete", [](Table& x) { x.set_deleted(3, true); x.set_deleted(5, true); }},
-      {"recall", [](Table& x) { x.set_deleted(5, false); }},
-      {"pack", [](Table& x) { x.pack(); }},
-      {"append after pack", [](Table& x) { x.append_rows({{8, "Judges"}}); }},
-      {"zap", [](Table& x) { x.zap(); }},
-      {"append after zap", [](Table& x) { x.append_rows({{9, "Ruth"}, {1, "Kings"}}); }},
-  };
-  for (const auto& w : writes) {
-    SCOPED_TRACE(w.what);
-    w.write(*t);
-    expect_index_fits_rows(path);
-    // The writer's own tags agree with the file too.
-    auto fresh = Table::open(path, OpenMode::ReadOnly);
-    for (const auto& d : t->tags()) EXPECT_EQ(order_of(*t, d.name), order_of(*fresh, d.name)) << d.name;
+  // By a writer that holds every tag's order, and by a fresh one for each write, which changes
+  // the tags down the file's tree.
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "a fresh writer for each write" : "one writer");
+    support::TempLibrary lib;
+    const auto path = lib.table("books", kBooks, books());
+    auto t = Table::open(path, OpenMode::Exclusive);
+    for (const auto& d : {tag("id", "ID"), tag("utitle", "UPPER(TITLE)"), tag("live", "TITLE", "!DELETED()"),
+                          tag("down", "ISSUED", "", true)})
+      t->add_tag(d);
+    const struct {
+      const char* what;
+      std::function<void(Table&)> write;
+    } writes[] = {
+        {"append", [](Table& x) { x.append_rows({{7, "Joshua", Date{2000, 2, 2}}, {0, "aaa"}}); }},
+        {"append blank", [](Table& x) { x.append_blank(); }},
+        {"replace a key", [](Table& x) { x.put(2, "title", Value("zechariah")); }},
+        {"replace a number key", [](Table& x) { x.put(1, "id", Value(-100)); }},
+        {"replace no key", [](Table& x) { x.put(3, "note", Value("a longer memo")); }},
+        {"delete", [](Table& x) { x.set_deleted(3, true); x.set_deleted(5, true); }},
+        {"recall", [](Table& x) { x.set_deleted(5, false); }},
+        {"pack", [](Table& x) { x.pack(); }},
+        {"append after pack", [](Table& x) { x.append_rows({{8, "Judges"}}); }},
+        {"zap", [](Table& x) { x.zap(); }},
+        {"append after zap", [](Table& x) { x.append_rows({{9, "Ruth"}, {1, "Kings"}}); }},
+    };
+    for (const auto& w : writes) {
+      SCOPED_TRACE(w.what);
+      if (fresh) {
+        t.reset();
+        t = Table::open(path, OpenMode::Exclusive);
+      }
+      w.write(*t);
+      expect_index_fits_rows(path);
+      // The writer's own tags agree with the file too.
+      auto reader = Table::open(path, OpenMode::ReadOnly);
+      for (const auto& d : t->tags()) EXPECT_EQ(order_of(*t, d.name), order_of(*reader, d.name)) << d.name;
+    }
   }
 }
 
@@ -414,6 +423,83 @@ TEST(IndexFile, MixedWritesOnATallTreeKeepItsPagesInPlaceAndEveryTagAsARebuildHa
     EXPECT_EQ(perl_order(index, "NAME", "char"), order_of(*t, "name"));
     EXPECT_EQ(inode(), first_inode) << "the index file was written whole";
   }
+}
+
+TEST(IndexFile, AHandleThatReadsNoOrderChangesEachKeyDownTheFilesTree) {
+  // A handle that has not asked for a tag's order finds each key it changes down the index
+  // file's tree: keys crowding one place split leaves, their pages above and the root; a long
+  // run of deletes empties leaves and a page above them; keys move. Meanwhile no order is read
+  // or sorted, and the file is never written whole. Then the handle reads one tag's order and
+  // writes on, that tag through its order and the others down the tree. Every tag (numbers,
+  // text descending, a condition) is what sorting the rows makes, read here and by Perl's XBase.
+  support::TempLibrary lib;
+  const auto path = lib.table("crowd", {{"id", 'N', 8}, {"name", 'C', 16}});
+  const fs::path index = lib.folder() / "crowd.cdx";
+  {
+    support::Rows rows;
+    for (int i = 1; i <= 400; ++i) rows.push_back({i, "n" + std::to_string(i % 50)});
+    auto t = Table::open(path);
+    t->append_rows(rows);
+    t->add_tags({tag("id", "ID"), tag("down", "NAME", "", true), tag("live", "ID", "!DELETED()")});
+  }
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(index.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto levels = [&](const char* name) {
+    cdx::IndexFile f;
+    f.open(index);
+    for (const auto& h : f.tags())
+      if (h.name == name) {
+        cdx::Layout layout;
+        EXPECT_TRUE(f.layout(h, false, layout)) << name << ": a tree of unequal depth or out of order";
+        return layout.upper.size();
+      }
+    return std::size_t{0};
+  };
+  const auto first_inode = inode();
+  const std::size_t levels_before = levels("ID");
+  std::mt19937 rng(5);
+  auto reader = Table::open(path, OpenMode::ReadOnly);  // opened before the tree grows
+  auto t = Table::open(path, OpenMode::Shared);
+  const auto read = Table::tags_read_from_file(), sorted = Table::tags_built_in_memory();
+  for (int i = 0; i < 3000; ++i) t->append_rows({{200, "crowd"}});
+  for (std::size_t r = 1; r <= 300; ++r) t->set_deleted(r, true);
+  for (std::size_t r = 401; r <= 2400; ++r) t->set_deleted(r, true);
+  auto mixed = [&](int writes) {
+    for (int i = 0; i < writes; ++i) {
+      const std::size_t r = 1 + rng() % t->record_count();
+      switch (i % 4) {
+        case 0: t->put(r, "id", Value(static_cast<int>(rng() % 450))); break;
+        case 1: t->put(r, "name", Value("m" + std::to_string(rng() % 90))); break;
+        case 2: t->set_deleted(r, false); break;
+        default: t->append_rows({{static_cast<int>(rng() % 450), "late"}}); break;
+      }
+    }
+  };
+  mixed(400);
+  EXPECT_EQ(Table::tags_read_from_file(), read) << "a tag's order was read for a write";
+  EXPECT_EQ(Table::tags_built_in_memory(), sorted) << "a tag's order was sorted for a write";
+  EXPECT_GT(levels("ID"), levels_before) << "the root never split";
+  // The reader finds a key's rows down the tree as it is now, from its new root.
+  reader->refresh();
+  std::vector<std::size_t> crowd;
+  for (std::size_t r = 1; r <= t->record_count(); ++r)
+    if (t->get(r, "id").number() == 200) crowd.push_back(r);
+  EXPECT_EQ(reader->tag_records_of_key("id", key_of_number(200)), crowd);
+  EXPECT_EQ(Table::tags_read_from_file(), read) << "the reader read the order";
+  expect_index_fits_rows(path);
+  t->tag_order("id");
+  mixed(200);
+  EXPECT_EQ(inode(), first_inode) << "the index file was written whole";
+  expect_index_fits_rows(path);
+  EXPECT_EQ(perl_order(index, "ID"), order_of(*t, "id"));
+  EXPECT_EQ(perl_order(index, "LIVE"), order_of(*t, "live"));
+  // A fresh handle that deletes every row empties the conditional tag: the file is written whole.
+  t = Table::open(path, OpenMode::Shared);
+  for (std::size_t r = 1; r <= t->record_count(); ++r) t->set_deleted(r, true);
+  expect_index_fits_rows(path);
+  EXPECT_TRUE(Table::open(path, OpenMode::ReadOnly)->tag_order("live").empty());
 }
 
 TEST(IndexFile, ACopyWithItsTagsCarriesItsIndexFile) {
