@@ -463,9 +463,15 @@ void TagSet::count_changed(std::size_t before, std::size_t after, bool ours) {
   for (std::size_t r = before + 1; r <= after; ++r) note_change(r, -1);
   // Rows another program appended are in the file already, with their keys.
   if (!ours) return;
-  for (auto& t : tags_)
-    if (in_file_only(t))
-      for (std::size_t r = before + 1; r <= after; ++r) t.file_before.emplace(r, std::nullopt);
+  for (auto& t : tags_) {
+    if (!in_file_only(t)) continue;
+    if ((after - before) * 8 >= after + 64) {
+      t.file_tag = -1;  // so many that the file is written whole, the tag sorted from the rows
+      t.file_before.clear();
+      continue;
+    }
+    for (std::size_t r = before + 1; r <= after; ++r) t.file_before.emplace(r, std::nullopt);
+  }
 }
 
 bool TagSet::index_writable() const {
