@@ -672,6 +672,11 @@ std::vector<std::size_t> Table::tag_records_of_key(std::string_view tag, const I
   return impl_->tags.records_of_key(impl_->tags.tag(tag), key);
 }
 
+std::vector<std::size_t> Table::tag_records_between(std::string_view tag, const IndexKey& low,
+                                                    const IndexKey& high) const {
+  return impl_->tags.records_between(impl_->tags.tag(tag), low, high);
+}
+
 std::optional<std::size_t> Table::tag_next_in_file(std::string_view tag, std::size_t recno,
                                                    const std::function<bool(std::size_t)>& accept) const {
   return impl_->tags.next_in_file(impl_->tags.tag(tag), recno, accept);

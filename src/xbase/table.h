@@ -168,6 +168,9 @@ class Table {
   // seek on a large table (a relation's child) leaves the order to be read by the first walk
   // that needs it.
   std::vector<std::size_t> tag_records_of_key(std::string_view tag, const IndexKey& key) const;
+  // The records whose keys in an ascending tag lie from `low` to `high`, in the tag's order,
+  // found as tag_records_of_key finds them.
+  std::vector<std::size_t> tag_records_between(std::string_view tag, const IndexKey& low, const IndexKey& high) const;
   // The row after `recno` in the tag's order that `accept` takes (0: none), while the tag's order
   // is still to be read from the index file: found there, so that a short walk from a row
   // found by a seek reads a few leaves rather than the whole order. Nothing once the order is

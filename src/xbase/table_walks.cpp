@@ -140,7 +140,42 @@ void fill_columns(const std::shared_ptr<Table>& t, const std::vector<int>& field
   }
 }
 
+// Ids this far from 0 are exact as the doubles a tag's keys are made of.
+constexpr long long kExactId = 1LL << 52;
+
+// The table's tag on the number field itself, whose keys are the values the kept column rounds;
+// none for an id too large to be told apart from its neighbours as a key.
+std::optional<std::string> id_tag(const Table& t, std::string_view field, long long id) {
+  if (id <= -kExactId || id >= kExactId) return std::nullopt;
+  const int f = t.field_index(field);
+  if (f < 0) return std::nullopt;
+  const FieldDef& def = t.field(f);
+  if (def.type != FieldType::Numeric && def.type != FieldType::Float && def.type != FieldType::Integer &&
+      def.type != FieldType::Currency)
+    return std::nullopt;
+  for (const TagDef& d : t.tags())
+    if (iequal(d.field, def.name) && !d.key && d.numeric && d.condition.empty() && !d.descending) return d.name;
+  return std::nullopt;
+}
+
+// The rows whose value, rounded as the kept column rounds it, lies from `low` to `high`, in
+// physical order: the tag's keys from half below to half above, taken row by row as id_at
+// reads them.
+std::vector<std::size_t> rows_rounding_between(const Table& t, const std::string& tag, int field, long long low,
+                                               long long high) {
+  std::vector<std::size_t> rows = t.tag_records_between(tag, key_of_number(static_cast<double>(low) - 0.5),
+                                                        key_of_number(static_cast<double>(high) + 0.5));
+  std::sort(rows.begin(), rows.end());
+  std::erase_if(rows, [&](std::size_t r) {
+    const long long v = id_at(t, r, field);
+    return v < low || v > high;
+  });
+  return rows;
+}
+
 }  // namespace
+
+bool has_id_tag(const Table& t, std::string_view field) { return id_tag(t, field, 0).has_value(); }
 
 const IdColumn& id_column(const std::shared_ptr<Table>& t, std::string_view field) {
   int f = field_of(*t, field);
@@ -156,6 +191,10 @@ void read_id_columns(const std::shared_ptr<Table>& t, std::initializer_list<std:
 }
 
 std::size_t first_row_with(const std::shared_ptr<Table>& t, std::string_view field, long long id) {
+  if (auto tag = id_tag(*t, field, id)) {
+    const std::vector<std::size_t> rows = rows_rounding_between(*t, *tag, field_of(*t, field), id, id);
+    return rows.empty() ? 0 : rows.front();
+  }
   const auto& v = id_column(t, field);
   for (std::size_t i = 0; i < v.size(); ++i)
     if (v[i] == id) return i + 1;
@@ -172,6 +211,7 @@ std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<T
 }
 
 std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_view field, long long id) {
+  if (auto tag = id_tag(*t, field, id)) return rows_rounding_between(*t, *tag, field_of(*t, field), id, id);
   const auto& v = id_column(t, field);
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < v.size(); ++i)
@@ -180,11 +220,12 @@ std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_
 }
 
 std::vector<std::size_t> rows_near(const std::shared_ptr<Table>& t, std::string_view field, long long id) {
-  const auto& v = id_column(t, field);
   // Kept apart from the ends of the range so that id - 1 and id + 1 cannot overflow.
   const long long lo = id > std::numeric_limits<long long>::min() + 1 ? id - 1 : id;
   const long long hi = id < std::numeric_limits<long long>::max() - 1 ? id + 1 : id;
   std::vector<std::size_t> out;
+  if (auto tag = id_tag(*t, field, id)) return rows_rounding_between(*t, *tag, field_of(*t, field), lo, hi);
+  const auto& v = id_column(t, field);
   for (std::size_t i = 0; i < v.size(); ++i)
     if (v[i] == kNoNumber || (v[i] >= lo && v[i] <= hi)) out.push_back(i + 1);
   return out;

@@ -73,13 +73,21 @@ const IdColumn& id_column(const std::shared_ptr<Table>& t, std::string_view fiel
 // Reads several such columns (those of the fields the table has) in one walk over its rows, for
 // the id_column calls that follow.
 void read_id_columns(const std::shared_ptr<Table>& t, std::initializer_list<std::string_view> fields);
+//
+// The rows of one id (first_row_with, rows_with, rows_near) are found through a tag of the
+// table on the number field itself instead, where it has one: the keys that round to the id,
+// found in the index file whatever the table's size, and no column read.
 std::size_t first_row_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);
 std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<Table>& t, std::string_view field);
 std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);
 // The rows whose kept value lies within 1 of the id, or that hold no whole number: every row
 // that a query, which cuts a number off where the column rounds it, can read as holding the id
-// (with a few that it cannot, which the query's own condition leaves out).
+// (with a few that it cannot, which the query's own condition leaves out). Through the field's
+// tag, the rows whose value lies within 1 of the id, in physical order: a row without a whole
+// number there is one no query reads as holding an id.
 std::vector<std::size_t> rows_near(const std::shared_ptr<Table>& t, std::string_view field, long long id);
+// True when the rows of one id of the field are found through the table's tag on it (above).
+bool has_id_tag(const Table& t, std::string_view field);
 
 // The largest value of an id field over all rows, 0 for an empty table.
 long long max_id(const Table& t, std::string_view field);

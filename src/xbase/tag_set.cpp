@@ -304,6 +304,34 @@ std::optional<std::vector<std::size_t>> TagSet::records_in_file(const Tag& t, co
   return out;
 }
 
+// The records whose keys lie from `low` to `high`, as the index file has them down its tree,
+// taken as records_in_file takes its rows.
+std::optional<std::vector<std::size_t>> TagSet::records_between_in_file(const Tag& t, const IndexKey& low,
+                                                                       const IndexKey& high) const {
+  if (!answers_in_file(t)) return std::nullopt;
+  const std::size_t count = rows_.row_count();
+  SharedFile* file = rows_.shared_file();
+  std::vector<std::size_t> out;
+  bool fits = true;
+  try {
+    HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
+    if (!cdx_.still_current() || cdx_.unfinished()) return std::nullopt;
+    const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(t.file_tag));
+    if (!file_fits_count(t, h)) return std::nullopt;
+    const bool walked = cdx_.entries_from(h, t.type == KeyType::Character, low, [&](const std::string& k, std::uint32_t r) {
+      if (k > high) return false;
+      if (r < 1 || r > count || key(t, r) != k) return fits = false;
+      out.push_back(r);
+      return true;
+    });
+    if (!walked) return std::nullopt;
+  } catch (const XbaseError&) {
+    return std::nullopt;
+  }
+  if (!fits) return std::nullopt;
+  return out;
+}
+
 // The row after `recno` in the tag's order that `accept` takes, as the index file has the
 // order (0: none), taken as records_in_file takes its rows; nothing when the file cannot
 // answer or does not hold the row where its key is.
@@ -784,6 +812,17 @@ std::vector<std::size_t> TagSet::records_of_key(const Tag& t, const IndexKey& k)
   std::vector<std::size_t> out;
   for (std::size_t i = lower_bound(t, k); i < all.size(); ++i) {
     if (key(t, all[i]) != k) break;
+    out.push_back(all[i]);
+  }
+  return out;
+}
+
+std::vector<std::size_t> TagSet::records_between(const Tag& t, const IndexKey& low, const IndexKey& high) const {
+  if (auto in_file = records_between_in_file(t, low, high)) return std::move(*in_file);
+  const auto& all = order(t);
+  std::vector<std::size_t> out;
+  for (std::size_t i = lower_bound(t, low); i < all.size(); ++i) {
+    if (key(t, all[i]) > high) break;
     out.push_back(all[i]);
   }
   return out;

@@ -124,6 +124,7 @@ class TagSet {
   std::size_t position(const Tag& t, std::size_t recno) const;
   std::size_t lower_bound(const Tag& t, const IndexKey& key) const;
   std::vector<std::size_t> records_of_key(const Tag& t, const IndexKey& key) const;
+  std::vector<std::size_t> records_between(const Tag& t, const IndexKey& low, const IndexKey& high) const;
   std::optional<std::size_t> next_in_file(const Tag& t, std::size_t recno,
                                           const std::function<bool(std::size_t)>& accept) const;
 
@@ -145,6 +146,8 @@ class TagSet {
   bool answers_in_file(const Tag& t) const;
   bool file_fits_count(const Tag& t, const cdx::TagHeader& h) const;
   std::optional<std::vector<std::size_t>> records_in_file(const Tag& t, const IndexKey& k) const;
+  std::optional<std::vector<std::size_t>> records_between_in_file(const Tag& t, const IndexKey& low,
+                                                                  const IndexKey& high) const;
   bool write_changes(int fd);
   // Builds the tags from the rows and writes the index file whole, when this handle may write
   // it (a file found wrong); otherwise the next write does.

@@ -142,26 +142,32 @@ TEST_F(QueryTest, JoinOfAFewRowsThroughANumberIndexMatchesTheFullRead) {
 // A query among the rows that the kept id column puts near an id finds what the same query over
 // every row finds: ids the column rounds one way and the query cuts off the other, a blank id,
 // rows marked deleted, and row numbers past the table's end.
+// The same through a tag on the writing ids, read from its index file.
 TEST(QueryAmongRows, RowsNearAnIdGiveTheFullQuerysResult) {
-  support::TempLibrary lib;
-  lib.table("sections", {{"sectionid", 'N', 6}, {"writingid", 'N', 8, 2}},
-            {{1, 7}, {2, 7.6}, {3, 6.5}, {4, 8}, {5, 7.99}, {6, 7}, {7, 9}, {8, 6.99}, {9, Value()}, {10, 7}}, {6});
-  Session s(lib.folder());
-  WorkArea& sections = s.use("sections");
-  auto ids = [&](WorkArea& w) { return column(w, "sectionid"); };
-  for (bool hide : {false, true}) {
-    s.set_hide_deleted(hide);
-    for (long long id : {0LL, 6LL, 7LL, 8LL, 9LL}) {
-      auto of = [id](const Row& r) { return r.id("writingid") == id; };
-      const auto all = ids(Query::from(sections).where(of).into_cursor(s, "all"));
-      std::vector<std::size_t> near = rows_near(sections.shared_table(), "writingid", id);
-      near.push_back(99);
-      const auto among = ids(Query::from(sections, near).where(of).into_cursor(s, "among"));
-      EXPECT_EQ(among, all) << id << (hide ? " hiding deleted rows" : "");
+  for (bool tagged : {false, true}) {
+    support::TempLibrary lib;
+    const auto path =
+        lib.table("sections", {{"sectionid", 'N', 6}, {"writingid", 'N', 8, 2}},
+                  {{1, 7}, {2, 7.6}, {3, 6.5}, {4, 8}, {5, 7.99}, {6, 7}, {7, 9}, {8, 6.99}, {9, Value()}, {10, 7}}, {6});
+    if (tagged) Table::open(path)->add_tag("writingid", "writingid");
+    Session s(lib.folder());
+    WorkArea& sections = s.use("sections");
+    ASSERT_EQ(has_id_tag(sections.table(), "writingid"), tagged);
+    auto ids = [&](WorkArea& w) { return column(w, "sectionid"); };
+    for (bool hide : {false, true}) {
+      s.set_hide_deleted(hide);
+      for (long long id : {0LL, 6LL, 7LL, 8LL, 9LL}) {
+        auto of = [id](const Row& r) { return r.id("writingid") == id; };
+        const auto all = ids(Query::from(sections).where(of).into_cursor(s, "all"));
+        std::vector<std::size_t> near = rows_near(sections.shared_table(), "writingid", id);
+        near.push_back(99);
+        const auto among = ids(Query::from(sections, near).where(of).into_cursor(s, "among"));
+        EXPECT_EQ(among, all) << id << (hide ? " hiding deleted rows" : "") << (tagged ? " through the tag" : "");
+      }
     }
+    // The other rows are passed over: a blank id reads as 0.
+    EXPECT_EQ(rows_near(sections.shared_table(), "writingid", 0), std::vector<std::size_t>{9});
+    EXPECT_EQ(rows_near(sections.shared_table(), "writingid", 20), std::vector<std::size_t>{});
+    EXPECT_EQ(ids(Query::from(sections, {}).into_cursor(s, "none")), std::vector<std::string>{});
   }
-  // The other rows are passed over: a blank id reads as 0.
-  EXPECT_EQ(rows_near(sections.shared_table(), "writingid", 0), std::vector<std::size_t>{9});
-  EXPECT_EQ(rows_near(sections.shared_table(), "writingid", 20), std::vector<std::size_t>{});
-  EXPECT_EQ(ids(Query::from(sections, {}).into_cursor(s, "none")), std::vector<std::string>{});
 }

@@ -96,6 +96,70 @@ TEST(IdColumn, KeptWalksAgreeWithTheWalksOverTheRows) {
   EXPECT_EQ(max_id(*t, "linkparid"), 4);
 }
 
+// Through a tag on the field, the rows of an id are the ones the walk over the rows finds, with
+// the values a number field may hold (halves rounded either way, a blank, a sign), rows marked
+// deleted, and as the tag is read from its file or kept in step by this handle's writes.
+TEST(IdColumn, TheRowsOfAnIdThroughItsTagAreTheWalksRows) {
+  support::TempLibrary lib;
+  const std::vector<double> values = {7, 7.5, 6.5, 8, 7.49, -7, -7.5, 0, 12, 7, 6.51, 1e15, 8.5};
+  support::Rows rows;
+  for (std::size_t i = 0; i < values.size(); ++i) rows.push_back({Value(static_cast<double>(i + 1)), Value(values[i])});
+  rows.push_back({Value(99.0)});  // no writing id
+  const auto path = lib.table("linkpar", {{"linkparid", 'N', 10}, {"writingid", 'N', 20, 2}}, rows, {4, 10});
+  Table::open(path)->add_tag("writingid", "writingid");
+
+  auto t = Table::open(path);
+  ASSERT_TRUE(has_id_tag(*t, "writingid"));
+  const int f = field_of(*t, "writingid");
+  auto check = [&](const std::string& when) {
+    for (long long id = -9; id <= 13; ++id) {
+      EXPECT_EQ(rows_with(t, "writingid", id), rows_with(*t, "writingid", id)) << id << " " << when;
+      EXPECT_EQ(first_row_with(t, "writingid", id), first_row_with(*t, "writingid", id)) << id << " " << when;
+      std::vector<std::size_t> near;
+      for (std::size_t r = 1; r <= t->record_count(); ++r)
+        if (const long long v = id_at(*t, r, f); v != kNoNumber && v >= id - 1 && v <= id + 1) near.push_back(r);
+      EXPECT_EQ(rows_near(t, "writingid", id), near) << id << " " << when;
+    }
+  };
+  check("read from the file");
+  EXPECT_EQ(rows_with(t, "writingid", 7), (std::vector<std::size_t>{1, 3, 5, 10, 11}));
+  EXPECT_EQ(rows_with(t, "writingid", 8), (std::vector<std::size_t>{2, 4}));
+  EXPECT_EQ(rows_with(t, "writingid", 0), (std::vector<std::size_t>{8, 14}));
+
+  t->put(3, "writingid", Value(7.0));
+  t->put(1, "writingid", Value(13.0));
+  const std::size_t r = t->append_blank();
+  t->put(r, "writingid", Value(7.2));
+  t->set_deleted(5, true);
+  check("after writes");
+  EXPECT_EQ(rows_with(t, "writingid", 7), (std::vector<std::size_t>{3, 5, 10, 11, r}));
+}
+
+// Only a tag whose keys are the field's own numbers finds an id's rows.
+TEST(IdColumn, AnIdIsFoundThroughATagOnlyWhereItsKeysAreTheNumbers) {
+  struct Case {
+    const char* name;
+    support::Field field;
+    TagDef tag;
+    bool used;
+  } cases[] = {
+      {"a number's tag", {"writingid", 'N', 10}, {"wid", "writingid"}, true},
+      {"an integer's tag", {"writingid", 'I'}, {"writingid", "writingid"}, true},
+      {"a text's tag", {"writingid", 'C', 10}, {"writingid", "writingid"}, false},
+      {"a descending tag", {"writingid", 'N', 10}, {"writingid", "writingid", {}, false, {}, {}, true}, false},
+      {"a tag of some rows", {"writingid", 'N', 10}, {"writingid", "writingid", {}, false, {}, "WRITINGID > 2"}, false},
+      {"an expression's tag", {"writingid", 'N', 10}, {"wstr", "", {}, false, "STR(WRITINGID,10)"}, false},
+  };
+  for (const Case& c : cases) {
+    support::TempLibrary lib;
+    const auto path = lib.table("linkpar", {c.field}, {{Value(3)}, {Value(1)}, {Value(3)}});
+    Table::open(path)->add_tag(c.tag);
+    auto t = Table::open(path);
+    EXPECT_EQ(has_id_tag(*t, "writingid"), c.used) << c.name;
+    EXPECT_EQ(rows_with(t, "writingid", 3), (std::vector<std::size_t>{1, 3})) << c.name;
+  }
+}
+
 // A numeric field holds whatever a program wrote into it: the kept column reads every row as
 // reading the row's value does.
 TEST(IdColumn, ReadsEveryRowAsItsValueReads) {
