@@ -1,5 +1,5 @@
 // Appending paragraphs to a library's `linkpar` as an import writes them: the table opened shared,
-// one row at a time, its fields replaced one by one, both index tags kept in step in the index
+// one row at a time, its fields replaced one by one, every index tag kept in step in the index
 // file. The rows go to a copy of the table's files in a scratch folder beside the library, so
 // the library stays as it was built. Beside it, the same appends to a table of the same layout
 // and tags holding the library's first thousand rows: how much of each append grows with the

@@ -36,12 +36,10 @@ void copy_in_step(const xbase::Table& fixes, xbase::Table& library, std::size_t 
 
 bool repaired(const std::shared_ptr<xbase::Table>& shared) {
   xbase::Table& linkpar = *shared;
-  const auto& of_writing = xbase::id_column(shared, "writingid");
   int f_book = field_of(linkpar, "book");
   int f_chapter = field_of(linkpar, "chapter");
   int f_verse = field_of(linkpar, "verse");
-  for (std::size_t r = 1, n = linkpar.record_count(); r <= n; ++r) {
-    if (of_writing[r - 1] != ids::kAsv) continue;
+  for (std::size_t r : xbase::rows_with(shared, "writingid", ids::kAsv)) {
     if (!xbase::search_equal(linkpar.get(r, f_book).text(), "Psalm")) continue;
     if (id_at(linkpar, r, f_chapter) != 115 || id_at(linkpar, r, f_verse) != 1) continue;
     return !xbase::blank(linkpar.get(r, "partext").text());

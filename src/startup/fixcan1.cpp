@@ -64,12 +64,9 @@ void fixcan1(common::Env& env) {
   int l_link = field_of(linkpar, "link1");
 
   // The writing's text is held locally once its test section holds exactly one paragraph with text.
-  std::vector<std::size_t> all;  // every paragraph of the writing, physical order
+  const std::vector<std::size_t> all = xbase::rows_with(shared, "writingid", ids::kCanonLaw);  // physical order
   std::size_t in_test = 0, test_row = 0;
-  const auto& of_writing = xbase::id_column(shared, "writingid");
-  for (std::size_t r = 1, n = of_writing.size(); r <= n; ++r) {
-    if (of_writing[r - 1] != ids::kCanonLaw) continue;
-    all.push_back(r);
+  for (std::size_t r : all) {
     if (id_at(linkpar, r, l_sec) == ids::kCanonTestSection) {
       ++in_test;
       test_row = r;

@@ -73,19 +73,13 @@ void fixgw(common::Env& env) {
   xbase::Table& linkpar = *shared;
   int f_sec = field_of(linkpar, "sectionid");
   int f_link = field_of(linkpar, "link1");
-  const auto& of_writing = xbase::id_column(shared, "writingid");
-
-  std::vector<std::size_t> niv, nasb;
+  const std::vector<std::size_t> niv = xbase::rows_with(shared, "writingid", ids::kNiv);
   std::size_t test = 0;
-  for (std::size_t r = 1, n = of_writing.size(); r <= n; ++r) {
-    long long w = of_writing[r - 1];
-    if (w == ids::kNiv) {
-      niv.push_back(r);
-      if (test == 0 && id_at(linkpar, r, f_sec) == ids::kGatewayTestSection) test = r;
-    } else if (w == ids::kNasb) {
-      nasb.push_back(r);
+  for (std::size_t r : niv)
+    if (id_at(linkpar, r, f_sec) == ids::kGatewayTestSection) {
+      test = r;
+      break;
     }
-  }
   if (test != 0 && xbase::search_equal(linkpar.get(test, f_link).text(), passage_address(env, 47, 1, kNivVersion)))
     return;
 
@@ -94,6 +88,7 @@ void fixgw(common::Env& env) {
     for (std::size_t r : rows) first.emplace(id_at(linkpar, r, f_sec), r);
     return first;
   };
+  const std::vector<std::size_t> nasb = xbase::rows_with(shared, "writingid", ids::kNasb);
   auto niv_first = first_by_section(niv);
   auto nasb_first = first_by_section(nasb);
 

@@ -23,13 +23,13 @@ void fixlinkpar(common::Env& env) {
   xbase::Table& linkpar = *shared;
   int f = field_of(linkpar, "linkparid");
   std::size_t n = linkpar.record_count();
-  // The repairs after this one walk the writing ids: they are read in the same walk.
-  xbase::read_id_columns(shared, {"linkparid", "writingid"});
-  const xbase::IdColumn& column = xbase::id_column(shared, "linkparid");
-  std::vector<std::size_t> zero;
-  for (std::size_t r = 1; r <= n; ++r)
-    if (column[r - 1] == 0) zero.push_back(r);
+  // Where the ids are not found through tags, the repairs after this one walk the writing ids:
+  // they are read in the same walk.
+  if (!xbase::has_id_tag(linkpar, "linkparid") || !xbase::has_id_tag(linkpar, "writingid"))
+    xbase::read_id_columns(shared, {"linkparid", "writingid"});
+  const std::vector<std::size_t> zero = xbase::rows_with(shared, "linkparid", 0);
   if (zero.empty()) return;
+  const xbase::IdColumn& column = xbase::id_column(shared, "linkparid");
   // Every row without an id is numbered, not only the first run of them, and no number already
   // in use is handed out again: a later start would otherwise number the rest from the same
   // start value and give two paragraphs one id.

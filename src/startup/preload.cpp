@@ -144,19 +144,16 @@ void createlstfiles(common::Env& env) {
       std::string l = r.str("longsub");
       return Value(l.substr(0, std::min<std::size_t>(l.size(), 100)));
     }));
-    // The sections' writing ids as the kept column that the Writings tab reads too: a row whose
-    // id is further than 1 from the translation's (rounded there, cut off here) is passed over
-    // without its record being read; every other row is judged as it stands.
+    // Only the rows that the writing-id column (or its tag) puts near the translation are
+    // judged, as the Bible tab judges them: the rows of a writing whose id the column rounds
+    // where a query's id cuts off are among them.
     xbase::WorkArea& sections_area = source(env, "sections");
-    const bool narrow = has_book && sections_area.has_field("writingid") && translation > -(1LL << 62) &&
-                        translation < (1LL << 62);
-    const xbase::IdColumn* of_writing = narrow ? &xbase::id_column(sections_area.shared_table(), "writingid") : nullptr;
-    Query::from(sections_area)
+    const bool narrow = sections_area.has_field("writingid") && translation > -(1LL << 62) && translation < (1LL << 62);
+    std::vector<std::size_t> candidates;
+    if (has_book && narrow) candidates = xbase::rows_near(sections_area.shared_table(), "writingid", translation);
+    auto query = has_book && !narrow ? Query::from(sections_area) : Query::from(sections_area, std::move(candidates));
+    query
         .where([&](const Row& r) {
-          if (of_writing && r.recno() >= 1 && r.recno() <= of_writing->size()) {
-            const long long v = (*of_writing)[r.recno() - 1];
-            if (v != xbase::kNoNumber && (v < translation - 1 || v > translation + 1)) return false;
-          }
           return has_book && r.id("writingid") == translation && xbase::query_equal(r.str("subtitle1"), first_book);
         })
         .select(cols)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "common/end_program.h"
 #include "startup/demo.h"
@@ -49,6 +51,61 @@ TEST(StartSequence, RepairedLibraryStartsWithoutMessagesOrQuestions) {
   auto& writings = s.use("writings");
   ASSERT_TRUE(writings.locate([](const xbase::WorkArea& w) { return w.id("writingid") == 806; }));
   EXPECT_EQ(xbase::trim(writings.str("link")), "/archive/catechism/aposletr.htm");
+}
+
+// A built library's paragraphs and sections carry tags on their writing ids, through which the
+// repairs and the first chapter list find one writing's rows without walking the others: the
+// start writes and says exactly what it does when it walks every row, with repairs to make,
+// ids missing and a writing's rows lying apart.
+TEST(StartSequence, TheStartDoesTheSameThroughTheWritingIdTagsAsByWalkingEveryRow) {
+  struct Outcome {
+    std::map<std::string, std::vector<std::string>> tables;
+    std::vector<std::string> transients;
+  };
+  auto start = [](bool with_tags) {
+    StartLibrary lib;
+    lib.with_tags = with_tags;
+    using xbase::Value;
+    lib.paragraphs[0][8] = Value("old");   // the NIV's test verse: every verse link is written again
+    lib.paragraphs[1][1] = Value(12174);   // the summary in its old section
+    lib.paragraphs[4][8] = Value("talk.ram");
+    lib.paragraphs[5][9] = Value(58);      // a council paragraph without its council
+    for (auto row : {paragraph(0, 5836, 807, "", 2, "Matthew", 1, 2), paragraph(7, 7000, 809, "", 1, "Mark", 3, 1),
+                     paragraph(0, 12174, 816, "more", 2), paragraph(8, 5837, 807, "", 3, "Matthew", 2, 1)})
+      lib.paragraphs.push_back(row);
+    for (auto row : {support::Rows::value_type{Value(12174), Value(816), Value("Old summary")},
+                     {Value(101), Value(3760), Value("Psalms 1")},
+                     {Value(102), Value(3761), Value("Psalms 2")},
+                     {Value(103), Value(3760), Value("Psalms 3")}})
+      lib.sections.push_back(row);
+    lib.lib.table("books", layout::books,
+                  {{Value("Matthew"), Value(40), Value(47)}, {Value("Mark"), Value(41), Value(48)},
+                   {Value("Psalms"), Value(19), Value(19)}});
+    lib.lib.table("bbooks", layout::bbooks, {{Value(807), Value("Matthew")}, {Value(3760), Value("Psalms")}});
+    auto run = lib.run();
+    EXPECT_EQ(run_startup(run->env, headless()), 0);
+    Outcome out;
+    for (const char* name : {"linkpar", "sections", "writings", "person", "lstchapters", "download"}) {
+      const xbase::Table& t = run->session.use(name).table();
+      for (std::size_t r = 1; r <= t.record_count(); ++r) {
+        std::string row = t.deleted(r) ? "*" : "";
+        for (int f = 0; f < static_cast<int>(t.fields().size()); ++f) row += "|" + t.get(r, f).text();
+        out.tables[name].push_back(row);
+      }
+    }
+    out.transients = run->ui.transients;
+    return out;
+  };
+  const Outcome walked = start(false), tagged = start(true);
+  EXPECT_EQ(tagged.tables, walked.tables);
+  EXPECT_EQ(tagged.transients, walked.transients);
+  // The repairs were made.
+  for (const char* m : {"Bible Links 1 of 3", "Updating Audio Links", "Correcting Nicaea"})
+    EXPECT_NE(std::find(tagged.transients.begin(), tagged.transients.end(), m), tagged.transients.end()) << m;
+  for (const auto& row : tagged.tables.at("linkpar")) EXPECT_EQ(row.rfind("|0|", 0), std::string::npos) << row;
+  ASSERT_EQ(tagged.tables.at("lstchapters").size(), 2u);
+  EXPECT_EQ(tagged.tables.at("lstchapters")[0].substr(0, 10), "|101|3760|");
+  EXPECT_EQ(tagged.tables.at("lstchapters")[1].substr(0, 10), "|103|3760|");
 }
 
 TEST(StartSequence, TheStartRemovesWhatTableWritesCutShortLeftAndNothingElse) {

@@ -132,9 +132,18 @@ StartLibrary::StartLibrary() {
 
 void StartLibrary::write() {
   lib.table("writings", layout::writings, writings);
-  lib.table("linkpar", layout::linkpar, paragraphs);
-  lib.table("sections", layout::sections, sections);
+  const auto linkpar = lib.table("linkpar", layout::linkpar, paragraphs);
+  const auto sections_file = lib.table("sections", layout::sections, sections);
   lib.table("person", layout::person, persons);
+  if (with_tags) {
+    auto tags = [](std::initializer_list<const char*> fields) {
+      std::vector<xbase::TagDef> out;
+      for (const char* f : fields) out.push_back({f, f});
+      return out;
+    };
+    xbase::Table::open(linkpar)->add_tags(tags({"sectionid", "linkparid", "writingid"}));
+    xbase::Table::open(sections_file)->add_tags(tags({"sectionid", "writingid"}));
+  }
   written_ = true;
 }
 

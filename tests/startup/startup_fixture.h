@@ -69,6 +69,9 @@ class StartLibrary {
   StartLibrary();
   support::TempLibrary lib;
   std::vector<support::Rows::value_type> writings, paragraphs, sections, persons;
+  // The paragraphs and sections get the index tags a built library ships with, writing ids
+  // among them.
+  bool with_tags = false;
   // Writes the tables (writings, linkpar, sections, person from the vectors above); run()
   // writes them when no test has.
   void write();

@@ -515,13 +515,15 @@ void fix_header_date(const fs::path& file) {
 }
 
 // The index tags the program relies on, shipped in each table's compound index file as a
-// library from elsewhere has them, so that the program starts without building any.
+// library from elsewhere has them, so that the program starts without building any; and the
+// writing-id tags of the paragraphs and sections, through which the start and the clicks find
+// one writing's rows without reading every row's id.
 const std::vector<std::string>& tags_of(const std::string& table) {
   static const std::unordered_map<std::string, std::vector<std::string>> tags = {
       {"person", {"personid"}},
       {"writings", {"writingid"}},
-      {"linkpar", {"sectionid", "linkparid"}},
-      {"sections", {"sectionid"}},
+      {"linkpar", {"sectionid", "linkparid", "writingid"}},
+      {"sections", {"sectionid", "writingid"}},
       {"images", {"imageid", "sectionid", "book", "chapter", "verse", "subject", "key1", "mapkey", "linkparid"}},
   };
   static const std::vector<std::string> none;
