@@ -198,18 +198,19 @@ void TagSet::build(const Tag& t) const {
 // another program has written whole since this handle read it is left for the new one: the
 // tag is built from the rows, and nothing is told.
 bool TagSet::load(const Tag& t) const {
-  const std::size_t count = rows_.row_count();
   const int which = t.file_tag;
   t.file_tag = -1;
   // Read straight into the order, and checked through the places by record number that the
   // order needs anyway: a large tag is read with no copy of itself on the way.
   SharedFile* file = rows_.shared_file();
   std::vector<std::size_t> order;
-  order.reserve(count);
+  order.reserve(rows_.row_count());
   bool replaced = false, unfinished = false;
   try {
     // A writer of ours changes pages in place under the table's header lock.
     HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
+    // The file holds the rows other programs appended since this handle last counted them.
+    rows_.take_rows_on_disk();
     replaced = !cdx_.still_current();
     unfinished = !replaced && cdx_.unfinished();
     if (!replaced && !unfinished) {
@@ -235,6 +236,7 @@ bool TagSet::load(const Tag& t) const {
     }
     return false;
   }
+  const std::size_t count = rows_.row_count();
   bool fits = t.condition || order.size() == count;
   std::vector<std::uint32_t> records;
   if (fits) {
@@ -580,7 +582,16 @@ void TagSet::write(bool lock_held) {
   if (found_marked_ && !mark_told_)
     report_index_problem(cdx_path_.string() + ": the index file was left unfinished by a write that was cut short; "
                          "it is written again from the rows");
-  if (found_marked_ || (!whole && cdx::version_on_disk(cdx_path_) != cdx_version_)) {
+  bool stale = found_marked_;
+  if (!whole && !stale) {
+    const std::uint32_t on_disk = cdx::version_on_disk(cdx_path_);
+    // Another program changed the file in place since: tags that this handle keeps in the file
+    // alone hold nothing of what it saw then, so they go on from the file as it is now.
+    const bool file_only = std::all_of(tags_.begin(), tags_.end(), [](const Tag& t) { return !t.in_file || in_file_only(t); });
+    if (on_disk != cdx_version_ && file_only && cdx_.still_current()) cdx_version_ = on_disk;
+    stale = on_disk != cdx_version_;
+  }
+  if (stale) {
     for (auto& t : tags_) t.file_tag = -1;
     mark_all_stale();
     whole = true;

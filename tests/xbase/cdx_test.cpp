@@ -502,6 +502,35 @@ TEST(IndexFile, AHandleThatReadsNoOrderChangesEachKeyDownTheFilesTree) {
   EXPECT_TRUE(Table::open(path, OpenMode::ReadOnly)->tag_order("live").empty());
 }
 
+TEST(IndexFile, WritersThatReadNoOrderWriteInTurnInPlace) {
+  // As an import and the reader on one folder, neither having asked for an order: each goes on
+  // from the file as the other left it, never sorting the rows or writing the file whole.
+  support::TempLibrary lib;
+  const auto path = lib.table("books", kBooks, books());
+  const fs::path index = lib.folder() / "books.cdx";
+  Table::open(path)->add_tags({tag("id", "id"), tag("utitle", "UPPER(TITLE)"), tag("live", "ID", "!DELETED()")});
+  struct stat before {};
+  ASSERT_EQ(::stat(index.c_str(), &before), 0);
+  Reports reports;
+  auto first = Table::open(path), second = Table::open(path);
+  const auto read = Table::tags_read_from_file(), sorted = Table::tags_built_in_memory();
+  for (int i = 0; i < 20; ++i) {
+    Table& t = i % 2 ? *second : *first;
+    t.append_rows({{100 - i, "turn " + std::to_string(i)}});
+    t.put(1 + static_cast<std::size_t>(i) % t.record_count(), "title", Value("moved " + std::to_string(i)));
+    t.set_deleted(1 + static_cast<std::size_t>(i * 7) % t.record_count(), i % 3 == 0);
+  }
+  EXPECT_EQ(Table::tags_read_from_file(), read);
+  EXPECT_EQ(Table::tags_built_in_memory(), sorted);
+  struct stat after {};
+  ASSERT_EQ(::stat(index.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the index file was written whole";
+  expect_index_fits_rows(path);
+  // The first writer, behind the second's last append, reads the order with the rows on disk.
+  EXPECT_EQ(perl_order(index, "ID"), order_of(*first, "id"));
+  EXPECT_EQ(reports.lines, std::vector<std::string>{});
+}
+
 TEST(IndexFile, ACopyWithItsTagsCarriesItsIndexFile) {
   support::TempLibrary lib;
   const auto path = lib.table("books", kBooks, books(), {2});
