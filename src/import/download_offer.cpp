@@ -37,8 +37,8 @@ bool has_download_candidates(common::Env& env) {
   int wid = xbase::field_of(writings, "writingid");
   int partext = xbase::field_of(linkpar, "partext");
 
-  // Only the writings that may be candidates need their first paragraph: each is a seek in the
-  // writing-id tag, or without the tag the paragraph table is walked once at most.
+  // Only the writings that may be candidates need their first paragraph, so the paragraph
+  // table is walked once at most.
   std::vector<std::pair<long long, std::string>> wanted;  // writing id, routine
   for (std::size_t r = 1, n = writings.record_count(); r <= n; ++r) {
     std::string name = writings.get(r, routine).text();
@@ -47,17 +47,12 @@ bool has_download_candidates(common::Env& env) {
     wanted.emplace_back(xbase::id_at(writings, r, wid), xbase::trim(name));
   }
   if (wanted.empty()) return false;
-  const bool by_tag = xbase::has_id_tag(linkpar, "writingid");
-  std::unordered_map<long long, std::size_t> first;
-  if (!by_tag) first = xbase::first_rows_by(shared, "writingid");
+  std::vector<long long> ids;
+  for (const auto& w : wanted) ids.push_back(w.first);
+  const auto first = xbase::first_rows_of(shared, "writingid", ids);
   for (const auto& [id, name] : wanted) {
-    std::size_t row = 0;
-    if (by_tag) {
-      row = xbase::first_row_with(shared, "writingid", id);
-    } else if (auto it = first.find(id); it != first.end()) {
-      row = it->second;
-    }
-    if (row == 0 || blank(linkpar.get(row, partext).text())) return true;
+    auto it = first.find(id);
+    if (it == first.end() || blank(linkpar.get(it->second, partext).text())) return true;
     if (half_restored(linkpar, name)) return true;
   }
   return false;

@@ -37,7 +37,9 @@ std::vector<RestoreCandidate> restore_candidates(common::Env& env) {
     maybe.push_back({r, id_at(writings, r, w_id), 0, saved});
   }
   if (maybe.empty()) return out;
-  auto first = xbase::first_rows_by(lp.shared_table(), "writingid");
+  std::vector<long long> ids;
+  for (const auto& c : maybe) ids.push_back(c.writingid);
+  const auto first = xbase::first_rows_of(lp.shared_table(), "writingid", ids);
   for (auto& c : maybe) {
     auto it = first.find(c.writingid);
     if (it != first.end()) {

@@ -210,6 +210,21 @@ std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<T
   return out;
 }
 
+std::unordered_map<long long, std::size_t> first_rows_of(const std::shared_ptr<Table>& t, std::string_view field,
+                                                         const std::vector<long long>& ids) {
+  std::unordered_map<long long, std::size_t> out;
+  if (has_id_tag(*t, field)) {
+    for (long long id : ids)
+      if (!out.count(id))
+        if (std::size_t r = first_row_with(t, field, id)) out.emplace(id, r);
+    return out;
+  }
+  const std::unordered_map<long long, std::size_t> all = first_rows_by(t, field);
+  for (long long id : ids)
+    if (auto it = all.find(id); it != all.end()) out.emplace(id, it->second);
+  return out;
+}
+
 std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_view field, long long id) {
   if (auto tag = id_tag(*t, field, id)) return rows_rounding_between(*t, *tag, field_of(*t, field), id, id);
   const auto& v = id_column(t, field);

@@ -79,6 +79,10 @@ void read_id_columns(const std::shared_ptr<Table>& t, std::initializer_list<std:
 // found in the index file whatever the table's size, and no column read.
 std::size_t first_row_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);
 std::unordered_map<long long, std::size_t> first_rows_by(const std::shared_ptr<Table>& t, std::string_view field);
+// The first row (physical order) of each of a few ids, those no row holds left out: a seek for
+// each through the field's tag, or one walk over the kept column.
+std::unordered_map<long long, std::size_t> first_rows_of(const std::shared_ptr<Table>& t, std::string_view field,
+                                                         const std::vector<long long>& ids);
 std::vector<std::size_t> rows_with(const std::shared_ptr<Table>& t, std::string_view field, long long id);
 // The rows whose kept value lies within 1 of the id, or that hold no whole number: every row
 // that a query, which cuts a number off where the column rounds it, can read as holding the id

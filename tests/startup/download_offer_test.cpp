@@ -46,16 +46,20 @@ TEST(DownloadOffer, CandidatesAreOnlineWritingsWithARoutineAndNoFirstText) {
                {"no paragraph at all", {2}, true},        {"held locally", {3}, false},
                {"routine begins with a blank", {4}, false}, {"no routine", {5}, false}};
   for (const auto& c : cases) {
-    OfferLibrary lib;
-    std::vector<support::Rows::value_type> kept;
-    for (auto i : c.keep) kept.push_back(lib.writings[i]);
-    lib.writings = kept;
-    auto run = lib.run();
-    EXPECT_EQ(import::has_download_candidates(run->env), c.candidate) << c.name;
-    import::checkup2(run->env, lib.routines);
-    EXPECT_EQ(run->ui.questions().size(), c.candidate ? 1u : 0u) << c.name;
-    EXPECT_TRUE(run->ui.dialogs_run.empty()) << c.name;  // No is the scripted answer
-    EXPECT_EQ(run->session.selected(), "writings") << c.name;
+    for (bool tagged : {false, true}) {
+      SCOPED_TRACE(tagged ? "first paragraphs found through the writing-id tag" : "by the kept column");
+      OfferLibrary lib;
+      lib.with_tags = tagged;
+      std::vector<support::Rows::value_type> kept;
+      for (auto i : c.keep) kept.push_back(lib.writings[i]);
+      lib.writings = kept;
+      auto run = lib.run();
+      EXPECT_EQ(import::has_download_candidates(run->env), c.candidate) << c.name;
+      import::checkup2(run->env, lib.routines);
+      EXPECT_EQ(run->ui.questions().size(), c.candidate ? 1u : 0u) << c.name;
+      EXPECT_TRUE(run->ui.dialogs_run.empty()) << c.name;  // No is the scripted answer
+      EXPECT_EQ(run->session.selected(), "writings") << c.name;
+    }
   }
 }
 

@@ -59,27 +59,31 @@ TEST(Restore, NoSavedTableAsksNothing) {
 }
 
 TEST(Restore, TwoCandidatesOneQuestionEachRestoredInFull) {
-  RestoreLibrary lib;
-  save(lib, "doc1", {"a", "b", "c"});
-  // Folder names are found without regard to case; a copy saved by an earlier version, in the
-  // staging table's wide layout of then, is read as well.
-  save(lib, "DOC2", {"d", "e", "f"}, wide_layout());
-  auto run = lib.run();
-  run->ui.answers = {platform::Answer::Yes};
-  restore_offer(run->env);
-  ASSERT_EQ(run->ui.boxes.size(), 1u);
-  const auto& q = run->ui.boxes[0];
-  EXPECT_EQ(q.text, "Would you like to restore them now?");
-  EXPECT_EQ(q.title, "Document(s) already exists on local drive");
-  EXPECT_EQ(q.icon, platform::Icon::Question);
-  EXPECT_EQ(q.default_button, platform::DefaultButton::Second);
-  EXPECT_THAT(texts(run->session, "linkpar", "partext"), ElementsAre("a", "b", "c", "d", "e", "f", "held"));
-  EXPECT_THAT(texts(run->session, "writings", "web"), ElementsAre("", "", ""));
-  EXPECT_THAT(run->ui.transients, ElementsAre("First Doc", "Completed", "Second Doc", "Completed"));
-  // Restored writings are held locally: the next start offers nothing.
-  run->ui.boxes.clear();
-  restore_offer(run->env);
-  EXPECT_TRUE(run->ui.boxes.empty());
+  for (bool tagged : {false, true}) {
+    SCOPED_TRACE(tagged ? "first paragraphs found through the writing-id tag" : "by the kept column");
+    RestoreLibrary lib;
+    lib.with_tags = tagged;
+    save(lib, "doc1", {"a", "b", "c"});
+    // Folder names are found without regard to case; a copy saved by an earlier version, in the
+    // staging table's wide layout of then, is read as well.
+    save(lib, "DOC2", {"d", "e", "f"}, wide_layout());
+    auto run = lib.run();
+    run->ui.answers = {platform::Answer::Yes};
+    restore_offer(run->env);
+    ASSERT_EQ(run->ui.boxes.size(), 1u);
+    const auto& q = run->ui.boxes[0];
+    EXPECT_EQ(q.text, "Would you like to restore them now?");
+    EXPECT_EQ(q.title, "Document(s) already exists on local drive");
+    EXPECT_EQ(q.icon, platform::Icon::Question);
+    EXPECT_EQ(q.default_button, platform::DefaultButton::Second);
+    EXPECT_THAT(texts(run->session, "linkpar", "partext"), ElementsAre("a", "b", "c", "d", "e", "f", "held"));
+    EXPECT_THAT(texts(run->session, "writings", "web"), ElementsAre("", "", ""));
+    EXPECT_THAT(run->ui.transients, ElementsAre("First Doc", "Completed", "Second Doc", "Completed"));
+    // Restored writings are held locally: the next start offers nothing.
+    run->ui.boxes.clear();
+    restore_offer(run->env);
+    EXPECT_TRUE(run->ui.boxes.empty());
+  }
 }
 
 TEST(Restore, ProgressOfThreeRowsIs34_67_100) {

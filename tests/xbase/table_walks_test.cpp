@@ -93,6 +93,7 @@ TEST(IdColumn, KeptWalksAgreeWithTheWalksOverTheRows) {
   EXPECT_EQ(first_row_with(t, "writingid", 8), 0u);
   EXPECT_EQ(first_rows_by(t, "writingid"), first_rows_by(*t, "writingid"));
   EXPECT_EQ(first_rows_by(t, "writingid").at(9), 3u);
+  EXPECT_EQ(first_rows_of(t, "writingid", {9, 8, 7}), (std::unordered_map<long long, std::size_t>{{9, 3}, {7, 1}}));
   EXPECT_EQ(max_id(*t, "linkparid"), 4);
 }
 
@@ -120,6 +121,11 @@ TEST(IdColumn, TheRowsOfAnIdThroughItsTagAreTheWalksRows) {
         if (const long long v = id_at(*t, r, f); v != kNoNumber && v >= id - 1 && v <= id + 1) near.push_back(r);
       EXPECT_EQ(rows_near(t, "writingid", id), near) << id << " " << when;
     }
+    const std::vector<long long> some = {7, 42, 8, 0, 7};
+    std::unordered_map<long long, std::size_t> firsts;
+    for (long long id : some)
+      if (std::size_t r = first_row_with(*t, "writingid", id)) firsts.emplace(id, r);
+    EXPECT_EQ(first_rows_of(t, "writingid", some), firsts) << when;
   };
   check("read from the file");
   EXPECT_EQ(rows_with(t, "writingid", 7), (std::vector<std::size_t>{1, 3, 5, 10, 11}));
