@@ -253,7 +253,10 @@ void IndexFile::fail(const std::string& what) const {
 }
 
 // Read from the header each time: a writer that splits the root in place writes its new one there.
-std::uint32_t IndexFile::root_of(const TagHeader& tag) const { return le32(file_.data() + tag.offset); }
+std::uint32_t IndexFile::root_of(const TagHeader& tag) const {
+  if (std::size_t(tag.offset) + kPage > file_.size()) fail("the header of tag " + tag.name + " is out of range");
+  return le32(file_.data() + tag.offset);
+}
 
 const char* IndexFile::page(std::uint32_t offset) const {
   if (offset % kPage != 0 || offset < 1024 || std::size_t(offset) + kPage > file_.size())
