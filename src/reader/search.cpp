@@ -72,8 +72,8 @@ bool paragraph_search(SearchContext& ctx, const SearchWords& words, const Search
   if (keep < n) write_results(ctx.session, "linkpar3", *linkpar, rows, keep, words.msearch1, word2);
   if (ctx.rest && keep > kFirstResults) {
     write_results(ctx.session, "linkpar2", *linkpar, rows, kFirstResults, words.msearch1, word2);
+    rows.resize(keep);  // first, so that only the rows kept are moved up
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kFirstResults));
-    rows.resize(keep - kFirstResults);
     *ctx.rest = ResultsRest{linkpar, std::move(rows), words.msearch1, word2};
   } else {
     write_results(ctx.session, "linkpar2", *linkpar, rows, keep, words.msearch1, word2);

@@ -123,6 +123,26 @@ TEST(ResultBatches, ALongListComesWholeThroughItsPageAndPieces) {
     EXPECT_EQ(count_of(part, "<div class=\"run\">") + count_of(part, "<div class=\"result\">"), count_of(part, "</div>"));
 }
 
+TEST(ResultBatches, TheFirst500KeptComeWholeThroughThePageAndPieces) {
+  GraceList lib(2450);
+  ReaderRun run(lib);
+  run.ui.answer(platform::Answer::Yes);  // to "Only show first 500?"
+  MainWindow& w = *run.window;
+  search_all(w, "grace");
+
+  std::vector<long long> expected;
+  for (int i = 1; i <= 500; ++i) expected.push_back(5000 + i);
+  EXPECT_EQ(linkpar2_ids(run.session), expected);
+  const std::string page = run.last_navigation();
+  std::string all = run.read(page);
+  EXPECT_EQ(ids_in(all).size(), kFirstResults);
+  const Piece one = read_piece(page, 1);
+  ASSERT_TRUE(one.exists);
+  EXPECT_TRUE(one.last);
+  all += one.html;
+  EXPECT_EQ(ids_in(all), expected);
+}
+
 TEST(ResultBatches, AListReplacedBeforeItsEndSaysSoAndStops) {
   GraceList lib(4500);
   ReaderRun run(lib);
