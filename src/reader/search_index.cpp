@@ -353,6 +353,10 @@ void LinkparCache::invalidate() {
   built_ = false;
   from_file_ = false;
   table_.reset();
+  drop_columns();
+}
+
+void LinkparCache::drop_columns() {
   rows_ = 0;
   deleted_ = {};
   cats_ = {};
@@ -595,12 +599,18 @@ bool LinkparCache::read_from_file() const {
 }
 
 void LinkparCache::load_or_fill(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background) {
-  load_or_fill_columns(t, n, now, in_background);
-  plan(in_background);  // here rather than at the first search, which a build ahead of it then spares
+  // Planned here rather than at the first search, which a build ahead of it then spares.
+  load_or_fill_columns(t, n, now, in_background, true);
+  if (plan(in_background)) return;
+  // A cache file whose order names a row twice (damaged) is built again from the table.
+  drop_columns();
+  load_or_fill_columns(t, n, now, in_background, false);
+  plan(in_background);
 }
 
-void LinkparCache::load_or_fill_columns(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background) {
-  if (!t.in_memory()) {
+void LinkparCache::load_or_fill_columns(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background,
+                                        bool from_file) {
+  if (from_file && !t.in_memory()) {
     try {
       if (read_saved(t, n, now)) {
         from_file_ = true;
@@ -753,11 +763,13 @@ void LinkparCache::save(const xbase::Table& t, const Stamp& now) const {
   if (!ok || ec) std::filesystem::remove(tmp, ec);
 }
 
-void LinkparCache::plan(bool in_background) {
-  if (planned_) return;
+bool LinkparCache::plan(bool in_background) {
+  if (planned_) return true;
   const std::size_t n = rows_;
   const auto parts = static_cast<unsigned>(slices_.size());
-  rank_.assign(n, 0);
+  constexpr std::uint32_t kUnplaced = UINT32_MAX;
+  rank_.assign(n, kUnplaced);
+  std::atomic<bool> sound{true};
   segments_.assign(parts, {});
   std::vector<std::vector<Piece>> pieces(parts);
   const std::string_view memo = memo_ ? memo_->bytes() : std::string_view();
@@ -765,8 +777,15 @@ void LinkparCache::plan(bool in_background) {
     const auto p = static_cast<unsigned>(part);
     if (in_background) yield_to_interactive_work();
     if (in_background && !memo.empty()) map_ahead(memo, p, parts);
-    // Each part of the result order places its own rows: no two write the same entry.
-    for (std::size_t k = n * p / parts, e = n * (p + 1) / parts; k < e; ++k) rank_[order_[k]] = static_cast<std::uint32_t>(k);
+    // Each part of the result order places its own rows. An order that names a row twice (only
+    // a damaged cache file can) places it twice, and the cache is not used.
+    for (std::size_t k = n * p / parts, e = n * (p + 1) / parts; k < e; ++k)
+      if (order_[k] >= n ||
+          std::atomic_ref<std::uint32_t>(rank_[order_[k]]).exchange(static_cast<std::uint32_t>(k), std::memory_order_relaxed) !=
+              kUnplaced) {
+        sound.store(false, std::memory_order_relaxed);
+        break;
+      }
     const Slice& s = slices_[p];
     std::uint64_t bytes = 0;
     for (std::size_t j = 0; j < s.length.size(); ++j) bytes += s.length[j];
@@ -796,9 +815,11 @@ void LinkparCache::plan(bool in_background) {
     }
     if (!pieces[p].empty()) pieces[p].back().end = static_cast<std::uint32_t>(segs.size());
   });
+  if (!sound.load()) return false;
   pieces_.clear();
   for (const auto& ps : pieces) pieces_.insert(pieces_.end(), ps.begin(), ps.end());
   planned_ = true;
+  return true;
 }
 
 template <class Fn>
@@ -825,8 +846,7 @@ void LinkparCache::run_pieces(std::size_t count, Fn&& fn) const {
 
 std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table>& linkpar, bool hide_deleted,
                                               const ParagraphFilter& filter, const TextQuery& query) {
-  if (!fresh(*linkpar)) build(linkpar);  // waits for a background build first
-  plan();
+  if (!fresh(*linkpar) || !plan()) build(linkpar);  // waits for a background build first
   const Needles nd = needles_of(query);
   const Needle& w1 = nd.primary;
   const Needle& w2 = nd.secondary;

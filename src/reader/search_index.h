@@ -134,12 +134,14 @@ class LinkparCache {
   // The build: from the table's cache file when that describes the table as `now` finds it,
   // else from the table, writing the file anew.
   void load_or_fill(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background);
-  void load_or_fill_columns(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background);
+  void load_or_fill_columns(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background, bool from_file);
+  void drop_columns();
   bool read_saved(const xbase::Table& t, std::size_t n, const Stamp& now);
   void save(const xbase::Table& t, const Stamp& now) const;
   void settle() const;
-  // Works out what a scan goes by from the columns, once after each build.
-  void plan(bool in_background = false);
+  // Works out what a scan goes by from the columns, once after each build; false (and nothing
+  // worked out) when the order is no order of the rows.
+  bool plan(bool in_background = false);
   // fn(0) ... fn(count - 1), on as many threads as the cache has (this one among them).
   template <class Fn>
   void run_pieces(std::size_t count, Fn&& fn) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include <filesystem>
 #include <random>
@@ -604,16 +605,26 @@ TEST(SearchFastRoad, ReadsItsFileOnlyWhileTheFileDescribesTheTable) {
   std::filesystem::resize_file(file, size - 4);
   EXPECT_FALSE(fresh_search("cut short"));
   ASSERT_EQ(std::filesystem::file_size(file), size);
-  {
+  // The order column follows the header, deleted, categories, the two ids and the verses.
+  auto write_first_order = [&](std::optional<std::uint32_t> value) {
     std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
     const std::size_t n = linkpar->record_count();
-    // The order column follows the header, deleted, categories, the two ids and the verses.
     auto pad = [](std::size_t b) { return (b + 7) / 8 * 8; };
-    f.seekp(static_cast<std::streamoff>(8 + 7 * 8 + pad(n) + pad(2 * n) + 24 * n));
-    const std::uint32_t past = 0xFFFFFFFFu;
-    f.write(reinterpret_cast<const char*>(&past), sizeof past);
-  }
+    const auto at = static_cast<std::streamoff>(8 + 7 * 8 + pad(n) + pad(2 * n) + 24 * n);
+    std::uint32_t v = 0;
+    if (!value) {  // the second entry's row, so that the order names it twice
+      f.seekg(at + 4);
+      f.read(reinterpret_cast<char*>(&v), sizeof v);
+    }
+    v = value.value_or(v);
+    f.seekp(at);
+    f.write(reinterpret_cast<const char*>(&v), sizeof v);
+  };
+  write_first_order(0xFFFFFFFFu);
   EXPECT_FALSE(fresh_search("an order naming a row past the last"));
+  EXPECT_TRUE(fresh_search("the file written again"));
+  write_first_order(std::nullopt);
+  EXPECT_FALSE(fresh_search("an order naming a row twice"));
   EXPECT_TRUE(fresh_search("the file written again"));
 }
 
