@@ -20,6 +20,18 @@
 namespace tessarine::xbase::detail {
 
 namespace {
+std::size_t default_resident_bound() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+  const std::size_t least = std::size_t(32) << 20;
+  if (pages <= 0 || page <= 0) return least;
+  return std::max(least, static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) / 32);
+}
+}  // namespace
+
+std::atomic<std::size_t> g_resident_bound{default_resident_bound()};
+
+
+namespace {
 std::string sys_error(const std::filesystem::path& p, const char* what) {
   return p.string() + ": " + what + " (" + std::strerror(errno) + ")";
 }

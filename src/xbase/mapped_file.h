@@ -25,9 +25,12 @@
 
 namespace tessarine::xbase::detail {
 
-// The bytes of pages that a file's mapping may keep after reads before they are let go of (32 MB
-// unless set; files no larger than it are never let go of). Process-wide.
-inline std::atomic<std::size_t> g_resident_bound{std::size_t(32) << 20};
+// The bytes of pages that a file's mapping may keep after reads before they are let go of;
+// files no larger than it are never let go of. Process-wide. Unless set, a thirty-second of the
+// machine's memory and at least 32 MB: the pages are the page cache's, which the system takes
+// back as it needs, so a walk over a table that fits that share maps its pages once and reads
+// them again at the speed of the cache, while a walk over a file larger than it never holds more.
+extern std::atomic<std::size_t> g_resident_bound;
 inline std::size_t resident_bound() { return g_resident_bound.load(std::memory_order_relaxed); }
 inline void set_resident_bound(std::size_t bytes) { g_resident_bound.store(bytes, std::memory_order_relaxed); }
 
