@@ -368,7 +368,7 @@ void LinkparCache::drop_columns() {
   slices_ = {};
   memo_.reset();
   planned_ = false;
-  rank_ = {};
+  rank_.reset();
   segments_ = {};
   pieces_ = {};
 }
@@ -768,7 +768,17 @@ bool LinkparCache::plan(bool in_background) {
   const std::size_t n = rows_;
   const auto parts = static_cast<unsigned>(slices_.size());
   constexpr std::uint32_t kUnplaced = UINT32_MAX;
-  rank_.assign(n, kUnplaced);
+  // Each pass on every slice at once: the places made ready, then each part of the result order
+  // places its own rows, then every row is seen placed while its slice is cut into segments.
+  rank_.reset(new std::uint32_t[n]);
+  run_pieces(parts, [&](std::size_t p) { std::fill(rank_.get() + slices_[p].begin, rank_.get() + slices_[p].end, kUnplaced); });
+  run_pieces(parts, [&](std::size_t p) {
+    if (in_background) yield_to_interactive_work();
+    for (std::size_t k = n * p / parts, e = n * (p + 1) / parts; k < e; ++k)
+      if (order_[k] < n) std::atomic_ref<std::uint32_t>(rank_[order_[k]]).store(static_cast<std::uint32_t>(k), std::memory_order_relaxed);
+  });
+  // An order that names a row twice (only a damaged cache file can) leaves another row without
+  // a place, and the cache is not used.
   std::atomic<bool> sound{true};
   segments_.assign(parts, {});
   std::vector<std::vector<Piece>> pieces(parts);
@@ -777,15 +787,6 @@ bool LinkparCache::plan(bool in_background) {
     const auto p = static_cast<unsigned>(part);
     if (in_background) yield_to_interactive_work();
     if (in_background && !memo.empty()) map_ahead(memo, p, parts);
-    // Each part of the result order places its own rows. An order that names a row twice (only
-    // a damaged cache file can) places it twice, and the cache is not used.
-    for (std::size_t k = n * p / parts, e = n * (p + 1) / parts; k < e; ++k)
-      if (order_[k] >= n ||
-          std::atomic_ref<std::uint32_t>(rank_[order_[k]]).exchange(static_cast<std::uint32_t>(k), std::memory_order_relaxed) !=
-              kUnplaced) {
-        sound.store(false, std::memory_order_relaxed);
-        break;
-      }
     const Slice& s = slices_[p];
     std::uint64_t bytes = 0;
     for (std::size_t j = 0; j < s.length.size(); ++j) bytes += s.length[j];
@@ -795,6 +796,10 @@ bool LinkparCache::plan(bool in_background) {
     std::uint64_t in_segment = 0, in_piece = 0;
     bool open = false;  // the slice's last piece takes more segments
     for (std::size_t i = s.begin; i < s.end; ++i) {
+      if (std::atomic_ref<std::uint32_t>(rank_[i]).load(std::memory_order_relaxed) == kUnplaced) {
+        sound.store(false, std::memory_order_relaxed);
+        return;
+      }
       const std::size_t j = i - s.begin;
       const bool follows = i > s.begin && s.start[j] >= s.start[j - 1] + s.length[j - 1];
       if (!follows || cats_[i] != cats_[i - 1] || personid_[i] != personid_[i - 1] || writingid_[i] != writingid_[i - 1] ||

@@ -190,7 +190,7 @@ class LinkparCache {
   };
   static constexpr std::size_t kPiecesPerSlice = 8;
   bool planned_ = false;
-  std::vector<std::uint32_t> rank_;
+  std::unique_ptr<std::uint32_t[]> rank_;  // one a row
   std::vector<std::vector<Segment>> segments_;
   std::vector<Piece> pieces_;
 };
