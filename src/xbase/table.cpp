@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 
+#include "xbase/change_log.h"
 #include "xbase/header_lock.h"
 #include "xbase/mapped_file.h"
 #include "xbase/memo_file.h"
@@ -44,6 +45,7 @@ struct Table::Impl final : detail::TagSet::Rows, detail::MemoStore {
   std::vector<char> mem;
   std::vector<std::string> mem_memos;
   detail::TagSet tags{*this};
+  detail::ChangeLog changes;  // open once the table keeps one
 
   std::string where() const { return memory ? "cursor " + name : file.path().string(); }
   [[noreturn]] void fail(const std::string& what) const { throw XbaseError(where() + ": " + what); }
@@ -135,6 +137,21 @@ struct Table::Impl final : detail::TagSet::Rows, detail::MemoStore {
     }
     tags.begin_change();
     tags.before_change(recno, field);
+  }
+  // Whether the write about to be made is noted in the table's change log: then it is made
+  // under the exclusive header lock (or with the table held exclusively), which every noted
+  // write takes, with note_writing() before it and note_written() once it is made, so that no
+  // noted write slips in between another's two notes. A write that throws half-way leaves its
+  // first note alone, which no reader trusts. A write made without notes calls
+  // note_unnoted() once made, for a log made meanwhile.
+  bool keeps_log() { return !memory && changes.present(file.path()); }
+  void note_writing(std::size_t first, std::size_t last) { changes.before(first, last, files_stamp()); }
+  void note_written() { changes.after(files_stamp()); }
+  void note_unnoted() {
+    if (!memory) changes.unnoted(file.path());
+  }
+  WriteMark files_stamp() const {
+    return detail::ChangeLog::stamp(file.dbf().fd(), file.memo().is_open() ? file.memo().fd() : -1);
   }
   // Takes a new count, keeping the tags in step: rows another program appended are new to them
   // (`ours`: this handle appended them, and the index file does not have them yet).
@@ -340,9 +357,29 @@ std::optional<Table::MemoSpan> Table::memo_span(std::size_t recno, int field) co
   return MemoSpan{at->first, at->second};
 }
 
+std::optional<WriteMark> Table::write_mark(bool keep_log) const {
+  const Impl& t = *impl_;
+  if (t.memory || !t.file.is_open()) return std::nullopt;
+  HeaderLock lock(t.file.dbf(), HeaderLock::Kind::Shared, t.file.mode() != OpenMode::Exclusive);
+  WriteMark m = t.files_stamp();
+  if (auto end = detail::ChangeLog::end_of(t.file.path(), keep_log, m)) {
+    m.log = end->first;
+    m.offset = end->second;
+  }
+  return m;
+}
+
+std::optional<RowsWritten> Table::rows_written_since(const WriteMark& from) const {
+  const Impl& t = *impl_;
+  if (t.memory || !t.file.is_open()) return std::nullopt;
+  HeaderLock lock(t.file.dbf(), HeaderLock::Kind::Shared, t.file.mode() != OpenMode::Exclusive);
+  return detail::ChangeLog::since(t.file.path(), from, t.files_stamp());
+}
+
 FileBytes::FileBytes() : file_(std::make_unique<detail::MappedFile>()) {}
 FileBytes::~FileBytes() = default;
 std::string_view FileBytes::bytes() const { return {file_->data(), file_->size()}; }
+bool FileBytes::grow() const { return file_->refresh(); }
 
 std::shared_ptr<const FileBytes> Table::memo_file() const {
   const Impl& t = *impl_;
@@ -375,12 +412,17 @@ void Table::put(std::size_t recno, int field, const Value& v) {
   {
     // A key changes: under the header lock from the row to its keys in the index file, which
     // is marked unfinished meanwhile (see TagSet::begin_change).
+    const bool noted = t.keeps_log();
     std::optional<HeaderLock> lock;
     if (keyed) t.begin_index_change(lock, recno, field);
+    else if (noted && t.shared()) lock.emplace(t.file.dbf(), HeaderLock::Kind::Exclusive);
+    if (noted) t.note_writing(recno, recno);
     t.file.memo().write(batch);  // the memo lands before the record points at it
     t.write_record_bytes(recno, f.offset, bytes.data(), bytes.size());
     t.tags.note_change(recno, field);
     if (keyed) t.tags.write(true);
+    if (noted) t.note_written();
+    else t.note_unnoted();
   }
   touch();
 }
@@ -500,6 +542,8 @@ void append_encoded(Table& self, Table::Impl& t, std::string& records, std::size
   } else {
     HeaderLock lock(t.file.dbf(), HeaderLock::Kind::Exclusive, t.shared());
     std::size_t at = t.file.rows_on_disk();
+    const bool noted = t.keeps_log();
+    if (noted) t.note_writing(at + 1, at + rows);
     t.tags.begin_change();
     t.file.memo().write(batch);
     records += '\x1A';
@@ -511,6 +555,8 @@ void append_encoded(Table& self, Table::Impl& t, std::string& records, std::size
     t.take_count(at);  // rows another program appended meanwhile
     t.take_count(at + rows, true);
     t.tags.write(true);  // under the same lock: no one sees the rows without their keys for long
+    if (noted) t.note_written();
+    else t.note_unnoted();
   }
   self.touch();
 }
@@ -531,13 +577,18 @@ void Table::set_deleted(std::size_t recno, bool deleted) {
   const bool conditional = t.tags.any_condition();
   if (conditional) t.tags.ready();
   {
+    const bool noted = t.keeps_log();
     std::optional<HeaderLock> lock;
     if (conditional) t.begin_index_change(lock, recno, -1);
+    else if (noted && t.shared()) lock.emplace(t.file.dbf(), HeaderLock::Kind::Exclusive);
+    if (noted) t.note_writing(recno, recno);
     t.write_record_bytes(recno, 0, &flag, 1);
     if (conditional) {
       t.tags.note_change(recno, -1);
       t.tags.write(true);
     }
+    if (noted) t.note_written();
+    else t.note_unnoted();
   }
   touch();
 }

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/change_log.h"
 #include "xbase/error.h"
 #include "xbase/tag_order.h"
 #include "xbase/value.h"
@@ -81,6 +82,10 @@ class FileBytes {
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
   std::string_view bytes() const;
+  // Takes in what was appended to the file since: bytes() then reaches its new end, mapped
+  // again only when the room the mapping was made with runs out. False when it cannot be mapped
+  // (bytes() stays as it was).
+  bool grow() const;
 
  private:
   friend class Table;
@@ -234,6 +239,17 @@ class Table {
     bool same_as(const FileState& o) const;
   };
   std::optional<FileState> file_state() const;
+
+  // For a reader that keeps what it read of the table and wants to read again only the rows
+  // written since (see change_log.h). write_mark() tells where the table's writes stand now, no
+  // writer being in the middle of one: the files' stamp and the end of the table's change log,
+  // made when `keep_log` and the table has none (without one the mark is the stamp alone).
+  // rows_written_since() gives the rows that writes since `from` touched, when the log accounts
+  // for every write in between, and nothing otherwise (read the table whole then). Rows appended
+  // since are among them. Both read the files, not this handle's count: a reader compares the
+  // rows it reads with record_count() itself. Nothing for a table in memory.
+  std::optional<WriteMark> write_mark(bool keep_log) const;
+  std::optional<RowsWritten> rows_written_since(const WriteMark& from) const;
 
   // A count that changes with every write to the table (a value, an appended row, a deleted
   // mark, pack, zap), so that a cache built over the table can tell that it is out of date.
