@@ -29,9 +29,7 @@
 namespace tessarine::reader {
 namespace {
 
-struct Columns {
-  int book, personid, writingid, bookseq, linkparid, partext, chapter, verse;
-};
+using Columns = detail::LinkparFields;
 
 Columns columns_of(const xbase::Table& t) {
   auto need = [&](const char* name) {
@@ -195,6 +193,10 @@ const char* find_sse2(const char* s, std::size_t n, const Needle& w, std::size_t
 // Finds the word in s[0, n); bytes up to s[readable) (readable >= n) may be read on the way.
 using FindFn = const char* (*)(const char* s, std::size_t n, const Needle& w, std::size_t readable);
 
+// The most bytes between two texts that a scan runs through rather than starting afresh (memo
+// headers and block padding are a few dozen; a row written again has its text at the end).
+constexpr std::uint64_t kMostBetweenTexts = 64 * 1024;
+
 FindFn pick_find() {
 #ifdef TESSARINE_X86
   if (__builtin_cpu_supports("avx2")) return find_avx2;
@@ -277,16 +279,23 @@ std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_del
 
 LinkparCache::LinkparCache(unsigned threads) : threads_(thread_count(threads)) {}
 
-LinkparCache::~LinkparCache() { settle(); }
+LinkparCache::~LinkparCache() {
+  settle();
+  stop_saving();
+}
 
 LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
   if (this == &other) return *this;
   settle();
   other.settle();
+  stop_saving();
+  other.stop_saving();
   threads_ = other.threads_;
   built_ = other.built_;
   from_file_ = other.from_file_;
   stamp_ = other.stamp_;
+  mark_ = other.mark_;
+  read_since_file_ = other.read_since_file_;
   table_ = std::move(other.table_);
   rows_ = other.rows_;
   deleted_ = std::move(other.deleted_);
@@ -295,7 +304,8 @@ LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
   writingid_ = std::move(other.writingid_);
   verse_ = std::move(other.verse_);
   order_ = std::move(other.order_);
-  saved_ = std::move(other.saved_);
+  start_ = std::move(other.start_);
+  length_ = std::move(other.length_);
   slices_ = std::move(other.slices_);
   memo_ = std::move(other.memo_);
   planned_ = other.planned_;
@@ -310,6 +320,10 @@ LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
 
 void LinkparCache::settle() const {
   if (pending_.joinable()) pending_.join();
+}
+
+void LinkparCache::stop_saving() const {
+  if (saving_.joinable()) saving_.join();
 }
 
 std::size_t LinkparCache::rows() const {
@@ -350,13 +364,16 @@ bool LinkparCache::fresh(const xbase::Table& linkpar) const {
 
 void LinkparCache::invalidate() {
   settle();
+  stop_saving();
   built_ = false;
   from_file_ = false;
+  mark_.reset();
   table_.reset();
   drop_columns();
 }
 
 void LinkparCache::drop_columns() {
+  stop_saving();
   rows_ = 0;
   deleted_ = {};
   cats_ = {};
@@ -364,8 +381,9 @@ void LinkparCache::drop_columns() {
   writingid_ = {};
   verse_ = {};
   order_ = {};
-  saved_.reset();
-  slices_ = {};
+  start_ = {};
+  length_ = {};
+  slices_.clear();
   memo_.reset();
   planned_ = false;
   rank_.reset();
@@ -400,6 +418,64 @@ std::optional<std::vector<std::size_t>> LinkparCache::verse_candidates(const xba
   return out;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> whole_reads{0}, rows_again{0};
+
+// Rows read again one by one rather than the cache built on every core: a few of a large
+// table's, so that catching up stays well under a build.
+std::size_t catch_up_limit(std::size_t rows) { return std::max<std::size_t>(4096, rows / 256); }
+// Room after each column for rows appended later.
+std::size_t room_for(std::size_t rows) { return 2 * catch_up_limit(rows); }
+
+Key key_of_row(const xbase::Table& t, const Columns& c, std::size_t recno) {
+  return {t.get(recno, c.bookseq).number(), t.get(recno, c.linkparid).number(), recno};
+}
+
+std::size_t page_size() {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+std::size_t round_up(std::size_t bytes, std::size_t to) { return (bytes + to - 1) / to * to; }
+
+}  // namespace
+
+CachePages::~CachePages() {
+  if (base) ::munmap(base, bytes);
+}
+
+std::shared_ptr<CachePages> CachePages::reserve(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  const std::size_t len = round_up(bytes, page_size());
+  void* m = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  auto pages = std::make_shared<CachePages>();
+  pages->base = m;
+  pages->bytes = len;
+  return pages;
+}
+
+std::shared_ptr<CachePages> CachePages::map(int fd, std::uint64_t offset, std::size_t bytes, std::size_t room, void*& at) {
+  const std::size_t page = page_size();
+  const std::uint64_t aligned = offset / page * page;
+  const auto lead = static_cast<std::size_t>(offset - aligned);
+  std::shared_ptr<CachePages> pages = reserve(lead + bytes + room);
+  if (!pages) {
+    at = nullptr;
+    return std::make_shared<CachePages>();
+  }
+  // The file's pages over the start of pages of our own: the room after them stays ours.
+  if (bytes > 0 && ::mmap(pages->base, round_up(lead + bytes, page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd,
+                          static_cast<off_t>(aligned)) == MAP_FAILED)
+    return nullptr;
+  at = static_cast<char*>(pages->base) + lead;
+  return pages;
+}
+
+std::uint64_t LinkparCache::rows_read_whole() { return whole_reads.load(); }
+std::uint64_t LinkparCache::rows_read_again() { return rows_again.load(); }
+
 void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
   invalidate();
   const Stamp before = stamp_of(*linkpar);
@@ -431,23 +507,73 @@ void LinkparCache::build_in_background(const std::shared_ptr<xbase::Table>& link
   });
 }
 
+void LinkparCache::read_row(const xbase::Table& t, const Columns& c, std::size_t i, std::uint64_t end_of_last,
+                            std::string* copy, BookCats& b) {
+  const std::size_t r = i + 1;
+  deleted_.own(i) = t.deleted(r) ? 1 : 0;
+  std::string book = t.get(r, c.book).text();
+  if (c.chapter >= 0 && c.verse >= 0)
+    verse_.own(i) = xbase::trim_view(book).empty() ? 0
+                                                   : verse_hash(book, t.get(r, c.chapter).number(), t.get(r, c.verse).number());
+  // Categories are worked out once per run of equal stored book values (a library has a few
+  // hundred values, and a writing's rows lie together).
+  if (!b.known || book.compare(b.book) != 0) {  // identical bytes, not a library comparison
+    b.cats = book_categories(book);
+    b.book = std::move(book);
+    b.known = true;
+  }
+  cats_.own(i) = b.cats;
+  personid_.own(i) = t.get(r, c.personid).integer();
+  writingid_.own(i) = t.get(r, c.writingid).integer();
+  std::uint64_t start = 0;
+  std::uint32_t length = 0;
+  if (!copy) {
+    const std::optional<xbase::Table::MemoSpan> span = t.memo_span(r, c.partext);
+    if (!span) throw xbase::XbaseError(t.name() + ": the text of record " + std::to_string(r) + " cannot be read in place");
+    start = span->offset;
+    length = span->length;
+  } else {
+    const std::string text = t.get(r, c.partext).text();
+    if (text.size() > UINT32_MAX) throw xbase::XbaseError(t.name() + ": the text of record " + std::to_string(r) + " is too long");
+    start = copy->size();
+    length = static_cast<std::uint32_t>(text.size());
+    *copy += text;
+  }
+  if (length == 0) start = end_of_last;
+  start_.own(i) = start;
+  length_.own(i) = length;
+}
+
+void LinkparCache::reslice() {
+  for (Slice& s : slices_) {
+    s.start.show(start_.data() + s.begin, s.end - s.begin);
+    s.length.show(length_.data() + s.begin, s.end - s.begin);
+  }
+}
+
 void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background) {
   const Columns c = columns_of(t);
+  const std::size_t room = room_for(n);
   rows_ = n;
-  deleted_.resize(n);
-  cats_.resize(n);
-  personid_.resize(n);
-  writingid_.resize(n);
+  deleted_.resize(n, room);
+  cats_.resize(n, room);
+  personid_.resize(n, room);
+  writingid_.resize(n, room);
   const bool verses = c.chapter >= 0 && c.verse >= 0;
-  if (verses) verse_.resize(n);
+  if (verses) verse_.resize(n, room);
+  else verse_ = {};
+  start_.resize(n, room);
+  length_.resize(n, room);
   std::vector<Key> keys(n);
 
   const unsigned parts = n < 4096 ? 1u : threads_;
+  slices_.clear();
   slices_.resize(parts);
   for (unsigned p = 0; p < parts; ++p) {
     slices_[p].begin = n * p / parts;
     slices_[p].end = n * (p + 1) / parts;
   }
+  reslice();
   // The memo file serves the texts in place when the table can tell where each one lies there;
   // then only where they lie is kept, not a copy of every text.
   const bool in_place = n > 0 && t.memo_span(1, c.partext).has_value();
@@ -457,50 +583,12 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background
     // Built ahead of the first search, the cache yields the processors to what the person is
     // doing meanwhile (the window, the web view's pages).
     if (in_background) yield_to_interactive_work();
-    const std::size_t rows = s.end - s.begin;
-    s.start.resize(rows);
-    s.length.resize(rows);
+    BookCats book;
     std::uint64_t end_of_last = 0;
-    // Categories are worked out once per run of equal stored book values (a library has a few
-    // hundred values, and a writing's rows lie together).
-    std::string last_book;
-    std::uint16_t last_cats = 0;
-    bool have_last = false;
     for (std::size_t i = s.begin; i < s.end; ++i) {
-      const std::size_t r = i + 1;
-      deleted_.own(i) = t.deleted(r) ? 1 : 0;
-      std::string book = t.get(r, c.book).text();
-      if (verses)
-        verse_.own(i) = xbase::trim_view(book).empty()
-                        ? 0
-                        : verse_hash(book, t.get(r, c.chapter).number(), t.get(r, c.verse).number());
-      if (!have_last || book.compare(last_book) != 0) {  // identical bytes, not a library comparison
-        last_cats = book_categories(book);
-        last_book = std::move(book);
-        have_last = true;
-      }
-      cats_.own(i) = last_cats;
-      personid_.own(i) = t.get(r, c.personid).integer();
-      writingid_.own(i) = t.get(r, c.writingid).integer();
-      keys[i] = {t.get(r, c.bookseq).number(), t.get(r, c.linkparid).number(), r};
-      std::uint64_t start = 0;
-      std::uint32_t length = 0;
-      if (in_place) {
-        const std::optional<xbase::Table::MemoSpan> span = t.memo_span(r, c.partext);
-        if (!span) throw xbase::XbaseError(t.name() + ": the text of record " + std::to_string(r) + " cannot be read in place");
-        start = span->offset;
-        length = span->length;
-      } else {
-        const std::string text = t.get(r, c.partext).text();
-        if (text.size() > UINT32_MAX) throw xbase::XbaseError(t.name() + ": the text of record " + std::to_string(r) + " is too long");
-        start = s.text.size();
-        length = static_cast<std::uint32_t>(text.size());
-        s.text += text;
-      }
-      if (length == 0) start = end_of_last;
-      s.start.own(i - s.begin) = start;
-      s.length.own(i - s.begin) = length;
-      end_of_last = start + length;
+      read_row(t, c, i, end_of_last, in_place ? nullptr : &s.text, book);
+      end_of_last = start_[i] + length_[i];
+      keys[i] = key_of_row(t, c, i + 1);
     }
     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(s.begin), keys.begin() + static_cast<std::ptrdiff_t>(s.end));
   };
@@ -511,18 +599,24 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background
     for (Slice& s : slices_) pool.emplace_back([&fill_slice, &s] { fill_slice(s); });
     for (auto& th : pool) th.join();
   }
+  if (n > 0) ++whole_reads;
+  read_since_file_ = 0;
 
   if (in_place) {
+    // An empty text that leads a slice starts where the last text of the slice before ends, as
+    // one that follows a text of its own slice does.
+    for (std::size_t p = 1; p < slices_.size(); ++p)
+      for (std::size_t i = slices_[p].begin; i < slices_[p].end && length_[i] == 0; ++i)
+        start_.own(i) = start_[i - 1] + length_[i - 1];
     // Mapped after every text was located, so that it reaches past the last of them.
     memo_ = t.memo_file();
     const std::size_t mapped = memo_ ? memo_->bytes().size() : 0;
-    for (const Slice& s : slices_)
-      for (std::size_t i = 0; i < s.start.size(); ++i)
-        if (s.start[i] + s.length[i] > mapped) throw xbase::XbaseError(t.name() + ": the memo file is shorter than its texts");
+    for (std::size_t i = 0; i < n; ++i)
+      if (start_[i] + length_[i] > mapped) throw xbase::XbaseError(t.name() + ": the memo file is shorter than its texts");
   }
 
   // Merge the sorted slices into the result order.
-  order_.resize(n);
+  order_.resize(n, room);
   std::vector<std::size_t> head(parts);
   for (unsigned p = 0; p < parts; ++p) head[p] = slices_[p].begin;
   for (std::size_t k = 0; k < n; ++k) {
@@ -535,45 +629,159 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background
   }
 }
 
+bool LinkparCache::catch_up(const xbase::Table& t, std::size_t n, const xbase::RowsWritten& written) {
+  stop_saving();
+  const std::size_t before = rows_;
+  planned_ = false;  // worked out again from the columns as they will be
+  if (!memo_ || slices_.empty() || n < before || n > (std::size_t{1} << 32)) return false;
+  const std::size_t limit = catch_up_limit(n);
+  // The cache's rows that were written, each once, in row order; rows after its last are read
+  // whatever the log says of them.
+  std::vector<std::size_t> touched;
+  for (auto [first, last] : written.ranges) {
+    if (first > before) continue;
+    last = std::min(last, before);
+    if (last - first >= limit) return false;
+    for (std::size_t r = first; r <= last; ++r) touched.push_back(r - 1);
+    if (touched.size() > 2 * limit) {
+      std::sort(touched.begin(), touched.end());
+      touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+      if (touched.size() > limit) return false;
+    }
+  }
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  if (touched.size() + (n - before) > limit) return false;
+  const Columns c = columns_of(t);
+  const bool verses = c.chapter >= 0 && c.verse >= 0;
+  if (verses && verse_.size() != before) return false;
+
+  deleted_.grow(n);
+  cats_.grow(n);
+  personid_.grow(n);
+  writingid_.grow(n);
+  if (verses) verse_.grow(n);
+  start_.grow(n);
+  length_.grow(n);
+  slices_.back().end = n;  // rows appended go to the last slice
+  reslice();
+
+  // Row by row in rising order, so that an empty text starts where the row before now ends.
+  BookCats book;
+  auto read = [&](std::size_t i) { read_row(t, c, i, i > 0 ? start_[i - 1] + length_[i - 1] : 0, nullptr, book); };
+  for (std::size_t i : touched) read(i);
+  for (std::size_t i = before; i < n; ++i) read(i);
+  // The memo file's mapping reaches the texts written since (its pages read so far stay mapped).
+  if (!memo_->grow()) return false;
+  const std::size_t mapped = memo_->bytes().size();
+  auto inside = [&](std::size_t i) { return start_[i] + length_[i] <= mapped; };
+  if (!std::all_of(touched.begin(), touched.end(), inside)) return false;
+  for (std::size_t i = before; i < n; ++i)
+    if (!inside(i)) return false;
+
+  // A row written keeps its place in the order while its key still falls between its
+  // neighbours' (its text or its deleted mark changed, say), and the rows appended go where their
+  // keys belong. When a written row's key moved, every written row leaves its place and is put
+  // where its key now belongs among the rest, whose keys are as they were.
+  auto key = [&](std::size_t i) { return key_of_row(t, c, i + 1); };
+  bool in_place = true;
+  if (!touched.empty()) {
+    std::vector<std::uint64_t> written_bit((before + 63) / 64, 0);
+    for (std::size_t i : touched) written_bit[i / 64] |= std::uint64_t{1} << (i % 64);
+    for (std::size_t p = 0; p < before && in_place; ++p) {
+      const std::uint32_t i = order_[p];
+      if (!(written_bit[i / 64] >> (i % 64) & 1)) continue;
+      const Key k = key(i);
+      in_place = (p == 0 || key(order_[p - 1]) < k) && (p + 1 == before || k < key(order_[p + 1]));
+    }
+  }
+  std::vector<Key> fresh;  // the rows to be placed
+  fresh.reserve(n - before + (in_place ? 0 : touched.size()));
+  for (std::size_t i = before; i < n; ++i) fresh.push_back(key(i));
+  std::vector<std::uint32_t> kept;
+  if (!in_place) {
+    for (std::size_t i : touched) fresh.push_back(key(i));
+    std::vector<std::uint8_t> moved(before, 0);
+    for (std::size_t i : touched) moved[i] = 1;
+    kept.reserve(before - touched.size());
+    for (std::uint32_t i : order_)
+      if (!moved[i]) kept.push_back(i);
+  }
+  std::sort(fresh.begin(), fresh.end());
+  const std::uint32_t* rest = in_place ? order_.data() : kept.data();
+  const std::size_t rest_n = in_place ? before : kept.size();
+  // Each place found from the one before by steps that double, then halving: rows of one
+  // import mostly go to a few places, and each key compared is a row read from the table.
+  auto below = [&](std::size_t p, const Key& k) { return key_of_row(t, c, static_cast<std::size_t>(rest[p]) + 1) < k; };
+  std::vector<std::size_t> place(fresh.size());
+  std::size_t lo = 0;
+  for (std::size_t j = 0; j < fresh.size(); ++j) {
+    std::size_t step = 1, hi = lo;
+    while (hi < rest_n && below(hi, fresh[j])) {
+      lo = hi + 1;
+      hi = std::min(rest_n, hi + step);
+      step *= 2;
+    }
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (below(mid, fresh[j])) lo = mid + 1;
+      else hi = mid;
+    }
+    place[j] = lo;
+  }
+  if (in_place && (fresh.empty() || place.front() == before)) {
+    // Only rows appended, all of them after the last: the order grows in place.
+    order_.grow(n);
+    for (std::size_t j = 0; j < fresh.size(); ++j) order_.own(before + j) = static_cast<std::uint32_t>(fresh[j].recno - 1);
+  } else {
+    CacheColumn<std::uint32_t> order;
+    order.resize(n, room_for(n));
+    std::size_t out = 0, j = 0;
+    for (std::size_t p = 0; p <= rest_n; ++p) {
+      for (; j < fresh.size() && place[j] == p; ++j) order.own(out++) = static_cast<std::uint32_t>(fresh[j].recno - 1);
+      if (p < rest_n) order.own(out++) = rest[p];
+    }
+    if (out != n) return false;
+    order_ = std::move(order);
+  }
+  rows_ = n;
+  mark_ = written.now;
+  read_since_file_ += touched.size() + (n - before);
+  rows_again += touched.size() + (n - before);
+  return true;
+}
+
+void LinkparCache::save_again_when_far(const xbase::Table& t) {
+  if (read_since_file_ < catch_up_limit(rows_) / 8 || t.in_memory() || !memo_ || !mark_) return;
+  stop_saving();
+  read_since_file_ = 0;
+  saving_ = std::thread([this, file = t.path()] {
+    yield_to_interactive_work();
+    try {
+      save(file);
+    } catch (const std::exception&) {
+      // The next process reads the rows again itself; nothing is lost.
+    }
+  });
+}
+
 // ---- the cache file ----
 //
-// "TSRCH001", then little-endian 64-bit words: the rows, whether the verse column is there, the
-// table's record count, the table file's size and time (nanoseconds), the memo file's size and
-// time; then the columns, each padded to 8 bytes: deleted (1 byte a row), categories (2),
-// personid (8), writingid (8), the verse hashes (8, when there), the result order (4), the
-// texts' starts in the memo file (8) and lengths (4). Only an exact match of all of it with the
-// table as it is now is read; anything else is built again.
+// "TSRCH002", then little-endian 64-bit words: the rows, whether the verse column is there, the
+// mark of the table's writes it was built at (the change log's id and place, the table file's
+// size and time in nanoseconds, the memo file's size and time); then the columns, each padded to
+// 8 bytes: deleted (1 byte a row), categories (2), personid (8), writingid (8), the verse hashes
+// (8, when there), the result order (4), the texts' starts in the memo file (8) and lengths (4).
+// It is read while the table's change log tells every row written since the mark (those rows
+// are then read again); otherwise it is built again.
 
 namespace {
 
-constexpr char kMagic[8] = {'T', 'S', 'R', 'C', 'H', '0', '0', '1'};
-constexpr std::size_t kHeaderWords = 7;
+constexpr char kMagic[8] = {'T', 'S', 'R', 'C', 'H', '0', '0', '2'};
+constexpr char kMagicBeforeLog[8] = {'T', 'S', 'R', 'C', 'H', '0', '0', '1'};
+constexpr std::size_t kHeaderWords = 8;
 
 std::size_t padded(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
-
-// The memo file's bytes when it can be mapped; the cache reads the texts from there.
-struct FileMap {
-  const char* data = nullptr;
-  std::size_t size = 0;
-  explicit FileMap(const std::filesystem::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-      if (m != MAP_FAILED) {
-        data = static_cast<const char*>(m);
-        size = static_cast<std::size_t>(st.st_size);
-      }
-    }
-    ::close(fd);
-  }
-  ~FileMap() {
-    if (data) ::munmap(const_cast<char*>(data), size);
-  }
-  FileMap(const FileMap&) = delete;
-  FileMap& operator=(const FileMap&) = delete;
-};
 
 bool write_all(int fd, const void* p, std::size_t n) {
   const char* b = static_cast<const char*>(p);
@@ -598,21 +806,23 @@ bool LinkparCache::read_from_file() const {
   return built_ && from_file_;
 }
 
-void LinkparCache::load_or_fill(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background) {
+void LinkparCache::load_or_fill(const xbase::Table& t, std::size_t n, const Stamp&, bool in_background) {
   // Planned here rather than at the first search, which a build ahead of it then spares.
-  load_or_fill_columns(t, n, now, in_background, true);
-  if (plan(in_background)) return;
+  load_or_fill_columns(t, n, in_background, true);
+  if (plan(in_background)) {
+    if (from_file_) save_again_when_far(t);
+    return;
+  }
   // A cache file whose order names a row twice (damaged) is built again from the table.
   drop_columns();
-  load_or_fill_columns(t, n, now, in_background, false);
+  load_or_fill_columns(t, n, in_background, false);
   plan(in_background);
 }
 
-void LinkparCache::load_or_fill_columns(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background,
-                                        bool from_file) {
+void LinkparCache::load_or_fill_columns(const xbase::Table& t, std::size_t n, bool in_background, bool from_file) {
   if (from_file && !t.in_memory()) {
     try {
-      if (read_saved(t, n, now)) {
+      if (read_saved(t, n)) {
         from_file_ = true;
         return;
       }
@@ -621,64 +831,105 @@ void LinkparCache::load_or_fill_columns(const xbase::Table& t, std::size_t n, co
     }
   }
   from_file_ = false;
-  fill(t, n, in_background);
-  if (!t.in_memory() && memo_) {
+  mark_.reset();
+  // Where the table's writes stand before its rows are read: a write made meanwhile lies past
+  // the mark, so that catching up reads its rows again.
+  if (!t.in_memory()) {
     try {
-      save(t, now);
+      mark_ = t.write_mark(true);
+    } catch (const std::exception&) {
+      // Without a mark the cache is built again after every write, as it was before.
+    }
+  }
+  fill(t, n, in_background);
+  if (!t.in_memory() && memo_ && mark_) {
+    try {
+      save(t.path());
     } catch (const std::exception&) {
       // Without the file the next process builds the cache itself; nothing is lost.
     }
   }
 }
 
-bool LinkparCache::read_saved(const xbase::Table& t, std::size_t n, const Stamp& now) {
-  auto file = std::make_shared<const FileMap>(file_of(t.path()));
-  if (!file->data || file->size < sizeof kMagic + kHeaderWords * 8 || std::memcmp(file->data, kMagic, sizeof kMagic) != 0)
+bool LinkparCache::read_saved(const xbase::Table& t, std::size_t n) {
+  struct Fd {
+    int fd;
+    ~Fd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file{::open(file_of(t.path()).c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return false;
+  struct stat st {};
+  char head[sizeof kMagic + kHeaderWords * 8];
+  if (::fstat(file.fd, &st) != 0 || static_cast<std::size_t>(st.st_size) < sizeof head ||
+      ::pread(file.fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head))
     return false;
+  // The file of the form before ("TSRCH001", seven words, the files' times as the library's file
+  // clock counts them) is read while the files are as it found them.
+  const bool before_log = std::memcmp(head, kMagicBeforeLog, sizeof kMagic) == 0;
+  if (!before_log && std::memcmp(head, kMagic, sizeof kMagic) != 0) return false;
+  const std::size_t words = before_log ? kHeaderWords - 1 : kHeaderWords;
+  const std::size_t head_bytes = sizeof kMagic + words * 8;
   std::uint64_t h[kHeaderWords];
-  std::memcpy(h, file->data + sizeof kMagic, sizeof h);
-  const auto time_of = [](const FileStamp& f) {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(f.time.time_since_epoch()).count());
-  };
+  std::memcpy(h, head + sizeof kMagic, sizeof h);
+  const std::size_t rows = h[0];
   const bool verses = h[1] != 0;
-  if (h[0] != n || n != now.records || h[2] != now.records || h[3] != now.dbf.size || h[4] != time_of(now.dbf) ||
-      h[5] != now.memo.size || h[6] != time_of(now.memo))
-    return false;
+  xbase::WriteMark mark;
+  if (before_log) {
+    const auto unix_ns = [](std::uint64_t t) {
+      using namespace std::chrono;
+      const auto sys = file_clock::to_sys(file_clock::time_point(nanoseconds(static_cast<std::int64_t>(t))));
+      return static_cast<std::int64_t>(duration_cast<nanoseconds>(sys.time_since_epoch()).count());
+    };
+    mark.dbf_size = h[3];
+    mark.dbf_time = unix_ns(h[4]);
+    mark.memo_size = h[5];
+    mark.memo_time = unix_ns(h[6]);
+  } else {
+    mark.log = h[2];
+    mark.offset = h[3];
+    mark.dbf_size = h[4];
+    mark.dbf_time = static_cast<std::int64_t>(h[5]);
+    mark.memo_size = h[6];
+    mark.memo_time = static_cast<std::int64_t>(h[7]);
+  }
+  // A handle that sees fewer rows than the file describes reads the table itself.
+  if (rows > n || rows > (std::size_t{1} << 32)) return false;
   const Columns c = columns_of(t);
   if (verses != (c.chapter >= 0 && c.verse >= 0)) return false;
-  const std::size_t need = sizeof kMagic + kHeaderWords * 8 + padded(n) + padded(2 * n) + 16 * n + (verses ? 8 * n : 0) +
-                           padded(4 * n) + 8 * n + padded(4 * n);
-  if (n > (std::size_t{1} << 32) || file->size != need) return false;
+  const std::size_t need = head_bytes + padded(rows) + padded(2 * rows) + 16 * rows + (verses ? 8 * rows : 0) +
+                           padded(4 * rows) + 8 * rows + padded(4 * rows);
+  if (static_cast<std::size_t>(st.st_size) != need) return false;
+  // Whether the file, with the rows written since it was made, still describes the table: told
+  // before anything is mapped.
+  const std::optional<xbase::RowsWritten> written = t.rows_written_since(mark);
+  if (!written) return false;
   std::shared_ptr<const xbase::FileBytes> memo = t.memo_file();
   if (!memo) return false;
 
-  // Where each column lies in the file.
-  const char* at = file->data + sizeof kMagic + kHeaderWords * 8;
-  auto take = [&](std::size_t bytes) {
-    const char* p = at;
-    at += padded(bytes);
-    return p;
+  const std::size_t room = room_for(n);
+  std::uint64_t at = head_bytes;
+  auto take = [&](auto& column, std::size_t width) {
+    const bool ok = column.map(file.fd, at, rows, room);
+    at += padded(width * rows);
+    return ok;
   };
-  const char* deleted = take(n);
-  const char* cats = take(2 * n);
-  const char* personid = take(8 * n);
-  const char* writingid = take(8 * n);
-  const char* verse = verses ? take(8 * n) : nullptr;
-  const char* order = take(4 * n);
-  const char* start = take(8 * n);
-  const char* length = take(4 * n);
+  if (!take(deleted_, 1) || !take(cats_, 2) || !take(personid_, 8) || !take(writingid_, 8)) return false;
+  if (verses) {
+    if (!take(verse_, 8)) return false;
+  } else {
+    verse_ = {};
+  }
+  if (!take(order_, 4) || !take(start_, 8) || !take(length_, 4)) return false;
 
   // What the scan reads unchecked must hold: every order entry a row, every text inside the
   // memo file. Checked on every core, a slice of rows each.
   const std::size_t mapped = memo->bytes().size();
-  const auto* ord = reinterpret_cast<const std::uint32_t*>(order);
-  const auto* st = reinterpret_cast<const std::uint64_t*>(start);
-  const auto* len = reinterpret_cast<const std::uint32_t*>(length);
-  const unsigned parts = n < 4096 ? 1u : threads_;
+  const unsigned parts = rows < 4096 ? 1u : threads_;
   std::vector<std::uint8_t> sound(parts, 1);
   auto check = [&](unsigned p) {
-    for (std::size_t i = n * p / parts, e = n * (p + 1) / parts; i < e; ++i)
-      if (ord[i] >= n || st[i] > mapped || len[i] > mapped - st[i]) {
+    for (std::size_t i = rows * p / parts, e = rows * (p + 1) / parts; i < e; ++i)
+      if (order_[i] >= rows || start_[i] > mapped || length_[i] > mapped - start_[i]) {
         sound[p] = 0;
         return;
       }
@@ -692,29 +943,25 @@ bool LinkparCache::read_saved(const xbase::Table& t, std::size_t n, const Stamp&
   }
   if (std::find(sound.begin(), sound.end(), 0) != sound.end()) return false;
 
-  rows_ = n;
-  deleted_.show(reinterpret_cast<const std::uint8_t*>(deleted), n);
-  cats_.show(reinterpret_cast<const std::uint16_t*>(cats), n);
-  personid_.show(reinterpret_cast<const long long*>(personid), n);
-  writingid_.show(reinterpret_cast<const long long*>(writingid), n);
-  if (verses) verse_.show(reinterpret_cast<const std::uint64_t*>(verse), n);
-  else verse_ = {};
-  order_.show(ord, n);
-  slices_.assign(parts, Slice{});
+  rows_ = rows;
+  slices_.clear();
+  slices_.resize(parts);
   for (unsigned p = 0; p < parts; ++p) {
-    Slice& s = slices_[p];
-    s.begin = n * p / parts;
-    s.end = n * (p + 1) / parts;
-    s.start.show(st + s.begin, s.end - s.begin);
-    s.length.show(len + s.begin, s.end - s.begin);
+    slices_[p].begin = rows * p / parts;
+    slices_[p].end = rows * (p + 1) / parts;
   }
+  reslice();
   memo_ = std::move(memo);
-  saved_ = std::move(file);
+  mark_ = mark;
+  read_since_file_ = 0;
+  // The rows written since the file was made, and the rows after its last, are read again.
+  if (!written->ranges.empty() || rows < n) return catch_up(t, n, *written);
+  mark_ = written->now;
   return true;
 }
 
-void LinkparCache::save(const xbase::Table& t, const Stamp& now) const {
-  const std::filesystem::path target = file_of(t.path());
+void LinkparCache::save(const std::filesystem::path& table_file) const {
+  const std::filesystem::path target = file_of(table_file);
   std::string tmp = target.string() + ".XXXXXX.tmp";
   const int fd = ::mkostemps(tmp.data(), 4, O_CLOEXEC);
   if (fd < 0) return;
@@ -727,13 +974,12 @@ void LinkparCache::save(const xbase::Table& t, const Stamp& now) const {
     static const char zeros[8] = {};
     ok = ok && write_all(fd, p, bytes) && write_all(fd, zeros, padded(bytes) - bytes);
   };
-  const auto time_of = [](const FileStamp& f) {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(f.time.time_since_epoch()).count());
-  };
   const std::size_t n = rows_;
   const bool verses = verse_.size() == n && n > 0;
-  const std::uint64_t h[kHeaderWords] = {n, verses ? 1u : 0u, now.records, now.dbf.size, time_of(now.dbf), now.memo.size,
-                                         time_of(now.memo)};
+  const xbase::WriteMark& m = *mark_;
+  const std::uint64_t h[kHeaderWords] = {n,           verses ? 1u : 0u, m.log,
+                                         m.offset,    m.dbf_size,       static_cast<std::uint64_t>(m.dbf_time),
+                                         m.memo_size, static_cast<std::uint64_t>(m.memo_time)};
   put(kMagic, sizeof kMagic);
   put(h, sizeof h);
   put(deleted_.data(), n);
@@ -742,21 +988,8 @@ void LinkparCache::save(const xbase::Table& t, const Stamp& now) const {
   put(writingid_.data(), 8 * n);
   if (verses) put(verse_.data(), 8 * n);
   put(order_.data(), 4 * n);
-  // The starts and lengths of every slice end to end; an empty text starts where the one before
-  // it ends across slices too, so that the file may be cut into slices of any number.
-  std::uint64_t end_of_last = 0;
-  std::vector<std::uint64_t> starts;
-  for (const Slice& s : slices_) {
-    starts.assign(s.start.begin(), s.start.end());
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-      if (s.length[i] == 0) starts[i] = end_of_last;
-      end_of_last = starts[i] + s.length[i];
-    }
-    ok = ok && write_all(fd, starts.data(), 8 * starts.size());
-  }
-  for (const Slice& s : slices_) ok = ok && write_all(fd, s.length.data(), 4 * s.length.size());
-  static const char zeros[8] = {};
-  ok = ok && write_all(fd, zeros, padded(4 * n) - 4 * n);
+  put(start_.data(), 8 * n);
+  put(length_.data(), 4 * n);
   ok = ::close(fd) == 0 && ok;
   std::error_code ec;
   if (ok) std::filesystem::rename(tmp, target, ec);
@@ -801,7 +1034,9 @@ bool LinkparCache::plan(bool in_background) {
         return;
       }
       const std::size_t j = i - s.begin;
-      const bool follows = i > s.begin && s.start[j] >= s.start[j - 1] + s.length[j - 1];
+      // Nor over a wide gap: a row written again has its text at the memo file's end.
+      const bool follows = i > s.begin && s.start[j] >= s.start[j - 1] + s.length[j - 1] &&
+                           s.start[j] - (s.start[j - 1] + s.length[j - 1]) <= kMostBetweenTexts;
       if (!follows || cats_[i] != cats_[i - 1] || personid_[i] != personid_[i - 1] || writingid_[i] != writingid_[i - 1] ||
           in_segment >= piece_bytes) {
         const auto here = static_cast<std::uint32_t>(segs.size());
@@ -851,7 +1086,24 @@ void LinkparCache::run_pieces(std::size_t count, Fn&& fn) const {
 
 std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table>& linkpar, bool hide_deleted,
                                               const ParagraphFilter& filter, const TextQuery& query) {
-  if (!fresh(*linkpar) || !plan()) build(linkpar);  // waits for a background build first
+  if (!fresh(*linkpar)) {  // waits for a background build first
+    // The rows written since the cache was last in step are read again, when the table's change
+    // log tells them and they are few; otherwise the cache is built.
+    bool caught_up = false;
+    if (built_ && mark_ && table_.lock() == linkpar) {
+      const Stamp now = stamp_of(*linkpar);
+      try {
+        if (std::optional<xbase::RowsWritten> written = linkpar->rows_written_since(*mark_))
+          caught_up = catch_up(*linkpar, linkpar->record_count(), *written);
+      } catch (const std::exception&) {
+        caught_up = false;
+      }
+      if (caught_up) stamp_ = now;
+    }
+    if (!caught_up) build(linkpar);
+  }
+  if (!plan()) build(linkpar);  // an order that names a row twice is no order
+  else if (read_since_file_ > 0) save_again_when_far(*linkpar);
   const Needles nd = needles_of(query);
   const Needle& w1 = nd.primary;
   const Needle& w2 = nd.secondary;

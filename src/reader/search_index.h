@@ -7,15 +7,19 @@
 //  - plain_search walks the table row by row (the reference);
 //  - LinkparCache keeps the columns the search needs in memory and scans the texts on every
 //    core where the memo file holds them (a copy only when the memos cannot be read in place).
-//    It is rebuilt whenever the table has been written since it was built, so it never answers
-//    from stale data. A cache built over texts read in place is kept in a file beside the table
-//    ("linkpar.search"), which the next process reads instead of building while it still
-//    describes the table: the same rows, and the table's and memo's files of the same size and
-//    time as when it was built. A file that does not is built again and replaced.
+//    It never answers from stale data: once the table has been written since it was last in
+//    step, it reads again the rows that the table's change log (xbase/change_log.h) says were
+//    written and the rows appended, when they are few, and is built again otherwise. A cache
+//    built over texts read in place is kept in a file beside the table ("linkpar.search") with
+//    the mark of the table's writes it was built at; the next process reads it instead of
+//    building, with the rows written since the mark read again, while the change log accounts
+//    for every write since. A file that does not describe the table so is built again and
+//    replaced.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "reader/search_filter.h"
+#include "xbase/change_log.h"
 
 namespace tessarine::xbase {
 class FileBytes;
@@ -32,6 +37,13 @@ class Table;
 }
 
 namespace tessarine::reader {
+
+namespace detail {
+// Where the fields that a search reads lie in `linkpar` (chapter and verse: -1 without them).
+struct LinkparFields {
+  int book, personid, writingid, bookseq, linkparid, partext, chapter, verse;
+};
+}  // namespace detail
 
 struct TextQuery {
   std::string word1;         // trimmed, not empty
@@ -45,39 +57,84 @@ struct TextQuery {
 std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_deleted, const ParagraphFilter& filter,
                                       const TextQuery& query);
 
-// A column of the cache: values of its own after a build, or a view of the cache file's.
+// Pages mapped for a column of the cache, let go of with the last column that uses them.
+struct CachePages {
+  void* base = nullptr;
+  std::size_t bytes = 0;
+  CachePages() = default;
+  CachePages(const CachePages&) = delete;
+  CachePages& operator=(const CachePages&) = delete;
+  ~CachePages();
+  // `bytes` of zeroed pages of our own, held only as they are written (null for none).
+  static std::shared_ptr<CachePages> reserve(std::size_t bytes);
+  // The `bytes` at `offset` of the open file `fd`, mapped privately, with `room` more bytes of
+  // our own after them; `at` is where the file's bytes begin. Null when the system refuses.
+  static std::shared_ptr<CachePages> map(int fd, std::uint64_t offset, std::size_t bytes, std::size_t room, void*& at);
+};
+
+// A column of the cache: values of its own after a build, or the cache file's mapped privately
+// (a value changed copies its page only, the file stays as it is), with room after them for the
+// rows appended later, so that neither a changed row nor a few more rows copy the column. A
+// view shows values that another column holds.
 template <class T>
 class CacheColumn {
  public:
   CacheColumn() = default;
   CacheColumn(CacheColumn&&) noexcept = default;
   CacheColumn& operator=(CacheColumn&&) noexcept = default;
-  CacheColumn(const CacheColumn& o) : own_(o.own_), view_(o.own_.empty() ? o.view_ : own_.data()), n_(o.n_) {}
-  CacheColumn& operator=(const CacheColumn& o) {
-    if (this != &o) *this = CacheColumn(o);
-    return *this;
-  }
-  void resize(std::size_t n) {
-    own_.assign(n, T{});
-    view_ = own_.data();
+  CacheColumn(const CacheColumn&) = delete;
+  CacheColumn& operator=(const CacheColumn&) = delete;
+
+  // `n` zeroed values, with room for `room` more.
+  void resize(std::size_t n, std::size_t room = 0) {
+    pages_ = CachePages::reserve((n + room) * sizeof(T));
+    data_ = static_cast<T*>(pages_ ? pages_->base : nullptr);
     n_ = n;
+    cap_ = n + room;
   }
-  void show(const T* values, std::size_t n) {
-    own_ = {};
-    view_ = values;
+  // The `n` values at `offset` of the open file `fd` (whose size the caller checked), with room
+  // for `room` more. False when the system refuses the mapping.
+  bool map(int fd, std::uint64_t offset, std::size_t n, std::size_t room) {
+    void* at = nullptr;
+    std::shared_ptr<CachePages> pages = CachePages::map(fd, offset, n * sizeof(T), room * sizeof(T), at);
+    if (!pages) return false;
+    pages_ = std::move(pages);
+    data_ = static_cast<T*>(at);
     n_ = n;
+    cap_ = n + room;
+    return true;
   }
-  T& own(std::size_t i) { return own_[i]; }
-  const T& operator[](std::size_t i) const { return view_[i]; }
+  // A view of values another column holds.
+  void show(T* values, std::size_t n) {
+    pages_.reset();
+    data_ = values;
+    n_ = cap_ = n;
+  }
+  // `n` values (no fewer than now), the new ones zero; moved only when the room runs out.
+  void grow(std::size_t n) {
+    if (n <= cap_) {
+      // The room after a file's values may hold the file's next bytes until written.
+      if (n > n_) std::memset(static_cast<void*>(data_ + n_), 0, (n - n_) * sizeof(T));
+      n_ = n;
+      return;
+    }
+    CacheColumn bigger;
+    bigger.resize(n, n / 8);
+    if (n_) std::memcpy(bigger.data_, data_, n_ * sizeof(T));
+    *this = std::move(bigger);
+  }
+  T& own(std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
   std::size_t size() const { return n_; }
-  const T* data() const { return view_; }
-  const T* begin() const { return view_; }
-  const T* end() const { return view_ + n_; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + n_; }
 
  private:
-  std::vector<T> own_;
-  const T* view_ = nullptr;
-  std::size_t n_ = 0;
+  std::shared_ptr<CachePages> pages_;
+  T* data_ = nullptr;
+  std::size_t n_ = 0, cap_ = 0;
 };
 
 class LinkparCache {
@@ -105,6 +162,11 @@ class LinkparCache {
   static std::filesystem::path file_of(const std::filesystem::path& table_file);
   // True when the last build read the cache from that file instead of the table.
   bool read_from_file() const;
+  // How many times, in this process, a cache was built by reading every row of a table that has
+  // rows (rather than read from its file, or brought up to date by reading the rows written).
+  static std::uint64_t rows_read_whole();
+  // How many rows, in this process, caches read again to catch up with the writes to a table.
+  static std::uint64_t rows_read_again();
   void invalidate();
   std::size_t rows() const;
 
@@ -129,15 +191,34 @@ class LinkparCache {
     bool operator==(const Stamp&) const = default;
   };
   static Stamp stamp_of(const xbase::Table& t);
+  struct BookCats {  // the last stored book value read and its categories
+    std::string book;
+    std::uint16_t cats = 0;
+    bool known = false;
+  };
   // Reads the first `n` rows of the table into the cache's columns.
   void fill(const xbase::Table& t, std::size_t n, bool in_background = false);
-  // The build: from the table's cache file when that describes the table as `now` finds it,
-  // else from the table, writing the file anew.
+  // Reads row index `i` into the columns: its text where it lies in the memo file, or copied
+  // to the end of `copy`; an empty text starts at `end_of_last`, where the row before ends.
+  void read_row(const xbase::Table& t, const detail::LinkparFields& c, std::size_t i, std::uint64_t end_of_last,
+                std::string* copy, BookCats& book);
+  // The build: from the table's cache file when that, with the rows written since it was made,
+  // describes the table, else from the table, writing the file anew.
   void load_or_fill(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background);
-  void load_or_fill_columns(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background, bool from_file);
+  void load_or_fill_columns(const xbase::Table& t, std::size_t n, bool in_background, bool from_file);
   void drop_columns();
-  bool read_saved(const xbase::Table& t, std::size_t n, const Stamp& now);
-  void save(const xbase::Table& t, const Stamp& now) const;
+  bool read_saved(const xbase::Table& t, std::size_t n);
+  void save(const std::filesystem::path& table_file) const;
+  // Writes the file again, off the caller's thread, once catching up has read many rows since
+  // the file was made, so that the next process has fewer to read.
+  void save_again_when_far(const xbase::Table& t);
+  void stop_saving() const;
+  // Brings the cache to the table's first `n` rows by reading again only the rows written since
+  // its mark and the rows after its last, when the table's change log accounts for them and they
+  // are few. False when it cannot (the cache is to be built then).
+  bool catch_up(const xbase::Table& t, std::size_t n, const xbase::RowsWritten& written);
+  // Points every slice at its rows of the texts' columns.
+  void reslice();
   void settle() const;
   // Works out what a scan goes by from the columns, once after each build; false (and nothing
   // worked out) when the order is no order of the rows.
@@ -147,11 +228,14 @@ class LinkparCache {
   void run_pieces(std::size_t count, Fn&& fn) const;
 
   mutable std::thread pending_;  // the background build, joined before anything reads the cache
+  mutable std::thread saving_;   // the file written again, joined before anything changes the cache
+  std::size_t read_since_file_ = 0;  // rows read again since the state the cache file holds
 
   unsigned threads_;
   bool built_ = false;
   bool from_file_ = false;
   Stamp stamp_;
+  std::optional<xbase::WriteMark> mark_;  // where the table's writes stood when the cache was last in step
   std::weak_ptr<xbase::Table> table_;
   std::size_t rows_ = 0;
   CacheColumn<std::uint8_t> deleted_;
@@ -159,11 +243,15 @@ class LinkparCache {
   CacheColumn<long long> personid_, writingid_;
   CacheColumn<std::uint64_t> verse_;  // verse_hash of each row; 0 for a row that is no verse
   CacheColumn<std::uint32_t> order_;  // row indexes (record number - 1) in result order
-  // The texts in one slice of rows per thread: each thread builds and later scans its own slice.
-  // A text is found at start[i] for length[i] bytes, as stored (the scan ignores case), in the
-  // memo file when the table's memos can be read in place, else in the slice's own copy. An
-  // empty text starts where the one before it ends, so that the starts of texts laid out in
-  // row order (as a library is written) keep rising and a scan goes through them in one stretch.
+  // Where each row's text lies: at start_[i] for length_[i] bytes, as stored (the scan ignores
+  // case), in the memo file when the table's memos can be read in place, else in its slice's own
+  // copy. An empty text starts where the one before it ends, so that the starts of texts laid
+  // out in row order (as a library is written) keep rising and a scan goes through them in one
+  // stretch.
+  CacheColumn<std::uint64_t> start_;
+  CacheColumn<std::uint32_t> length_;
+  // The rows in one slice per thread: each thread builds and later scans its own slice, whose
+  // start and length show its rows of start_ and length_.
   struct Slice {
     std::size_t begin = 0, end = 0;  // row indexes
     CacheColumn<std::uint64_t> start;
@@ -172,7 +260,6 @@ class LinkparCache {
   };
   std::vector<Slice> slices_;
   std::shared_ptr<const xbase::FileBytes> memo_;  // where the texts are read in place; null: in the slices
-  std::shared_ptr<const void> saved_;             // the cache file's mapping the columns show, if they do
   // Worked out from the columns above once after each build (plan()):
   //  - each row's place in the result order, so that a scan marks what it finds in that order;
   //  - each slice's rows in segments of equal categories, personid and writingid (a writing's

@@ -2,8 +2,14 @@
 // order, the messages and the 500 question, and the fast road against the plain one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+
+#include <chrono>
 #include <fstream>
 #include <optional>
+#include <functional>
+#include <thread>
 
 #include <filesystem>
 #include <random>
@@ -13,8 +19,10 @@
 #include "platform/ui.h"
 #include "platform/variables.h"
 #include "reader/search.h"
+#include "support/child_process.h"
 #include "support/fixture.h"
 #include "support/scripted_ui.h"
+#include "xbase/change_log.h"
 #include "xbase/session.h"
 #include "xbase/table.h"
 #include "xbase/text.h"
@@ -575,19 +583,47 @@ TEST(SearchFastRoad, IgnoresCaseAsThePlainWalkDoesWhereverTheTextsLie) {
   }
 }
 
+// Every answer of `cache` equals the plain walk's, over deleted rows shown and hidden and a
+// filter that keeps one writer.
+void expect_plain_answers(LinkparCache& cache, const std::shared_ptr<xbase::Table>& linkpar, const std::string& when) {
+  ParagraphFilter one_writer;
+  one_writer.personid = 467;
+  const std::vector<TextQuery> queries = {{"grace", "", false}, {"e", "a", false}, {"race", "", true},
+                                          {"zebra", "", false}, {"ce", "", false}};
+  for (const TextQuery& q : queries)
+    for (bool hide : {true, false})
+      for (const ParagraphFilter& f : {ParagraphFilter{}, one_writer})
+        EXPECT_EQ(cache.search(linkpar, hide, f, q), plain_search(*linkpar, hide, f, q))
+            << when << ": " << q.word1 << (hide ? ", deleted hidden" : "") << (f.personid ? ", one writer" : "");
+}
+
+// Moves a table file's time on, as any later write of another program would.
+void move_time_on(const std::filesystem::path& file) {
+  std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+}
+
+// Writes a record's bytes the way a program without the engine does, past its notes.
+void write_outside(const std::filesystem::path& dbf, std::size_t recno, std::size_t offset, const std::string& bytes) {
+  std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
+  char head[12];
+  f.read(head, sizeof head);
+  const auto header_len = static_cast<std::size_t>(static_cast<unsigned char>(head[8]) | static_cast<unsigned char>(head[9]) << 8);
+  const auto record_len = static_cast<std::size_t>(static_cast<unsigned char>(head[10]) | static_cast<unsigned char>(head[11]) << 8);
+  f.seekp(static_cast<std::streamoff>(header_len + (recno - 1) * record_len + offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // The cache kept beside the table: a fresh cache reads it instead of building, with the same
-// answers; a write to the table, or a damaged file, makes it build (and write the file) again.
+// answers, and with the rows that the engine wrote since read again; a write it cannot account
+// for, or a damaged file, makes it build (and write the file) again.
 TEST(SearchFastRoad, ReadsItsFileOnlyWhileTheFileDescribesTheTable) {
   Library l(tricky_rows(), tricky_deleted());
   std::shared_ptr<xbase::Table> linkpar = l.session->use("linkpar").shared_table();
   const std::filesystem::path file = LinkparCache::file_of(linkpar->path());
-  const std::vector<TextQuery> queries = {{"grace", "", false}, {"e", "a", false}, {"race", "", true}, {"zebra", "", false}};
   // A fresh cache's first search, each answer the plain walk's; true when it read the file.
   auto fresh_search = [&](const char* when) {
     LinkparCache cache(3);
-    for (const TextQuery& q : queries)
-      EXPECT_EQ(cache.search(linkpar, true, ParagraphFilter{}, q), plain_search(*linkpar, true, ParagraphFilter{}, q))
-          << when << ": " << q.word1;
+    expect_plain_answers(cache, linkpar, when);
     return cache.read_from_file();
   };
   ASSERT_FALSE(std::filesystem::exists(file));
@@ -595,9 +631,17 @@ TEST(SearchFastRoad, ReadsItsFileOnlyWhileTheFileDescribesTheTable) {
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_TRUE(fresh_search("from the file"));
 
+  const std::uint64_t whole = LinkparCache::rows_read_whole();
   linkpar->put(2, "partext", Value("a zebra written after the file"));
   linkpar->set_deleted(3, false);
-  EXPECT_FALSE(fresh_search("after a write"));
+  linkpar->append_rows({para(9001, 3663, 467, "CC", 4, "one more zebra")});
+  EXPECT_TRUE(fresh_search("after the engine's writes"));
+  EXPECT_EQ(LinkparCache::rows_read_whole(), whole) << "only the rows written are read again";
+
+  // The same row changed by a program that keeps no notes.
+  write_outside(linkpar->path(), 2, 0, "*");
+  move_time_on(linkpar->path());
+  EXPECT_FALSE(fresh_search("after an outside write"));
   EXPECT_TRUE(fresh_search("the file written again"));
 
   // Damaged: cut short, or an order that names a row past the last.
@@ -610,7 +654,7 @@ TEST(SearchFastRoad, ReadsItsFileOnlyWhileTheFileDescribesTheTable) {
     std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
     const std::size_t n = linkpar->record_count();
     auto pad = [](std::size_t b) { return (b + 7) / 8 * 8; };
-    const auto at = static_cast<std::streamoff>(8 + 7 * 8 + pad(n) + pad(2 * n) + 24 * n);
+    const auto at = static_cast<std::streamoff>(8 + 8 * 8 + pad(n) + pad(2 * n) + 24 * n);
     std::uint32_t v = 0;
     if (!value) {  // the second entry's row, so that the order names it twice
       f.seekg(at + 4);
@@ -626,6 +670,134 @@ TEST(SearchFastRoad, ReadsItsFileOnlyWhileTheFileDescribesTheTable) {
   write_first_order(std::nullopt);
   EXPECT_FALSE(fresh_search("an order naming a row twice"));
   EXPECT_TRUE(fresh_search("the file written again"));
+}
+
+// Another program appends paragraphs and changes others (texts, deleted marks, places in the
+// order): the cache already built here, and a fresh one that reads the file, answer as the
+// plain walk does without reading every row again.
+TEST(SearchFastRoad, AnotherProgramsWritesAreReadWithoutABuild) {
+  Library l(tricky_rows(), tricky_deleted());
+  std::shared_ptr<xbase::Table> linkpar = l.session->use("linkpar").shared_table();
+  LinkparCache open(3);
+  expect_plain_answers(open, linkpar, "before");
+  const std::uint64_t whole = LinkparCache::rows_read_whole();
+
+  const std::filesystem::path folder = l.lib.folder();
+  const pid_t child = support::spawn([folder] {
+    std::shared_ptr<xbase::Table> t = xbase::Table::open(folder / "linkpar.dbf");
+    Rows more;
+    for (int i = 0; i < 600; ++i)
+      more.push_back(para(7000 + i, 3663, i % 2 ? 467 : 5, "CC", i % 9, i % 3 ? "grace and zebra" : "peace"));
+    for (int i = 0; i < 600; i += 100) t->append_rows({more.begin() + i, more.begin() + i + 100});
+    t->append_rows({para(7700, 807, 467, "POPE", 0, "")});  // an empty text last
+    t->put(10, "partext", Value("a zebra where grace was"));
+    t->put(11, "partext", Value(""));
+    t->put(12, "bookseq", Value(-5));  // to the head of the order
+    t->put(5990, "linkparid", Value(1));
+    t->set_deleted(20, true);
+    t->set_deleted(40, false);
+  });
+  ASSERT_EQ(support::wait_for(child), 0);
+
+  linkpar->refresh();
+  ASSERT_EQ(linkpar->record_count(), 6000u + 601u);
+  expect_plain_answers(open, linkpar, "the cache already built");
+  // Having read that many rows again, it wrote its file again (waited for here), so that a
+  // fresh cache has none to read.
+  const std::uint64_t again = LinkparCache::rows_read_again();
+  EXPECT_GE(again, 601u + 4u);
+  open = LinkparCache(3);
+  LinkparCache fresh(3);
+  expect_plain_answers(fresh, linkpar, "a fresh cache");
+  EXPECT_TRUE(fresh.read_from_file());
+  EXPECT_EQ(LinkparCache::rows_read_again(), again);
+  EXPECT_EQ(LinkparCache::rows_read_whole(), whole);
+}
+
+// What a write the change log cannot account for leaves: the cache is never read from its file
+// then, but built again, with the plain walk's answers.
+TEST(SearchFastRoad, WritesTheLogCannotAccountForMakeTheCacheBuildAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(xbase::Table&)> write;
+  };
+  auto stamp = [](xbase::Table& t) {
+    std::filesystem::path memo = t.path();
+    memo.replace_extension(".fpt");
+    const int dbf_fd = ::open(t.path().c_str(), O_RDONLY | O_CLOEXEC), memo_fd = ::open(memo.c_str(), O_RDONLY | O_CLOEXEC);
+    const xbase::WriteMark m = xbase::detail::ChangeLog::stamp(dbf_fd, memo_fd);
+    ::close(dbf_fd);
+    ::close(memo_fd);
+    return m;
+  };
+  const std::vector<Case> cases = {
+      {"a writer killed between its notes",
+       [&](xbase::Table& t) {
+         // It noted the row it was about to write and wrote it, and died before its second note.
+         xbase::detail::ChangeLog killed;
+         ASSERT_TRUE(killed.present(t.path()));
+         killed.before(2, 2, stamp(t));
+         write_outside(t.path(), 2, 0, "*");
+       }},
+      {"a log cut short",
+       [&](xbase::Table& t) {
+         t.put(2, "partext", Value("zebra"));
+         const std::filesystem::path log = xbase::detail::ChangeLog::path_of(t.path());
+         std::filesystem::resize_file(log, std::filesystem::file_size(log) - 10);
+       }},
+      {"a log emptied", [&](xbase::Table& t) {
+         t.put(2, "partext", Value("zebra"));
+         std::filesystem::resize_file(xbase::detail::ChangeLog::path_of(t.path()), 0);
+       }},
+      {"a write of another program between two of ours", [&](xbase::Table& t) {
+         t.put(2, "partext", Value("zebra"));
+         write_outside(t.path(), 3, 0, "*");
+         move_time_on(t.path());
+         t.put(4, "partext", Value("zebra"));
+       }},
+  };
+  for (const Case& c : cases) {
+    Library l(tricky_rows(), tricky_deleted());
+    std::shared_ptr<xbase::Table> linkpar = l.session->use("linkpar").shared_table();
+    LinkparCache open(3);
+    expect_plain_answers(open, linkpar, std::string(c.name) + ", before");
+    c.write(*linkpar);
+    const std::uint64_t whole = LinkparCache::rows_read_whole();
+    LinkparCache fresh(3);
+    expect_plain_answers(fresh, linkpar, std::string(c.name) + ", a fresh cache");
+    EXPECT_FALSE(fresh.read_from_file()) << c.name;
+    EXPECT_EQ(LinkparCache::rows_read_whole(), whole + 1) << c.name << ": built again";
+    // The one built before cannot catch up either; it reads the file just written.
+    expect_plain_answers(open, linkpar, std::string(c.name) + ", the cache already built");
+  }
+}
+
+// A writer killed at any moment of its writes: whatever the log then holds, the caches answer
+// as the plain walk does.
+TEST(SearchFastRoad, AWriterKilledAtAnyMomentLeavesNoCacheThatAnswersWrongly) {
+  Library l(tricky_rows(), tricky_deleted());
+  std::shared_ptr<xbase::Table> linkpar = l.session->use("linkpar").shared_table();
+  LinkparCache open(3);
+  expect_plain_answers(open, linkpar, "before");
+  const std::filesystem::path folder = l.lib.folder();
+  for (int round = 0; round < 6; ++round) {
+    const pid_t child = support::spawn([folder, round] {
+      std::shared_ptr<xbase::Table> t = xbase::Table::open(folder / "linkpar.dbf");
+      for (std::size_t k = 0;; ++k) {
+        const std::size_t r = 1 + (k * 7919 + static_cast<std::size_t>(round)) % 6000;
+        t->put(r, "partext", Value("zebra " + std::to_string(k)));
+        t->set_deleted(r + 1, k % 2 == 0);
+        if (k % 5 == 0) t->append_rows({para(8000 + static_cast<long long>(k), 900, 1, "CC", 1, "grace zebra")});
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(support::wait_for(child), 128 + SIGKILL);
+    linkpar->refresh();
+    expect_plain_answers(open, linkpar, "round " + std::to_string(round) + ", the cache already built");
+    LinkparCache fresh(3);
+    expect_plain_answers(fresh, linkpar, "round " + std::to_string(round) + ", a fresh cache");
+  }
 }
 
 TEST(SearchFastRoad, VerseCandidatesHoldEveryCopyOfTheVerse) {
