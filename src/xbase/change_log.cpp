@@ -131,6 +131,16 @@ void ChangeLog::unnoted(const std::filesystem::path& table) {
 }
 
 void ChangeLog::put(std::uint64_t kind, std::size_t first, std::size_t last, const WriteMark& s) {
+  // A log without its header was emptied as not to be trusted: nothing is noted in it until a
+  // reader makes it anew (under the shared header lock, which no noting writer holds with it).
+  // One grown past what a reader takes in (writes by the hundred thousand) is emptied so.
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end >= 0 && static_cast<std::uint64_t>(end) < kHeaderBytes) return;
+  if (end >= 0 && static_cast<std::uint64_t>(end) > kMostRead) {
+    if (::ftruncate(fd_, 0) != 0)
+      throw XbaseError(path_ + ": cannot mark the change log as not to be trusted (" + std::strerror(errno) + ")");
+    return;
+  }
   std::uint64_t w[kWords] = {kind,
                              first,
                              last,
@@ -205,7 +215,7 @@ std::optional<RowsWritten> ChangeLog::since(const std::filesystem::path& table, 
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size < kHeaderBytes || from.offset < kHeaderBytes || from.offset > size || size - from.offset > 2 * kMaxBytes ||
+  if (size < kHeaderBytes || from.offset < kHeaderBytes || from.offset > size || size - from.offset > kMostRead ||
       (size - from.offset) % kEntryBytes != 0 || id_in(f.fd) != from.log)
     return std::nullopt;
   std::string tail(size - from.offset, '\0');

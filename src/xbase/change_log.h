@@ -14,8 +14,9 @@
 // program, which moves the stamp without an entry; a write cut short, whose second entry is
 // missing; a log cut short, emptied or of another era) breaks the chain, and the reader
 // then reads the table whole, as it would without the log. The log is never renamed over or
-// removed by the engine (a writer keeps it open), only emptied in place with a new id when it
-// has grown large or no longer reads as a log.
+// removed by the engine (a writer keeps it open), only emptied in place: by a writer that cannot
+// note a write or finds it grown past what a reader takes in (which notes nothing more in it
+// then), and by a reader, with a new id, when it has grown large or no longer reads as a log.
 //
 // A header of 32 bytes ("TSCHG001", the log's id, 16 zero bytes), then entries of 64 bytes,
 // little-endian 64-bit words: a kind (1 rows about to be written, 2 written), the first and last
@@ -57,6 +58,8 @@ class ChangeLog {
   static constexpr std::size_t kEntryBytes = 64;
   // Past this a reader asking for a mark empties the log (with a new id).
   static constexpr std::uint64_t kMaxBytes = std::uint64_t{16} << 20;
+  // The most a reader takes in; a writer empties a log grown past it.
+  static constexpr std::uint64_t kMostRead = 2 * kMaxBytes;
 
   static std::filesystem::path path_of(const std::filesystem::path& table);
   // The files' stamp now (the memo's zero without one), with no log.

@@ -55,7 +55,8 @@ TEST(ChangeLog, TellsTheRowsThatEveryWriteSinceAMarkTouched) {
 }
 
 // A writer that looked for the log before a reader made it and wrote after the reader took its
-// mark: the log is emptied, and no mark of it holds; the next one does.
+// mark: the log is emptied, no mark of it holds and nothing more is noted in it, until a
+// reader's next mark makes it anew.
 TEST(ChangeLog, AWriteBegunBeforeTheLogWasMadeBreaksTheMarksOfIt) {
   support::TempLibrary lib;
   const std::filesystem::path path = small_table(lib);
@@ -66,6 +67,8 @@ TEST(ChangeLog, AWriteBegunBeforeTheLogWasMadeBreaksTheMarksOfIt) {
   ASSERT_TRUE(mark);
   writer.unnoted(path);
   EXPECT_FALSE(t->rows_written_since(*mark));
+  t->put(2, "name", Value("into a log not to be trusted"));
+  EXPECT_EQ(std::filesystem::file_size(detail::ChangeLog::path_of(path)), 0u) << "nothing noted in it";
 
   const std::optional<WriteMark> next = t->write_mark(true);
   ASSERT_TRUE(next);
