@@ -260,7 +260,8 @@ class LinkparCache {
   };
   std::vector<Slice> slices_;
   std::shared_ptr<const xbase::FileBytes> memo_;  // where the texts are read in place; null: in the slices
-  // Worked out from the columns above once after each build (plan()):
+  // Worked out from the columns above once after each build (plan()); whatever changes the
+  // columns in place must set planned_ to false, so that the next search works them out again:
   //  - each row's place in the result order, so that a scan marks what it finds in that order;
   //  - each slice's rows in segments of equal categories, personid and writingid (a writing's
   //    rows lie together), the filter's answer for a whole segment at once; `follows`: the
