@@ -729,10 +729,18 @@ bool LinkparCache::catch_up(const xbase::Table& t, std::size_t n, const xbase::R
     }
     place[j] = lo;
   }
-  if (in_place && (fresh.empty() || place.front() == before)) {
-    // Only rows appended, all of them after the last: the order grows in place.
+  if (in_place) {
+    // The order grows in place: from its end down, each stretch of it between two places moves
+    // up by the rows placed at or before its start (nothing moves for rows placed after the last).
     order_.grow(n);
-    for (std::size_t j = 0; j < fresh.size(); ++j) order_.own(before + j) = static_cast<std::uint32_t>(fresh[j].recno - 1);
+    std::uint32_t* o = order_.data();
+    std::size_t hi = before;
+    for (std::size_t j = fresh.size(); j-- > 0;) {
+      const std::size_t lo = place[j];
+      if (hi > lo) std::memmove(o + lo + j + 1, o + lo, (hi - lo) * sizeof(std::uint32_t));
+      o[lo + j] = static_cast<std::uint32_t>(fresh[j].recno - 1);
+      hi = lo;
+    }
   } else {
     CacheColumn<std::uint32_t> order;
     order.resize(n, room_for(n));

@@ -634,7 +634,9 @@ TEST(SearchFastRoad, ReadsItsFileOnlyWhileTheFileDescribesTheTable) {
   const std::uint64_t whole = LinkparCache::rows_read_whole();
   linkpar->put(2, "partext", Value("a zebra written after the file"));
   linkpar->set_deleted(3, false);
-  linkpar->append_rows({para(9001, 3663, 467, "CC", 4, "one more zebra")});
+  // Appended rows that belong at the head of the order, in its midst and at its end.
+  linkpar->append_rows({para(9001, 3663, 467, "CC", 4, "one more zebra"), para(1, 900, 1, "CC", -1, "grace zebra"),
+                        para(9002, 900, 1, "CC", 99, "grace"), para(4999, 807, 83, "POPE", 4, "zebra grace")});
   EXPECT_TRUE(fresh_search("after the engine's writes"));
   EXPECT_EQ(LinkparCache::rows_read_whole(), whole) << "only the rows written are read again";
 
