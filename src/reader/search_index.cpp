@@ -352,6 +352,9 @@ LinkparCache::Stamp LinkparCache::stamp_of(const xbase::Table& t) {
     memo.replace_extension(".fpt");
     memo = xbase::find_file(memo.parent_path(), memo.filename().string());
     s.memo = stamp_file(memo);
+    std::error_code ec;
+    s.log = std::filesystem::file_size(xbase::detail::ChangeLog::path_of(dbf), ec);
+    if (ec) s.log = 0;
   }
   return s;
 }
@@ -476,8 +479,22 @@ std::shared_ptr<CachePages> CachePages::map(int fd, std::uint64_t offset, std::s
 std::uint64_t LinkparCache::rows_read_whole() { return whole_reads.load(); }
 std::uint64_t LinkparCache::rows_read_again() { return rows_again.load(); }
 
+namespace {
+// The table's change log, made before the cache takes its stamp, so that making it does not
+// leave the cache looking stale.
+void make_change_log(const xbase::Table& t) {
+  if (t.in_memory()) return;
+  try {
+    t.write_mark(true);
+  } catch (const std::exception&) {
+    // Without one the cache is built again after every write, as it was before.
+  }
+}
+}  // namespace
+
 void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
   invalidate();
+  make_change_log(*linkpar);
   const Stamp before = stamp_of(*linkpar);
   load_or_fill(*linkpar, linkpar->record_count(), before, false);
   table_ = linkpar;
@@ -488,6 +505,7 @@ void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
 void LinkparCache::build_in_background(const std::shared_ptr<xbase::Table>& linkpar) {
   invalidate();
   if (!linkpar || linkpar->in_memory()) return;
+  make_change_log(*linkpar);
   const Stamp before = stamp_of(*linkpar);
   const std::size_t n = linkpar->record_count();
   const std::filesystem::path file = linkpar->path();

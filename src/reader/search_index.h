@@ -188,6 +188,9 @@ class LinkparCache {
     std::uint64_t generation = 0;
     std::size_t records = 0;
     FileStamp dbf, memo;
+    // The change log's size: every noted write grows it, even one whose file times stay within
+    // the clock tick of the write before.
+    std::uintmax_t log = 0;
     bool operator==(const Stamp&) const = default;
   };
   static Stamp stamp_of(const xbase::Table& t);

@@ -716,6 +716,23 @@ TEST(SearchFastRoad, AnotherProgramsWritesAreReadWithoutABuild) {
   EXPECT_EQ(LinkparCache::rows_read_whole(), whole);
 }
 
+// Another program's write whose file times stay as they were (within the clock tick of the
+// write before, as a quick one's may): the cache already built still sees it.
+TEST(SearchFastRoad, AWriteThatLeavesTheFileTimesAsTheyWereIsSeen) {
+  Library l(tricky_rows(), tricky_deleted());
+  std::shared_ptr<xbase::Table> linkpar = l.session->use("linkpar").shared_table();
+  LinkparCache open(3);
+  expect_plain_answers(open, linkpar, "before");
+  const std::filesystem::path dbf = linkpar->path(), fpt = std::filesystem::path(dbf).replace_extension(".fpt");
+  const auto dbf_time = std::filesystem::last_write_time(dbf), fpt_time = std::filesystem::last_write_time(fpt);
+  const std::filesystem::path folder = l.lib.folder();
+  const pid_t child = support::spawn([folder] { xbase::Table::open(folder / "linkpar.dbf")->put(10, "personid", Value(467)); });
+  ASSERT_EQ(support::wait_for(child), 0);
+  std::filesystem::last_write_time(dbf, dbf_time);
+  std::filesystem::last_write_time(fpt, fpt_time);
+  expect_plain_answers(open, linkpar, "after");
+}
+
 // What a write the change log cannot account for leaves: the cache is never read from its file
 // then, but built again, with the plain walk's answers.
 TEST(SearchFastRoad, WritesTheLogCannotAccountForMakeTheCacheBuildAgain) {
