@@ -224,21 +224,23 @@ void yield_to_interactive_work() {
 #endif
 }
 
-// Maps the pages of one of `parts` equal parts of the memo file ahead of the first scan, which
-// otherwise spends about as long again taking its faults one by one. Where the system cannot do
-// it, the scan maps them as it goes.
-void map_ahead(std::string_view bytes, unsigned part, unsigned parts) {
+// Maps the pages of the memo file's bytes, a few megabytes at a time while `go()` says so: a
+// first scan otherwise spends about as long again taking its faults one by one (or reading them
+// from the disk). Where the system cannot do it, the scan maps them as it goes.
+template <class Go>
+void map_ahead(std::string_view bytes, Go go) {
 #if defined(__linux__)
 #ifndef MADV_POPULATE_READ
 #define MADV_POPULATE_READ 22
 #endif
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  constexpr std::uintptr_t kStep = std::uintptr_t(8) << 20;
   const auto base = reinterpret_cast<std::uintptr_t>(bytes.data());
-  std::uintptr_t from = base + bytes.size() * part / parts, to = base + bytes.size() * (part + 1) / parts;
-  from = from / page * page;
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+  const std::uintptr_t end = base + bytes.size();
+  for (std::uintptr_t at = base / page * page; at < end && go(); at += kStep)
+    if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_READ) != 0) return;
 #else
-  (void)bytes, (void)part, (void)parts;
+  (void)bytes, (void)go;
 #endif
 }
 
@@ -280,12 +282,15 @@ std::vector<std::size_t> plain_search(const xbase::Table& linkpar, bool hide_del
 LinkparCache::LinkparCache(unsigned threads) : threads_(thread_count(threads)) {}
 
 LinkparCache::~LinkparCache() {
+  stop_mapping_texts();
   settle();
   stop_saving();
 }
 
 LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
   if (this == &other) return *this;
+  stop_mapping_texts();
+  other.stop_mapping_texts();
   settle();
   other.settle();
   stop_saving();
@@ -320,6 +325,40 @@ LinkparCache& LinkparCache::operator=(LinkparCache&& other) noexcept {
 
 void LinkparCache::settle() const {
   if (pending_.joinable()) pending_.join();
+}
+
+void LinkparCache::stop_mapping_texts() const {
+  settle();  // the build starts the mapping: once it has ended, nothing starts another
+  {
+    std::lock_guard<std::mutex> hold(mapping_mutex_);
+    mapping_stop_ = true;
+  }
+  mapping_wake_.notify_all();
+  if (mapping_.joinable()) mapping_.join();
+  std::lock_guard<std::mutex> hold(mapping_mutex_);
+  mapping_stop_ = false;
+}
+
+// A background build runs while the window starts; mapping 1.7 GB of texts beside it would
+// slow the start itself by tens of milliseconds. A person's first search comes seconds after
+// the start page, so the texts are mapped once the start has had its time, on one thread of
+// the lowest priority, and no later than when the cache is replaced or goes.
+void LinkparCache::map_texts_later() {
+  if (!memo_ || memo_->bytes().empty()) return;
+  std::shared_ptr<const xbase::FileBytes> memo = memo_;
+  const std::string_view bytes = memo->bytes();
+  mapping_ = std::thread([this, memo, bytes] {
+#if defined(__linux__)
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+#endif
+    std::unique_lock<std::mutex> hold(mapping_mutex_);
+    if (mapping_wake_.wait_for(hold, std::chrono::milliseconds(1500), [this] { return mapping_stop_; })) return;
+    hold.unlock();
+    map_ahead(bytes, [this] {
+      std::lock_guard<std::mutex> h(mapping_mutex_);
+      return !mapping_stop_;
+    });
+  });
 }
 
 void LinkparCache::stop_saving() const {
@@ -366,7 +405,7 @@ bool LinkparCache::fresh(const xbase::Table& linkpar) const {
 }
 
 void LinkparCache::invalidate() {
-  settle();
+  stop_mapping_texts();
   stop_saving();
   built_ = false;
   from_file_ = false;
@@ -519,6 +558,7 @@ void LinkparCache::build_in_background(const std::shared_ptr<xbase::Table>& link
       load_or_fill(*own, n, before, true);
       stamp_ = before;
       built_ = true;
+      map_texts_later();
     } catch (const std::exception&) {
       built_ = false;  // the next search builds the cache through the caller's handle
     }
@@ -1045,7 +1085,6 @@ bool LinkparCache::plan(bool in_background) {
   run_pieces(parts, [&](std::size_t part) {
     const auto p = static_cast<unsigned>(part);
     if (in_background) yield_to_interactive_work();
-    if (in_background && !memo.empty()) map_ahead(memo, p, parts);
     const Slice& s = slices_[p];
     std::uint64_t bytes = 0;
     for (std::size_t j = 0; j < s.length.size(); ++j) bytes += s.length[j];

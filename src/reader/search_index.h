@@ -17,11 +17,13 @@
 //    replaced.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -231,6 +233,14 @@ class LinkparCache {
   void run_pieces(std::size_t count, Fn&& fn) const;
 
   mutable std::thread pending_;  // the background build, joined before anything reads the cache
+  // Maps the texts' pages a while after a background build (see map_texts_later), and stops
+  // when the cache is replaced or goes.
+  void map_texts_later();
+  void stop_mapping_texts() const;
+  mutable std::thread mapping_;
+  mutable std::mutex mapping_mutex_;
+  mutable std::condition_variable mapping_wake_;
+  mutable bool mapping_stop_ = false;
   mutable std::thread saving_;   // the file written again, joined before anything changes the cache
   std::size_t read_since_file_ = 0;  // rows read again since the state the cache file holds
 
