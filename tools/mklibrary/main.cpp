@@ -11,12 +11,19 @@
 // moved there only when it is complete, so a failed build never leaves half a library.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "mklibrary/model.h"
+#include "platform/heap.h"
 #include "reader/search_index.h"
+#include "xbase/mapped_file.h"
 #include "xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +85,11 @@ void write_search_cache(const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The builder reads each file it wrote once, right after writing it: pages it keeps mapped
+  // would only add to its peak. Large blocks (a tag's keys, the search columns) go back to the
+  // system when freed, so that one table's tags do not hold the next one's room.
+  tessarine::xbase::detail::set_resident_bound(std::size_t{32} << 20);
+  tessarine::platform::return_large_blocks_when_freed();
   fs::path source, bible, out, pages_into;
   std::size_t scale = 0;
   for (int i = 1; i < argc; ++i) {
@@ -118,29 +130,39 @@ int main(int argc, char** argv) {
   try {
     if (!fs::is_directory(source / "data")) throw BuildError(source.string() + " has no data folder");
     check_replaceable(out);
-    Library lib;
-    read_sources(source / "data", lib);
-    expand_sites(lib);
-    add_bibles(lib, bible, source / "bible" / "samples.csv");
-    resolve_references(lib);
-    if (scale > 0) add_scale(lib, scale);
-    add_derived(lib);
-    check(lib);
-    draw_pictures(lib);
-
     fs::path part = out;
     part += ".part";
-    fs::remove_all(part);
-    fs::create_directories(part);
-    write_tables(lib, part);
+    std::size_t tables = 0, paragraphs = 0;
+    {
+      Library lib;
+      read_sources(source / "data", lib);
+      expand_sites(lib);
+      add_bibles(lib, bible, source / "bible" / "samples.csv");
+      resolve_references(lib);
+      if (scale > 0) add_scale(lib, scale);
+      add_derived(lib);
+      check(lib);
+      draw_pictures(lib);
+
+      fs::remove_all(part);
+      fs::create_directories(part);
+      write_tables(lib, part);
+      tables = lib.names().size();
+      paragraphs = lib.table("linkpar").size();
+    }
+    // The library's rows in memory are let go of first, back to the system: the index tags and
+    // the search cache need room of their own.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    write_tags(part);
     write_search_cache(part);
     write_logo_and_icon(part);
     copy_files(source, part);
     check_replaceable(out);
     fs::remove_all(out);
     fs::rename(part, out);
-    std::cout << "mklibrary: " << lib.names().size() << " tables, " << lib.table("linkpar").size()
-              << " paragraphs in " << out.string() << "\n";
+    std::cout << "mklibrary: " << tables << " tables, " << paragraphs << " paragraphs in " << out.string() << "\n";
   } catch (const std::exception& e) {
     std::cerr << "mklibrary: " << e.what() << "\n";
     return 1;

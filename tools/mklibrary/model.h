@@ -97,5 +97,7 @@ std::string draw_picture(std::string_view spec);
 
 // Writes every table into `out` as DBF (and FPT) files with a fixed header date.
 void write_tables(const Library& lib, const std::filesystem::path& out);
+// Writes the index tags of the tables in `out` that the program seeks in.
+void write_tags(const std::filesystem::path& out);
 
 }  // namespace tessarine::mklibrary

@@ -578,8 +578,26 @@ void write_tables(const Library& lib, const fs::path& out) {
         if (piece_bytes >= kPieceBytes) append();
       });
       if (!piece.empty()) append();
-      for (const auto& tag : tags_of(xbase::lower(t.name)))
-        if (table->has_field(tag)) table->add_tag(tag, tag);
+    }
+    fix_header_date(file);
+  }
+}
+
+void write_tags(const fs::path& out) {
+  for (const char* name : {"person", "writings", "linkpar", "sections", "images"}) {
+    const fs::path file = out / (std::string(name) + ".dbf");
+    if (!fs::exists(file)) continue;
+    {
+      auto table = xbase::Table::open(file, xbase::OpenMode::Exclusive);
+      // All of a table's tags at once: the index file is written once, not once for each tag.
+      std::vector<xbase::TagDef> defs;
+      for (const auto& tag : tags_of(name))
+        if (table->has_field(tag)) {
+          xbase::TagDef d;
+          d.name = d.field = tag;
+          defs.push_back(std::move(d));
+        }
+      if (!defs.empty()) table->add_tags(defs);
     }
     fix_header_date(file);
   }
