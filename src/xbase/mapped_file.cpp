@@ -26,12 +26,7 @@ std::size_t default_resident_bound() {
   if (pages <= 0 || page <= 0) return least;
   return std::max(least, static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) / 32);
 }
-}  // namespace
 
-std::atomic<std::size_t> g_resident_bound{default_resident_bound()};
-
-
-namespace {
 std::string sys_error(const std::filesystem::path& p, const char* what) {
   return p.string() + ": " + what + " (" + std::strerror(errno) + ")";
 }
@@ -58,6 +53,8 @@ std::shared_ptr<std::atomic<std::uint64_t>> write_counter(dev_t device, ino_t in
   return made;
 }
 }  // namespace
+
+std::atomic<std::size_t> g_resident_bound{default_resident_bound()};
 
 void MappedFile::swap(MappedFile& o) noexcept {
   std::swap(fd_, o.fd_);

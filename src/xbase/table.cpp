@@ -150,6 +150,10 @@ struct Table::Impl final : detail::TagSet::Rows, detail::MemoStore {
   void note_unnoted() {
     if (!memory) changes.unnoted(file.path());
   }
+  void end_note(bool noted) {
+    if (noted) note_written();
+    else note_unnoted();
+  }
   WriteMark files_stamp() const {
     return detail::ChangeLog::stamp(file.dbf().fd(), file.memo().is_open() ? file.memo().fd() : -1);
   }
@@ -421,8 +425,7 @@ void Table::put(std::size_t recno, int field, const Value& v) {
     t.write_record_bytes(recno, f.offset, bytes.data(), bytes.size());
     t.tags.note_change(recno, field);
     if (keyed) t.tags.write(true);
-    if (noted) t.note_written();
-    else t.note_unnoted();
+    t.end_note(noted);
   }
   touch();
 }
@@ -555,8 +558,7 @@ void append_encoded(Table& self, Table::Impl& t, std::string& records, std::size
     t.take_count(at);  // rows another program appended meanwhile
     t.take_count(at + rows, true);
     t.tags.write(true);  // under the same lock: no one sees the rows without their keys for long
-    if (noted) t.note_written();
-    else t.note_unnoted();
+    t.end_note(noted);
   }
   self.touch();
 }
@@ -587,8 +589,7 @@ void Table::set_deleted(std::size_t recno, bool deleted) {
       t.tags.note_change(recno, -1);
       t.tags.write(true);
     }
-    if (noted) t.note_written();
-    else t.note_unnoted();
+    t.end_note(noted);
   }
   touch();
 }

@@ -517,8 +517,8 @@ void fix_header_date(const fs::path& file) {
 // The index tags the program relies on, shipped in each table's compound index file as a
 // library from elsewhere has them, so that the program starts without building any; and the
 // writing-id tags of the paragraphs and sections, through which the start and the clicks find
-// one writing's rows without reading every row's id.
-const std::vector<std::string>& tags_of(const std::string& table) {
+// one writing's rows without reading every row's id. By table name (lower case).
+const std::unordered_map<std::string, std::vector<std::string>>& tags_of_tables() {
   static const std::unordered_map<std::string, std::vector<std::string>> tags = {
       {"person", {"personid"}},
       {"writings", {"writingid"}},
@@ -526,9 +526,7 @@ const std::vector<std::string>& tags_of(const std::string& table) {
       {"sections", {"sectionid", "writingid"}},
       {"images", {"imageid", "sectionid", "book", "chapter", "verse", "subject", "key1", "mapkey", "linkparid"}},
   };
-  static const std::vector<std::string> none;
-  auto it = tags.find(table);
-  return it == tags.end() ? none : it->second;
+  return tags;
 }
 
 }  // namespace
@@ -584,14 +582,14 @@ void write_tables(const Library& lib, const fs::path& out) {
 }
 
 void write_tags(const fs::path& out) {
-  for (const char* name : {"person", "writings", "linkpar", "sections", "images"}) {
-    const fs::path file = out / (std::string(name) + ".dbf");
+  for (const auto& [name, tags] : tags_of_tables()) {
+    const fs::path file = out / (name + ".dbf");
     if (!fs::exists(file)) continue;
     {
       auto table = xbase::Table::open(file, xbase::OpenMode::Exclusive);
       // All of a table's tags at once: the index file is written once, not once for each tag.
       std::vector<xbase::TagDef> defs;
-      for (const auto& tag : tags_of(name))
+      for (const auto& tag : tags)
         if (table->has_field(tag)) {
           xbase::TagDef d;
           d.name = d.field = tag;
