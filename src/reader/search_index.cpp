@@ -400,8 +400,11 @@ LinkparCache::Stamp LinkparCache::stamp_of(const xbase::Table& t) {
 
 bool LinkparCache::fresh(const xbase::Table& linkpar) const {
   settle();
-  auto held = table_.lock();
-  return built_ && held.get() == &linkpar && stamp_ == stamp_of(linkpar);
+  return in_step(linkpar, stamp_of(linkpar));
+}
+
+bool LinkparCache::in_step(const xbase::Table& linkpar, const Stamp& now) const {
+  return built_ && table_.lock().get() == &linkpar && stamp_ == now;
 }
 
 void LinkparCache::invalidate() {
@@ -535,7 +538,7 @@ void LinkparCache::build(const std::shared_ptr<xbase::Table>& linkpar) {
   invalidate();
   make_change_log(*linkpar);
   const Stamp before = stamp_of(*linkpar);
-  load_or_fill(*linkpar, linkpar->record_count(), before, false);
+  load_or_fill(*linkpar, linkpar->record_count(), false);
   table_ = linkpar;
   stamp_ = before;
   built_ = true;
@@ -555,7 +558,7 @@ void LinkparCache::build_in_background(const std::shared_ptr<xbase::Table>& link
       std::shared_ptr<xbase::Table> own = xbase::Table::open(file, xbase::OpenMode::ReadOnly);
       // Rows appended by another program since are not the caller's rows yet.
       if (own->record_count() < n) return;
-      load_or_fill(*own, n, before, true);
+      load_or_fill(*own, n, true);
       stamp_ = before;
       built_ = true;
       map_texts_later();
@@ -602,10 +605,13 @@ void LinkparCache::read_row(const xbase::Table& t, const Columns& c, std::size_t
   length_.own(i) = length;
 }
 
-void LinkparCache::reslice() {
-  for (Slice& s : slices_) {
-    s.start.show(start_.data() + s.begin, s.end - s.begin);
-    s.length.show(length_.data() + s.begin, s.end - s.begin);
+void LinkparCache::cut_slices(std::size_t n) {
+  const unsigned parts = n < 4096 ? 1u : threads_;
+  slices_.clear();
+  slices_.resize(parts);
+  for (unsigned p = 0; p < parts; ++p) {
+    slices_[p].begin = n * p / parts;
+    slices_[p].end = n * (p + 1) / parts;
   }
 }
 
@@ -624,14 +630,8 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background
   length_.resize(n, room);
   std::vector<Key> keys(n);
 
-  const unsigned parts = n < 4096 ? 1u : threads_;
-  slices_.clear();
-  slices_.resize(parts);
-  for (unsigned p = 0; p < parts; ++p) {
-    slices_[p].begin = n * p / parts;
-    slices_[p].end = n * (p + 1) / parts;
-  }
-  reslice();
+  cut_slices(n);
+  const auto parts = static_cast<unsigned>(slices_.size());
   // The memo file serves the texts in place when the table can tell where each one lies there;
   // then only where they lie is kept, not a copy of every text.
   const bool in_place = n > 0 && t.memo_span(1, c.partext).has_value();
@@ -650,13 +650,7 @@ void LinkparCache::fill(const xbase::Table& t, std::size_t n, bool in_background
     }
     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(s.begin), keys.begin() + static_cast<std::ptrdiff_t>(s.end));
   };
-  if (parts == 1) {
-    fill_slice(slices_[0]);
-  } else {
-    std::vector<std::thread> pool;
-    for (Slice& s : slices_) pool.emplace_back([&fill_slice, &s] { fill_slice(s); });
-    for (auto& th : pool) th.join();
-  }
+  run_pieces(parts, [&](std::size_t p) { fill_slice(slices_[p]); });
   if (n > 0) ++whole_reads;
   read_since_file_ = 0;
 
@@ -722,7 +716,6 @@ bool LinkparCache::catch_up(const xbase::Table& t, std::size_t n, const xbase::R
   start_.grow(n);
   length_.grow(n);
   slices_.back().end = n;  // rows appended go to the last slice
-  reslice();
 
   // Row by row in rising order, so that an empty text starts where the row before now ends.
   BookCats book;
@@ -872,7 +865,7 @@ bool LinkparCache::read_from_file() const {
   return built_ && from_file_;
 }
 
-void LinkparCache::load_or_fill(const xbase::Table& t, std::size_t n, const Stamp&, bool in_background) {
+void LinkparCache::load_or_fill(const xbase::Table& t, std::size_t n, bool in_background) {
   // Planned here rather than at the first search, which a build ahead of it then spares.
   load_or_fill_columns(t, n, in_background, true);
   if (plan(in_background)) {
@@ -993,30 +986,17 @@ bool LinkparCache::read_saved(const xbase::Table& t, std::size_t n) {
   const std::size_t mapped = memo->bytes().size();
   const unsigned parts = rows < 4096 ? 1u : threads_;
   std::vector<std::uint8_t> sound(parts, 1);
-  auto check = [&](unsigned p) {
+  run_pieces(parts, [&](std::size_t p) {
     for (std::size_t i = rows * p / parts, e = rows * (p + 1) / parts; i < e; ++i)
       if (order_[i] >= rows || start_[i] > mapped || length_[i] > mapped - start_[i]) {
         sound[p] = 0;
         return;
       }
-  };
-  if (parts == 1) {
-    check(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (unsigned p = 0; p < parts; ++p) pool.emplace_back(check, p);
-    for (auto& th : pool) th.join();
-  }
+  });
   if (std::find(sound.begin(), sound.end(), 0) != sound.end()) return false;
 
   rows_ = rows;
-  slices_.clear();
-  slices_.resize(parts);
-  for (unsigned p = 0; p < parts; ++p) {
-    slices_[p].begin = rows * p / parts;
-    slices_[p].end = rows * (p + 1) / parts;
-  }
-  reslice();
+  cut_slices(rows);
   memo_ = std::move(memo);
   mark_ = mark;
   read_since_file_ = 0;
@@ -1081,13 +1061,12 @@ bool LinkparCache::plan(bool in_background) {
   std::atomic<bool> sound{true};
   segments_.assign(parts, {});
   std::vector<std::vector<Piece>> pieces(parts);
-  const std::string_view memo = memo_ ? memo_->bytes() : std::string_view();
   run_pieces(parts, [&](std::size_t part) {
     const auto p = static_cast<unsigned>(part);
     if (in_background) yield_to_interactive_work();
     const Slice& s = slices_[p];
     std::uint64_t bytes = 0;
-    for (std::size_t j = 0; j < s.length.size(); ++j) bytes += s.length[j];
+    for (std::size_t i = s.begin; i < s.end; ++i) bytes += length_[i];
     // A segment of more text than a piece holds is cut, so that the pieces come out even.
     const std::uint64_t piece_bytes = std::max<std::uint64_t>(bytes / kPiecesPerSlice, 1);
     std::vector<Segment>& segs = segments_[p];
@@ -1098,10 +1077,9 @@ bool LinkparCache::plan(bool in_background) {
         sound.store(false, std::memory_order_relaxed);
         return;
       }
-      const std::size_t j = i - s.begin;
       // Nor over a wide gap: a row written again has its text at the memo file's end.
-      const bool follows = i > s.begin && s.start[j] >= s.start[j - 1] + s.length[j - 1] &&
-                           s.start[j] - (s.start[j - 1] + s.length[j - 1]) <= kMostBetweenTexts;
+      const bool follows = i > s.begin && start_[i] >= start_[i - 1] + length_[i - 1] &&
+                           start_[i] - (start_[i - 1] + length_[i - 1]) <= kMostBetweenTexts;
       if (!follows || cats_[i] != cats_[i - 1] || personid_[i] != personid_[i - 1] || writingid_[i] != writingid_[i - 1] ||
           in_segment >= piece_bytes) {
         const auto here = static_cast<std::uint32_t>(segs.size());
@@ -1115,8 +1093,8 @@ bool LinkparCache::plan(bool in_background) {
         segs.push_back({static_cast<std::uint32_t>(i), follows});
         in_segment = 0;
       }
-      in_segment += s.length[j];
-      in_piece += s.length[j];
+      in_segment += length_[i];
+      in_piece += length_[i];
     }
     if (!pieces[p].empty()) pieces[p].back().end = static_cast<std::uint32_t>(segs.size());
   });
@@ -1151,12 +1129,14 @@ void LinkparCache::run_pieces(std::size_t count, Fn&& fn) const {
 
 std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table>& linkpar, bool hide_deleted,
                                               const ParagraphFilter& filter, const TextQuery& query) {
-  if (!fresh(*linkpar)) {  // waits for a background build first
+  settle();  // a background build first
+  // Taken once: the files are looked at again only when the cache was out of step.
+  const Stamp now = stamp_of(*linkpar);
+  if (!in_step(*linkpar, now)) {
     // The rows written since the cache was last in step are read again, when the table's change
     // log tells them and they are few; otherwise the cache is built.
     bool caught_up = false;
     if (built_ && mark_ && table_.lock() == linkpar) {
-      const Stamp now = stamp_of(*linkpar);
       try {
         if (std::optional<xbase::RowsWritten> written = linkpar->rows_written_since(*mark_))
           caught_up = catch_up(*linkpar, linkpar->record_count(), *written);
@@ -1185,8 +1165,8 @@ std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table
     const Slice& s = slices_[piece.slice];
     const char* text = memo ? memo : s.text.data();
     const std::size_t readable = memo ? memo_size : s.text.size();
-    const std::uint64_t* start = s.start.data() - s.begin;  // start[i] for row index i of the slice
-    const std::uint32_t* length = s.length.data() - s.begin;
+    const std::uint64_t* start = start_.data();
+    const std::uint32_t* length = length_.data();
     auto end_of = [&](std::size_t i) { return start[i] + length[i]; };
     std::size_t count = 0;
     // Row i holds the first word: it is found when it counts and holds the second one too.

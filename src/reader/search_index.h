@@ -76,8 +76,7 @@ struct CachePages {
 
 // A column of the cache: values of its own after a build, or the cache file's mapped privately
 // (a value changed copies its page only, the file stays as it is), with room after them for the
-// rows appended later, so that neither a changed row nor a few more rows copy the column. A
-// view shows values that another column holds.
+// rows appended later, so that neither a changed row nor a few more rows copy the column.
 template <class T>
 class CacheColumn {
  public:
@@ -105,12 +104,6 @@ class CacheColumn {
     n_ = n;
     cap_ = n + room;
     return true;
-  }
-  // A view of values another column holds.
-  void show(T* values, std::size_t n) {
-    pages_.reset();
-    data_ = values;
-    n_ = cap_ = n;
   }
   // `n` values (no fewer than now), the new ones zero; moved only when the room runs out.
   void grow(std::size_t n) {
@@ -196,6 +189,8 @@ class LinkparCache {
     bool operator==(const Stamp&) const = default;
   };
   static Stamp stamp_of(const xbase::Table& t);
+  // Whether the cache was built from `linkpar` and describes it as its stamp `now` finds it.
+  bool in_step(const xbase::Table& linkpar, const Stamp& now) const;
   struct BookCats {  // the last stored book value read and its categories
     std::string book;
     std::uint16_t cats = 0;
@@ -209,7 +204,7 @@ class LinkparCache {
                 std::string* copy, BookCats& book);
   // The build: from the table's cache file when that, with the rows written since it was made,
   // describes the table, else from the table, writing the file anew.
-  void load_or_fill(const xbase::Table& t, std::size_t n, const Stamp& now, bool in_background);
+  void load_or_fill(const xbase::Table& t, std::size_t n, bool in_background);
   void load_or_fill_columns(const xbase::Table& t, std::size_t n, bool in_background, bool from_file);
   void drop_columns();
   bool read_saved(const xbase::Table& t, std::size_t n);
@@ -222,8 +217,8 @@ class LinkparCache {
   // its mark and the rows after its last, when the table's change log accounts for them and they
   // are few. False when it cannot (the cache is to be built then).
   bool catch_up(const xbase::Table& t, std::size_t n, const xbase::RowsWritten& written);
-  // Points every slice at its rows of the texts' columns.
-  void reslice();
+  // Cuts the first `n` rows into slices, one a thread (one for a few rows).
+  void cut_slices(std::size_t n);
   void settle() const;
   // Works out what a scan goes by from the columns, once after each build; false (and nothing
   // worked out) when the order is no order of the rows.
@@ -263,12 +258,9 @@ class LinkparCache {
   // stretch.
   CacheColumn<std::uint64_t> start_;
   CacheColumn<std::uint32_t> length_;
-  // The rows in one slice per thread: each thread builds and later scans its own slice, whose
-  // start and length show its rows of start_ and length_.
+  // The rows in one slice per thread: each thread builds and later scans its own slice.
   struct Slice {
     std::size_t begin = 0, end = 0;  // row indexes
-    CacheColumn<std::uint64_t> start;
-    CacheColumn<std::uint32_t> length;
     std::string text;  // the texts end to end, when they are not read in place
   };
   std::vector<Slice> slices_;
