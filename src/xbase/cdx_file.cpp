@@ -120,6 +120,19 @@ void link(std::string& out, const Level& level) {
   }
 }
 
+// Entry `c` of an interior page: the last entry below child page `child`, and the child.
+void put_interior_entry(char* page, std::size_t c, std::size_t klen, const Entry& last, std::uint32_t child) {
+  char* e = page + 12 + c * (klen + 8);
+  std::memcpy(e, last.key.data(), klen);
+  put_be32(e + klen, last.recno);
+  put_be32(e + klen + 4, child);
+}
+void get_interior_entry(const char* page, std::size_t c, std::size_t klen, Entry& last, std::uint32_t& child) {
+  const char* e = page + 12 + c * (klen + 8);
+  last = {std::string(e, klen), be32(e + klen)};
+  child = be32(e + klen + 4);
+}
+
 // The pages of the level above `below`; `place` gives each new page its offset in the file.
 template <class Place>
 Level write_interior(std::string& out, const Level& below, int key_length, Place&& place) {
@@ -133,12 +146,7 @@ Level write_interior(std::string& out, const Level& below, int key_length, Place
     char* page = out.data() + at;
     put_le16(page, 0);
     put_le16(page + 2, static_cast<std::uint16_t>(n));
-    for (std::size_t k = 0; k < n; ++k) {
-      char* e = page + 12 + k * (klen + 8);
-      std::memcpy(e, below.last[from + k].key.data(), klen);
-      put_be32(e + klen, below.last[from + k].recno);
-      put_be32(e + klen + 4, below.offset[from + k]);
-    }
+    for (std::size_t k = 0; k < n; ++k) put_interior_entry(page, k, klen, below.last[from + k], below.offset[from + k]);
     level.offset.push_back(place(at));
     level.at.push_back(at);
     level.count.push_back(static_cast<std::uint32_t>(n));
@@ -435,11 +443,7 @@ bool IndexFile::layout(const TagHeader& tag, bool character, Layout& out) const 
       const std::size_t n = le16(p + 2);
       if ((le16(p) & 2) || n == 0 || n > per_page) return false;
       u.first.push_back(static_cast<std::uint32_t>(below.size()));
-      for (std::size_t i = 0; i < n; ++i) {
-        const char* e = p + 12 + i * (klen + 8);
-        below_last.push_back({std::string(e, klen), be32(e + klen)});
-        below.push_back(be32(e + klen + 4));
-      }
+      for (std::size_t i = 0; i < n; ++i) get_interior_entry(p, i, klen, below_last.emplace_back(), below.emplace_back());
     }
     u.first.push_back(static_cast<std::uint32_t>(below.size()));
     u.page = std::move(level);
@@ -535,6 +539,27 @@ void pwrite_all(int fd, const fs::path& path, const void* bytes, std::size_t n, 
   }
 }
 
+// Where a change puts its new pages: one after another past the end of the file open as `fd`.
+class PageEnd {
+ public:
+  PageEnd(int fd, const fs::path& path) : path_(path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw XbaseError(path.string() + ": cannot read the index file");
+    end_ = (static_cast<std::uint64_t>(st.st_size) + kPage - 1) / kPage * kPage;
+  }
+  std::uint64_t end() const { return end_; }
+  std::uint32_t allocate() {
+    if (end_ + kPage > 0xFFFFFFFFull) throw XbaseError(path_.string() + ": the index file is full");
+    const auto at = static_cast<std::uint32_t>(end_);
+    end_ += kPage;
+    return at;
+  }
+
+ private:
+  const fs::path& path_;
+  std::uint64_t end_;
+};
+
 // The pages of one level that a change writes again, by place in the level: whole, or only
 // their links to their brothers. They are few beside the level, so they are kept apart from it
 // and their places moved as pages go in or out before them.
@@ -613,15 +638,7 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
   const char pad = character ? ' ' : '\0';
   constexpr std::size_t kRun = Layout::kRun;
   if (layout.leaf.empty() || layout.run.size() != (layout.leaf.size() + kRun - 1) / kRun) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw XbaseError(path.string() + ": cannot read the index file");
-  std::uint64_t end = (static_cast<std::uint64_t>(st.st_size) + kPage - 1) / kPage * kPage;
-  auto allocate = [&] {
-    if (end + kPage > 0xFFFFFFFFull) throw XbaseError(path.string() + ": the index file is full");
-    const auto at = static_cast<std::uint32_t>(end);
-    end += kPage;
-    return at;
-  };
+  PageEnd end(fd, path);
 
   // The leaves that change, decoded, with their key counts before; counts follow every step.
   struct Dirty {
@@ -742,7 +759,7 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
       if (k == 1) continue;
       // Overflowed: the rest go into new pages after it.
       for (std::size_t n = 1; n < k; ++n) {
-        const std::uint32_t page = allocate();
+        const std::uint32_t page = end.allocate();
         const auto to = at + static_cast<std::ptrdiff_t>(n);
         layout.leaf.insert(layout.leaf.begin() + to, page);
         layout.count.insert(layout.count.begin() + to, part.count[n]);
@@ -758,7 +775,7 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
     if (moved) count_runs(layout);
     const std::size_t n = layout.leaf.size();
     if (layout.upper.empty() && n > 1) {
-      layout.upper.push_back({{allocate()}, {0, static_cast<std::uint32_t>(n)}});
+      layout.upper.push_back({{end.allocate()}, {0, static_cast<std::uint32_t>(n)}});
       parents = {0};
     }
     const std::uint16_t attr = layout.upper.empty() ? 3 : 2;
@@ -815,7 +832,7 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
       if (k == 1) continue;
       for (std::size_t n = 1; n < k; ++n) {
         const auto to = at + static_cast<std::ptrdiff_t>(n);
-        level.page.insert(level.page.begin() + to, allocate());
+        level.page.insert(level.page.begin() + to, end.allocate());
         level.first.insert(level.first.begin() + to, static_cast<std::uint32_t>(from + children * n / k));
       }
       mark.insert_after(q, k - 1);
@@ -825,7 +842,7 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
     }
     const std::size_t n = level.page.size();
     if (u + 1 == layout.upper.size() && n > 1) {
-      layout.upper.push_back({{allocate()}, {0, static_cast<std::uint32_t>(n)}});
+      layout.upper.push_back({{end.allocate()}, {0, static_cast<std::uint32_t>(n)}});
       next = {0};
     }
     Layout::Upper& done = layout.upper[u];  // the push may have moved it
@@ -843,11 +860,7 @@ bool update_tag(int fd, const fs::path& path, Layout& layout, int key_length, bo
       }
       for (std::size_t c = 0; c < children; ++c) {
         const std::size_t child = done.first[i] + c;
-        const Entry& last = last_of(u, child);
-        char* e = page + 12 + c * (klen + 8);
-        std::memcpy(e, last.key.data(), klen);
-        put_be32(e + klen, last.recno);
-        put_be32(e + klen + 4, u == 0 ? layout.leaf[child] : layout.upper[u - 1].page[child]);
+        put_interior_entry(page, c, klen, last_of(u, child), u == 0 ? layout.leaf[child] : layout.upper[u - 1].page[child]);
       }
       pwrite_all(fd, path, page, kPage, done.page[i]);
     }
@@ -877,10 +890,7 @@ class KeyedTree {
 
   KeyedTree(int fd, const fs::path& path, std::uint32_t header, int key_length, bool character, bool descending)
       : fd_(fd), path_(path), header_(header), key_length_(key_length), klen_(static_cast<std::size_t>(key_length)),
-        pad_(character ? ' ' : '\0'), descending_(descending), per_page_(kInteriorRoom / (klen_ + 8)) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw XbaseError(path.string() + ": cannot read the index file");
-    end_ = (static_cast<std::uint64_t>(st.st_size) + kPage - 1) / kPage * kPage;
+        pad_(character ? ' ' : '\0'), descending_(descending), per_page_(kInteriorRoom / (klen_ + 8)), end_(fd, path) {
     char r[4];
     if (::pread(fd, r, 4, header) != 4) throw XbaseError(path.string() + ": cannot read the index file");
     root_ = le32(r);
@@ -917,6 +927,7 @@ class KeyedTree {
   }
 
   void write() {
+    std::vector<std::pair<std::uint32_t, std::string>> pending;  // all made before any is written
     for (auto& [offset, n] : nodes_) {
       if (!n.dirty) continue;
       const std::uint16_t root = offset == root_ ? 1 : 0;
@@ -929,18 +940,13 @@ class KeyedTree {
         page.assign(kPage, '\0');
         put_le16(page.data(), root);
         put_le16(page.data() + 2, static_cast<std::uint16_t>(n.entries.size()));
-        for (std::size_t c = 0; c < n.entries.size(); ++c) {
-          char* e = page.data() + 12 + c * (klen_ + 8);
-          std::memcpy(e, n.entries[c].key.data(), klen_);
-          put_be32(e + klen_, n.entries[c].recno);
-          put_be32(e + klen_ + 4, n.child[c]);
-        }
+        for (std::size_t c = 0; c < n.entries.size(); ++c) put_interior_entry(page.data(), c, klen_, n.entries[c], n.child[c]);
       }
       put_le32(page.data() + 4, n.left);
       put_le32(page.data() + 8, n.right);
-      pending_.emplace_back(offset, std::move(page));
+      pending.emplace_back(offset, std::move(page));
     }
-    for (const auto& [offset, page] : pending_) pwrite_all(fd_, path_, page.data(), kPage, offset);
+    for (const auto& [offset, page] : pending) pwrite_all(fd_, path_, page.data(), kPage, offset);
     if (root_moved_) {
       char r[4];
       put_le32(r, root_);
@@ -965,7 +971,7 @@ class KeyedTree {
   Node& node(std::uint32_t offset) {
     auto it = nodes_.find(offset);
     if (it != nodes_.end()) return it->second;
-    if (offset % kPage != 0 || offset < 1024 || offset + std::uint64_t{kPage} > end_) throw Unfit{};
+    if (offset % kPage != 0 || offset < 1024 || offset + std::uint64_t{kPage} > end_.end()) throw Unfit{};
     char p[kPage];
     const ssize_t got = ::pread(fd_, p, kPage, offset);
     if (got < 0) throw XbaseError(path_.string() + ": cannot read the index file (" + std::strerror(errno) + ")");
@@ -980,11 +986,9 @@ class KeyedTree {
     } else {
       const std::size_t count = le16(p + 2);
       if (count == 0 || count > per_page_) throw Unfit{};
-      for (std::size_t c = 0; c < count; ++c) {
-        const char* e = p + 12 + c * (klen_ + 8);
-        n.entries.push_back({std::string(e, klen_), be32(e + klen_)});
-        n.child.push_back(be32(e + klen_ + 4));
-      }
+      n.entries.resize(count);
+      n.child.resize(count);
+      for (std::size_t c = 0; c < count; ++c) get_interior_entry(p, c, klen_, n.entries[c], n.child[c]);
     }
     return nodes_.emplace(offset, std::move(n)).first->second;
   }
@@ -1030,13 +1034,6 @@ class KeyedTree {
     return bytes.size() == kPage;
   }
 
-  std::uint32_t allocate() {
-    if (end_ + kPage > 0xFFFFFFFFull) throw XbaseError(path_.string() + ": the index file is full");
-    const auto at = static_cast<std::uint32_t>(end_);
-    end_ += kPage;
-    return at;
-  }
-
   void set_left(std::uint32_t page, std::uint32_t to) {
     if (page == kNone) return;
     Node& n = node(page);
@@ -1067,7 +1064,7 @@ class KeyedTree {
       }
       if (parts == 1) return;
       std::vector<std::uint32_t> pages{offset};
-      for (std::size_t p = 1; p < parts; ++p) pages.push_back(allocate());
+      for (std::size_t p = 1; p < parts; ++p) pages.push_back(end_.allocate());
       const std::uint32_t right = n.right;
       std::vector<Node> made(parts);
       for (std::size_t p = 0; p < parts; ++p) {
@@ -1091,7 +1088,7 @@ class KeyedTree {
           top.entries.push_back(nodes_[pages[p]].entries.back());
           top.child.push_back(pages[p]);
         }
-        root_ = allocate();
+        root_ = end_.allocate();
         root_moved_ = true;
         nodes_[root_] = std::move(top);
         return;
@@ -1142,11 +1139,10 @@ class KeyedTree {
   char pad_;
   bool descending_;
   std::size_t per_page_;
-  std::uint64_t end_ = 0;
+  PageEnd end_;
   std::uint32_t root_ = 0;
   bool root_moved_ = false;
   std::map<std::uint32_t, Node> nodes_;  // the pages read, by offset
-  std::vector<std::pair<std::uint32_t, std::string>> pending_;
 };
 
 }  // namespace
