@@ -342,17 +342,6 @@ struct EntrySink {
   std::vector<Entry>* out;
   void operator()(const std::string& k, std::uint32_t r) const { out->push_back({k, r}); }
 };
-// The records of one key, from the first leaf that may hold it on; stops past it.
-struct KeySink {
-  static constexpr bool keys = true;
-  const std::string* key;
-  std::vector<std::uint32_t>* out;
-  bool operator()(const std::string& k, std::uint32_t r) const {
-    const int c = std::memcmp(k.data(), key->data(), key->size());
-    if (c == 0) out->push_back(r);
-    return c <= 0;
-  }
-};
 }  // namespace
 
 void IndexFile::records(const TagHeader& tag, std::vector<std::size_t>& out) const {
@@ -379,14 +368,6 @@ const char* IndexFile::leaf_for(const TagHeader& tag, const std::string* key) co
     p = page(be32(p + 12 + i * (klen + 8) + klen + 4));
   }
   return p;
-}
-
-std::optional<std::vector<std::uint32_t>> IndexFile::records_of_key(const TagHeader& tag, bool character,
-                                                                    const std::string& key) const {
-  if (key.size() != static_cast<std::size_t>(tag.key_length) || tag.descending) return std::nullopt;
-  std::vector<std::uint32_t> out;
-  if (const char* p = leaf_for(tag, &key)) leaves(tag, character, p, KeySink{&key, &out});
-  return out;
 }
 
 namespace {

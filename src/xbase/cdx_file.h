@@ -60,10 +60,6 @@ class IndexFile {
   // blanks, any other key's as zero bytes).
   void records(const TagHeader& tag, std::vector<std::size_t>& out) const;
   std::vector<Entry> entries(const TagHeader& tag, bool character) const;
-  // The records whose key is exactly `key` (key_length bytes as stored), in the tag's order,
-  // found down the tree: only the leaves that hold them are read. Nothing for a descending tag.
-  std::optional<std::vector<std::uint32_t>> records_of_key(const TagHeader& tag, bool character,
-                                                           const std::string& key) const;
   // The entries from the first whose key is not below `key` on, in the tag's order, each handed
   // to `sink` until it answers false; only the leaves walked are read. False (and nothing
   // handed) for a descending tag.

@@ -280,34 +280,8 @@ bool TagSet::file_fits_count(const Tag& t, const cdx::TagHeader& h) const {
   }
   return true;
 }
-std::optional<std::vector<std::size_t>> TagSet::records_in_file(const Tag& t, const IndexKey& k) const {
-  if (!answers_in_file(t)) return std::nullopt;
-  const std::size_t count = rows_.row_count();
-  SharedFile* file = rows_.shared_file();
-  std::vector<std::uint32_t> found;
-  try {
-    HeaderLock lock(file->dbf(), HeaderLock::Kind::Shared, file->shared());
-    // Pages that writes put at the end of the file since it was mapped are mapped too.
-    if (!cdx_.still_current() || cdx_.unfinished()) return std::nullopt;
-    const cdx::TagHeader& h = cdx_.tags().at(static_cast<std::size_t>(t.file_tag));
-    if (!file_fits_count(t, h)) return std::nullopt;
-    auto in_file = cdx_.records_of_key(h, t.type == KeyType::Character, k);
-    if (!in_file) return std::nullopt;
-    found = std::move(*in_file);
-  } catch (const XbaseError&) {
-    return std::nullopt;
-  }
-  std::vector<std::size_t> out;
-  out.reserve(found.size());
-  for (std::uint32_t r : found) {
-    if (r < 1 || r > count || key(t, r) != k) return std::nullopt;
-    out.push_back(r);
-  }
-  return out;
-}
-
-// The records whose keys lie from `low` to `high`, as the index file has them down its tree,
-// taken as records_in_file takes its rows.
+// The records whose keys lie from `low` to `high`, as the index file has them down its tree:
+// nothing when the file cannot answer or does not hold them as the rows do.
 std::optional<std::vector<std::size_t>> TagSet::records_between_in_file(const Tag& t, const IndexKey& low,
                                                                        const IndexKey& high) const {
   if (!answers_in_file(t)) return std::nullopt;
@@ -332,6 +306,9 @@ std::optional<std::vector<std::size_t>> TagSet::records_between_in_file(const Ta
   }
   if (!fits) return std::nullopt;
   return out;
+}
+std::optional<std::vector<std::size_t>> TagSet::records_in_file(const Tag& t, const IndexKey& k) const {
+  return records_between_in_file(t, k, k);
 }
 
 // The row after `recno` in the tag's order that `accept` takes, as the index file has the
