@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <chrono>
 #include <string_view>
 #include <system_error>
@@ -1109,9 +1111,20 @@ template <class Fn>
 void LinkparCache::run_pieces(std::size_t count, Fn&& fn) const {
   // The pieces go to whichever thread is free next, so that on a busy machine a thread that
   // waits for a core holds up only the piece it has, not a whole share of the work.
+  // A piece that throws (a text that cannot be read) stops the others taking more, and the first
+  // error reaches the caller once every thread has ended: thrown on a helper thread it would end
+  // the program.
   std::atomic<std::size_t> next{0};
+  std::mutex failed_mutex;
+  std::exception_ptr failed;
   auto work = [&] {
-    for (std::size_t q; (q = next.fetch_add(1, std::memory_order_relaxed)) < count;) fn(q);
+    try {
+      for (std::size_t q; (q = next.fetch_add(1, std::memory_order_relaxed)) < count;) fn(q);
+    } catch (...) {
+      next.store(count, std::memory_order_relaxed);
+      std::lock_guard<std::mutex> hold(failed_mutex);
+      if (!failed) failed = std::current_exception();
+    }
   };
   std::vector<std::thread> pool;
   const std::size_t helpers = std::min<std::size_t>(threads_, count);
@@ -1125,6 +1138,7 @@ void LinkparCache::run_pieces(std::size_t count, Fn&& fn) const {
   }
   work();
   for (auto& th : pool) th.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 std::vector<std::size_t> LinkparCache::search(const std::shared_ptr<xbase::Table>& linkpar, bool hide_deleted,

@@ -473,6 +473,38 @@ TEST(SearchFastRoad, FollowsEveryWriteToTheTable) {
 }
 
 
+// A row whose text lies past the end of the memo file, read by one of a build's threads, ends
+// the build with an error its caller hears of, not the program.
+TEST(SearchFastRoad, ARowWhoseTextCannotBeReadFailsTheBuildNotTheProgram) {
+  Rows rows;
+  for (int i = 1; i <= 5000; ++i) rows.push_back(para(i, 1, 1, "PR", 1, "grace"));
+  support::TempLibrary lib;
+  lib.table("linkpar", kLinkpar, rows);
+  const std::filesystem::path dbf = lib.folder() / "linkpar.dbf";
+  {
+    // The memo pointer of record 4500 is made to point far past the end of the memo file.
+    std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
+    char h[32];
+    f.read(h, 32);
+    const auto u16 = [](const char* p) { return std::size_t(static_cast<unsigned char>(p[0])) | std::size_t(static_cast<unsigned char>(p[1])) << 8; };
+    const std::size_t header = u16(h + 8), record = u16(h + 10);
+    std::size_t offset = 1, width = 0;
+    for (char d[32]; f.read(d, 32) && d[0] != '\x0D'; offset += static_cast<unsigned char>(d[16]))
+      if (xbase::iequal(std::string(d, strnlen(d, 11)), "partext")) {
+        width = static_cast<unsigned char>(d[16]);
+        break;
+      }
+    ASSERT_GT(width, 0u);
+    std::string pointer(width, ' ');
+    if (width == 4) pointer = std::string("\xFF\xFF\xFF\x0F", 4);
+    else pointer.replace(width - 9, 9, "999999999");
+    f.seekp(static_cast<std::streamoff>(header + 4499 * record + offset));
+    f.write(pointer.data(), static_cast<std::streamsize>(width));
+  }
+  LinkparCache cache(4);
+  EXPECT_THROW(cache.build(xbase::Table::open(dbf, xbase::OpenMode::ReadOnly)), std::exception);
+}
+
 TEST(SearchFastRoad, BuildsInTheBackgroundAndAWriteMeanwhileIsNotLost) {
   Library l(tricky_rows(), tricky_deleted());
   std::shared_ptr<xbase::Table> linkpar = l.session->use("linkpar").shared_table();
